@@ -1,0 +1,39 @@
+#pragma once
+// TConf: the configuration store over chat.ini. It keeps no copy of the file: every
+// read goes to the file and every write has changed the file when it returns, so two
+// instances over one file see each other's writes at once. All texts are code page 936.
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QString>
+#include <memory>
+
+class TIniFile;
+
+class TConf {
+public:
+    // Writes the default file when there is none at the path (EFCreateError on failure).
+    explicit TConf(const QString& path);
+    ~TConf();
+    TConf(const TConf&) = delete;
+    TConf& operator=(const TConf&) = delete;
+
+    void WriteUser(const QByteArray& userName, const QByteArray& password); // protected
+    void DeleteUser(const QByteArray& userName);
+    QByteArrayList GetUsers() const;
+    void DeleteKey(const QByteArray& section, const QByteArray& key);
+    void DeleteRoom(const QByteArray& roomName);
+    QByteArray ReadUser(const QByteArray& userName) const; // plain password, or empty
+    QByteArray ReadRoom(const QByteArray& roomName) const;
+    QByteArrayList GetRooms() const;
+    void WriteRoom(const QByteArray& roomName, const QByteArray& url);
+    QByteArray ReadValue(const QByteArray& section, const QByteArray& key) const;
+    QByteArrayList GetKeys(const QByteArray& section) const;
+    void WriteValue(const QByteArray& section, const QByteArray& key, const QByteArray& value);
+
+private:
+    std::unique_ptr<TIniFile> FIni;
+    QByteArray FUserSection;
+    QByteArray FRoomSection;
+    QByteArray FSettingSection;
+};

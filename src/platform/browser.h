@@ -1,0 +1,40 @@
+#pragma once
+// TEmbeddedWB: the embedded browser the program relies on, over QWebEngineView.
+// Events are plain callbacks, set by whoever owns the browser's behaviour:
+//   OnShowMessage  a page script's alert (and confirm); the page goes on at once
+//   OnNewWindow2   a page asks for a new window; return the browser that must show it
+//   OnTitleChange  the page title changed
+// All browsers share one persistent profile under the user's data folder.
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <QWebEngineView>
+#include <functional>
+
+class QWebEngineProfile;
+
+class TEmbeddedWB : public QWebEngineView {
+    Q_OBJECT
+public:
+    explicit TEmbeddedWB(QWidget* parent = nullptr);
+    ~TEmbeddedWB() override;
+
+    std::function<void(TEmbeddedWB* sender, const QString& text, const QString& caption)>
+        OnShowMessage;
+    std::function<TEmbeddedWB*(TEmbeddedWB* sender)> OnNewWindow2;
+    std::function<void(TEmbeddedWB* sender, const QString& title)> OnTitleChange;
+
+    void Navigate(const QString& url);
+    // A POST of the given body bytes; headers are "Name: value" lines ended by CR LF.
+    void Navigate(const QString& url, const QByteArray& postData, const QByteArray& headers);
+    // Navigates, then waits in a nested event loop until the page is complete or the
+    // application quits. Returns at once when the browser has no window yet.
+    void NavigateWait(const QString& url);
+    void Stop();
+    void Refresh();
+    // Loads page text that the program carries (never fetched from the network).
+    void LoadHTML(const QString& html, const QUrl& baseUrl);
+
+    static QWebEngineProfile* SharedProfile();
+};

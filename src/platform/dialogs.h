@@ -1,0 +1,25 @@
+#pragma once
+// The program's two message boxes: the plain box (no icon, one OK button) for the
+// user's input mistakes, and the error box for errors that escape a handler. Both are
+// titled with the application title. Tests install a hook so that no box ever blocks.
+
+#include <QString>
+#include <functional>
+
+namespace Dialogs {
+
+enum class TBoxKind { Plain, Error };
+
+// The hook receives each box instead of the screen; return to go on as if OK was pressed.
+using TBoxHook = std::function<void(TBoxKind kind, const QString& title, const QString& text)>;
+
+// The executable's file name up to its first dot.
+QString ApplicationTitle();
+
+void ShowMessage(const QString& text); // plain box
+void ShowError(const QString& text);   // error box
+
+// Installs a hook (or removes it with an empty one); returns the previous hook.
+TBoxHook SetBoxHook(TBoxHook hook);
+
+} // namespace Dialogs

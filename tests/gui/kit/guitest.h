@@ -1,0 +1,39 @@
+#pragma once
+// Shared set-up of the GUI tests: the browser engine needs shared GL contexts before the
+// application exists; boxes are recorded, never shown.
+
+#include "dialogs.h"
+
+#include <QApplication>
+#include <QList>
+#include <QTest>
+
+// Records every plain and error box while it lives.
+class TBoxRecorder {
+public:
+    struct TBox {
+        Dialogs::TBoxKind Kind;
+        QString Title;
+        QString Text;
+    };
+    TBoxRecorder();
+    ~TBoxRecorder();
+    QList<TBox> Boxes;
+
+private:
+    Dialogs::TBoxHook FPrevious;
+};
+
+// Points the per-user data folder at a fresh temporary folder for the whole run.
+void PrepareGuiTestEnvironment();
+
+#define QUORVEX_GUI_TEST_MAIN(TestObject)                                                     \
+    int main(int argc, char** argv)                                                            \
+    {                                                                                          \
+        PrepareGuiTestEnvironment();                                                           \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                            \
+        QApplication app(argc, argv);                                                          \
+        TestObject tc;                                                                         \
+        QTEST_SET_MAIN_SOURCE_PATH                                                             \
+        return QTest::qExec(&tc, argc, argv);                                                  \
+    }
