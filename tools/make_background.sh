@@ -12,12 +12,18 @@
 # edge a dark grey #474747 strip, 219 x 31 at 341,133, with the words 登录聊天室 in white.
 set -eu
 
-root=$(CDPATH= cd -- "$(dirname -- "$0")/.." && pwd)
+root=$(CDPATH='' cd -- "$(dirname -- "$0")/.." && pwd)
 out="$root/src/app/resources/background.gif"
 font=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
 
-command -v convert >/dev/null 2>&1 || { echo "convert not found: apt-get install imagemagick" >&2; exit 1; }
-[ -r "$font" ] || { echo "$font not found: apt-get install fonts-wqy-microhei" >&2; exit 1; }
+if ! command -v convert >/dev/null 2>&1; then
+    echo "convert not found: apt-get install imagemagick" >&2
+    exit 1
+fi
+if [ ! -r "$font" ]; then
+    echo "$font not found: apt-get install fonts-wqy-microhei" >&2
+    exit 1
+fi
 
 # Corners of the box and strip as ImageMagick draws them: first and last pixel, inclusive.
 convert -size 900x583 xc:'#02627e' \

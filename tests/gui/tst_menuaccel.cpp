@@ -152,7 +152,8 @@ private slots:
 
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(help->menuAction()).center());
+        const QPoint helpEntry = bar->actionGeometry(help->menuAction()).center();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, helpEntry);
         QTRY_VERIFY(help->isVisible());
         QCOMPARE(Texts(help->actions()),
                  (QStringList{"使用说明(&X)", "用户交流(&Y)", "关于软件(&Z)"}));
