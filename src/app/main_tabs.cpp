@@ -42,7 +42,11 @@ template <typename F> void Guarded(F&& command)
 // Puts the window's MsgHandler in front of every event of the program.
 class TMsgHook : public QObject {
 public:
-    explicit TMsgHook(TForm1* form) : QObject(form), FForm(form) {}
+    explicit TMsgHook(TForm1* form)
+        : QObject(form)
+        , FForm(form)
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -62,7 +66,10 @@ private:
 // the child (a page, a scroll button) and is not the strip's.
 class TTabStripHook : public QObject {
 public:
-    TTabStripHook(TForm1* form, QTabWidget* strip) : QObject(strip), FForm(form), FStrip(strip)
+    TTabStripHook(TForm1* form, QTabWidget* strip)
+        : QObject(strip)
+        , FForm(form)
+        , FStrip(strip)
     {
         strip->installEventFilter(this);
         strip->tabBar()->installEventFilter(this);
@@ -87,8 +94,7 @@ protected:
             if (FPressedOn != widget)
                 return false;
             FPressedOn = nullptr;
-            FForm->MainPageCtrlMouseUp(FStrip, mouse->button(), mouse->modifiers(), at.x(),
-                                       at.y());
+            FForm->MainPageCtrlMouseUp(FStrip, mouse->button(), mouse->modifiers(), at.x(), at.y());
             return false;
         }
 
@@ -211,7 +217,10 @@ void TForm1::MainPageCtrlMouseUp(QObject* sender, Qt::MouseButton button,
     TabPopupMenu->popup(QCursor::pos());
 }
 
-void TForm1::Timer1Timer() { Timer1->stop(); }
+void TForm1::Timer1Timer()
+{
+    Timer1->stop();
+}
 
 void TForm1::N7Click()
 {

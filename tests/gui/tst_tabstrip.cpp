@@ -41,7 +41,11 @@ QByteArray RoomPage()
 // Counts the F5 key-downs that reach one widget.
 class TF5Spy : public QObject {
 public:
-    explicit TF5Spy(QWidget* target) : FTarget(target) { target->installEventFilter(this); }
+    explicit TF5Spy(QWidget* target)
+        : FTarget(target)
+    {
+        target->installEventFilter(this);
+    }
     ~TF5Spy() override
     {
         if (FTarget)
@@ -93,7 +97,7 @@ private:
     QString Label(int index) const
     {
         return Strip()->widget(index) == FForm->TabSheet1 ? QStringLiteral("H")
-                                                           : Strip()->tabText(index).trimmed();
+                                                          : Strip()->tabText(index).trimmed();
     }
     QStringList Labels() const
     {
@@ -176,8 +180,11 @@ private:
                 continue;
             }
             if (kind == u'P') {
-                QWidget* page = Strip()->currentWidget();
-                QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, page->rect().center());
+                QPointer<QWidget> page = Strip()->currentWidget();
+                const QPoint at = page->rect().center();
+                QTest::mousePress(page, Qt::LeftButton, Qt::NoModifier, at);
+                if (page) // a press that wrongly closed it leaves nothing to release on
+                    QTest::mouseRelease(page, Qt::LeftButton, Qt::NoModifier, at);
                 continue;
             }
             const int index = IndexOf(step.mid(1));
@@ -252,30 +259,28 @@ private slots:
 
         const QStringList ab{"A", "B"};
         const QStringList abc{"A", "B", "C"};
-        QTest::newRow("one press arms") << ab << "LA" << false << QStringList{"H", "A", "B"}
-                                        << "A" << 1 << false;
+        QTest::newRow("one press arms")
+            << ab << "LA" << false << QStringList{"H", "A", "B"} << "A" << 1 << false;
         QTest::newRow("second press after the timer ran out")
             << ab << "LA ~ LA" << false << QStringList{"H", "A", "B"} << "A" << 1 << false;
-        QTest::newRow("quick second press closes") << ab << "LA LA" << false
-                                                   << QStringList{"H", "B"} << "B" << -1 << false;
+        QTest::newRow("quick second press closes")
+            << ab << "LA LA" << false << QStringList{"H", "B"} << "B" << -1 << false;
         QTest::newRow("double-click on a room tab")
             << ab << "DA" << false << QStringList{"H", "B"} << "B" << -1 << false;
         QTest::newRow("double-click on the home tab")
             << ab << "DH" << false << QStringList{"H", "A", "B"} << "H" << 0 << false;
-        QTest::newRow("A then B closes B") << abc << "LA LB" << false
-                                           << QStringList{"H", "A", "C"} << "C" << -1 << false;
-        QTest::newRow("a tab then the home tab") << abc << "LA LH" << false
-                                                 << QStringList{"H", "A", "B", "C"} << "H" << 1
-                                                 << false;
+        QTest::newRow("A then B closes B")
+            << abc << "LA LB" << false << QStringList{"H", "A", "C"} << "C" << -1 << false;
+        QTest::newRow("a tab then the home tab")
+            << abc << "LA LH" << false << QStringList{"H", "A", "B", "C"} << "H" << 1 << false;
         QTest::newRow("three quick presses close two")
             << abc << "LA LA LB" << true << QStringList{"H", "C"} << "C" << 1 << false;
-        QTest::newRow("empty part of the row") << ab << "E E" << false << QStringList{"H", "A"}
-                                               << "H" << -1 << false;
-        QTest::newRow("frame of the strip") << ab << "F F" << false << QStringList{"H", "A"}
-                                            << "H" << -1 << false;
-        QTest::newRow("presses inside a page") << ab << "P P" << false
-                                               << QStringList{"H", "A", "B"} << "B" << 0
-                                               << false;
+        QTest::newRow("empty part of the row")
+            << ab << "E E" << false << QStringList{"H", "A"} << "H" << -1 << false;
+        QTest::newRow("frame of the strip")
+            << ab << "F F" << false << QStringList{"H", "A"} << "H" << -1 << false;
+        QTest::newRow("presses inside a page")
+            << ab << "P P" << false << QStringList{"H", "A", "B"} << "B" << 0 << false;
         QTest::newRow("middle presses close the active tab")
             << abc << "MA MA" << false << QStringList{"H", "A", "B"} << "H" << -1 << false;
         QTest::newRow("right click opens the menu")
@@ -346,10 +351,12 @@ private slots:
         QTest::addColumn<QStringList>("closed");
 
         const QStringList abc{"A", "B", "C"};
-        QTest::newRow("close the rightmost") << abc << "C" << int(Qt::Key_W)
-                                             << QStringList{"H", "A", "B"} << "H" << QStringList{"C"};
-        QTest::newRow("close a middle tab") << abc << "B" << int(Qt::Key_W)
-                                            << QStringList{"H", "A", "C"} << "C" << QStringList{"B"};
+        QTest::newRow("close the rightmost")
+            << abc << "C" << int(Qt::Key_W) << QStringList{"H", "A", "B"} << "H"
+            << QStringList{"C"};
+        QTest::newRow("close a middle tab")
+            << abc << "B" << int(Qt::Key_W) << QStringList{"H", "A", "C"} << "C"
+            << QStringList{"B"};
         QTest::newRow("close all") << abc << "B" << int(Qt::Key_Y) << QStringList{"H"} << "H"
                                    << QStringList{"A", "B", "C"};
         QTest::newRow("close others, second of three")
@@ -443,7 +450,8 @@ private slots:
         QVERIFY(browser);
         QTRY_COMPARE(browser->title(), QStringLiteral("Room"));
         browser->setFocus();
-        QTRY_VERIFY(QApplication::focusWidget() && browser->isAncestorOf(QApplication::focusWidget()));
+        QTRY_VERIFY(QApplication::focusWidget() &&
+                    browser->isAncestorOf(QApplication::focusWidget()));
         TF5Spy spy(QApplication::focusWidget());
 
         int posts = FServer->Count(RoomPath);
