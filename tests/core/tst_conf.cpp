@@ -4,10 +4,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -401,27 +403,35 @@ private slots:
     }
 
     // A writer killed in the middle of a write leaves the file whole: the old version or the
-    // new one, never a mix or a cut.
+    // new one, never a mix or a cut. The kill lands at a different point of a round each time.
     void KilledWriterLeavesWholeFile_data()
     {
-        QTest::addColumn<int>("rounds");
-        QTest::newRow("early") << 1;
-        QTest::newRow("later") << 4;
+        QTest::addColumn<double>("fraction");
+        for (double fraction : {0.0, 0.15, 0.3, 0.45, 0.6, 0.75, 0.9})
+            QTest::addRow("%.2f into a round", fraction) << fraction;
     }
     void KilledWriterLeavesWholeFile()
     {
-        QFETCH(int, rounds);
+        QFETCH(double, fraction);
+        constexpr int rounds = 3;
         QVERIFY(WriteFile(FPath, B()));
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {"--churn", FPath});
         QVERIFY(child.waitForStarted());
+        QElapsedTimer clock;
+        qint64 firstDone = 0;
         for (int seen = 0; seen < rounds;) {
             QVERIFY2(child.waitForReadyRead(60000), "the writer made no progress");
             while (child.canReadLine() && seen < rounds) {
                 child.readLine();
-                ++seen;
+                if (++seen == 1)
+                    clock.start();
+                else
+                    firstDone = clock.nsecsElapsed();
             }
         }
+        // Not a timed check: only spreads the kill over the writer's round.
+        QThread::usleep(static_cast<unsigned long>(fraction * firstDone / (rounds - 1) / 1000));
         child.kill();
         QVERIFY(child.waitForFinished());
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
@@ -444,7 +454,7 @@ private slots:
     void ConcurrentWritersLoseNothing()
     {
         TConf conf(FPath);
-        constexpr int count = 60;
+        constexpr int count = 100;
         QProcess a;
         QProcess b;
         a.start(QCoreApplication::applicationFilePath(),
@@ -452,8 +462,10 @@ private slots:
         b.start(QCoreApplication::applicationFilePath(),
                 {"--keys", FPath, "b", QString::number(count)});
         QVERIFY(a.waitForStarted() && b.waitForStarted());
+        // Both are released together, so their writes interleave.
         a.write("go\n");
         b.write("go\n");
+        QVERIFY(a.waitForBytesWritten() && b.waitForBytesWritten());
         QVERIFY(a.waitForFinished(120000) && b.waitForFinished(120000));
         QCOMPARE(a.exitCode(), 0);
         QCOMPARE(b.exitCode(), 0);
