@@ -274,9 +274,19 @@ bool TIniText::DeleteKey(const QByteArray& section, const QByteArray& key)
             doomed.append(line);
         return true;
     });
-    for (qsizetype i = doomed.size() - 1; i >= 0; --i)
-        FBytes.remove(doomed[i].Start, doomed[i].Next - doomed[i].Start);
-    return !doomed.isEmpty();
+    if (doomed.isEmpty())
+        return false;
+    // One pass, so that a file full of repeats of one key does not take quadratic time.
+    QByteArray kept;
+    kept.reserve(FBytes.size());
+    qsizetype from = 0;
+    for (const TLine& line : doomed) {
+        kept.append(QByteArrayView(FBytes).sliced(from, line.Start - from));
+        from = line.Next;
+    }
+    kept.append(QByteArrayView(FBytes).sliced(from));
+    FBytes = kept;
+    return true;
 }
 
 namespace {

@@ -238,6 +238,39 @@ private slots:
         QCOMPARE(conf.ReadUser(Guest), B());
     }
 
+    // A file written by hand keeps every byte that the write is not about.
+    void HandWrittenFile_data()
+    {
+        QTest::addColumn<B>("before");
+        QTest::addColumn<B>("after");
+        QTest::newRow("LF lines, mark, notes")
+            << B("\xEF\xBB\xBF; mine\n[room]\nr1 = http://old.example/ \n\n[website]\nw=1")
+            << B("\xEF\xBB\xBF; mine\n[room]\nr1 =http://new.example/\n\n[website]\nw=1");
+        QTest::newRow("CR lines, new entry")
+            << B("[room]\rr0=x\r[system]\rtray=1\r")
+            << B("[room]\rr0=x\rr1=http://new.example/\r\n[system]\rtray=1\r");
+        QTest::newRow("repeated section")
+            << B("[ROOM]\r\nr1=a\r\n[room]\r\nr1=b\r\n")
+            << B("[ROOM]\r\nr1=http://new.example/\r\n[room]\r\nr1=b\r\n");
+        const B huge(10 * 1024 * 1024, '\xB0');
+        QTest::newRow("10 MB line")
+            << B("[website]\r\nbig=" + huge + "\r\n[room]\r\n")
+            << B("[website]\r\nbig=" + huge + "\r\n[room]\r\nr1=http://new.example/\r\n");
+        QTest::newRow("lone lead byte at the end")
+            << B("[room]\r\nr0=\x81") << B("[room]\r\nr0=\x81\r\nr1=http://new.example/\r\n");
+    }
+    void HandWrittenFile()
+    {
+        QFETCH(B, before);
+        QFETCH(B, after);
+        QVERIFY(WriteFile(FPath, before));
+        TConf conf(FPath);
+        conf.WriteRoom("r1", "http://new.example/");
+        QVERIFY(ReadAll(FPath) == after);
+        QCOMPARE(conf.ReadRoom("R1"), B("http://new.example/"));
+        QCOMPARE(conf.ReadValue("website", "big").size(), before.contains("big=") ? 2047 : 0);
+    }
+
     void TwoInstancesShareTheFile()
     {
         TConf first(FPath);
