@@ -35,8 +35,8 @@ bool MaybeSame(const QByteArray& a, const QByteArray& b)
     return Blankless(a).toLower() == Blankless(b).toLower();
 }
 
-const QByteArrayList Names = {"system", "ROOM", "k", "", " s ", "\x81]", "\x81\x41", "\x81\x61",
-                              "a\x81", "[x]", "a=b", "\xEF\xBB\xBF"};
+const QByteArrayList Names = {"system",   "ROOM",     "k",     "",    " s ", "\x81]",
+                              "\x81\x41", "\x81\x61", "a\x81", "[x]", "a=b", "\xEF\xBB\xBF"};
 
 } // namespace
 

@@ -18,7 +18,10 @@ namespace {
 const QByteArray Eol = QByteArrayLiteral("\r\n");
 const QByteArray Utf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 // Length of the character at i: two bytes for a lead byte followed by a trail byte.
 qsizetype CharLength(const char* p, qsizetype i, qsizetype end)
@@ -86,8 +89,8 @@ enum class TKind { Other, Section, Entry };
 
 struct TParsed {
     TKind Kind = TKind::Other;
-    QByteArrayView Name;        // section name or key, trimmed
-    qsizetype ValueStart = 0;   // just after "=" of an entry
+    QByteArrayView Name;      // section name or key, trimmed
+    qsizetype ValueStart = 0; // just after "=" of an entry
 };
 
 TParsed Parse(const QByteArray& bytes, const TLine& line)
@@ -360,9 +363,15 @@ template <typename F> bool Update(const QString& fileName, bool createMissing, F
 
 } // namespace
 
-TIniFile::TIniFile(const QString& fileName) : FFileName(fileName) {}
+TIniFile::TIniFile(const QString& fileName)
+    : FFileName(fileName)
+{
+}
 
-QByteArray TIniFile::Load() const { return LoadFile(FFileName).Bytes; }
+QByteArray TIniFile::Load() const
+{
+    return LoadFile(FFileName).Bytes;
+}
 
 QByteArray TIniFile::ReadString(const QByteArray& section, const QByteArray& key) const
 {
@@ -377,9 +386,9 @@ QByteArrayList TIniFile::ReadSection(const QByteArray& section) const
 void TIniFile::WriteString(const QByteArray& section, const QByteArray& key,
                            const QByteArray& value)
 {
-    if (!TIniText::CanStore(section, key, value) ||
-        !Update(FFileName, true,
-                [&](TIniText& text) { return text.WriteString(section, key, value); }))
+    if (!TIniText::CanStore(section, key, value) || !Update(FFileName, true, [&](TIniText& text) {
+            return text.WriteString(section, key, value);
+        }))
         throw EIniFileException(FFileName);
 }
 

@@ -168,8 +168,8 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
         QTest::newRow("a folder of that name") << QStringLiteral("chat.ini") << "Is a directory";
-        QTest::newRow("missing folder") << QStringLiteral("gone/chat.ini")
-                                        << "No such file or directory";
+        QTest::newRow("missing folder")
+            << QStringLiteral("gone/chat.ini") << "No such file or directory";
     }
     void CannotCreate()
     {
@@ -181,7 +181,8 @@ private slots:
             TConf conf(path);
             QFAIL("no error");
         } catch (const EFCreateError& e) {
-            QCOMPARE(e.Message(), QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
+            QCOMPARE(e.Message(),
+                     QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
         }
         QCOMPARE(QDir(FDir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
     }
@@ -341,7 +342,8 @@ private slots:
     {
         QTest::addColumn<B>("stored");
         QTest::newRow("hand-written") << B("abc");
-        QTest::newRow("Base64 text") << B("QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm8=");
+        QTest::newRow("Base64 text")
+            << B("QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm8=");
         QTest::newRow("not Base64") << B("a+b/c==d");
     }
     void PlainFallback()
@@ -396,8 +398,8 @@ private slots:
         TConf conf(FPath);
         conf.WriteUser("bob", "secret");
         const QString keyPath = Protection::KeyFilePath();
-        QVERIFY(QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner |
-                                                   QFile::ReadOther));
+        QVERIFY(QFile::setPermissions(keyPath,
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
         const B before = ReadAll(FPath);
         QVERIFY_THROWS_EXCEPTION(EIniFileException, conf.WriteUser("bob", "other"));
         QCOMPARE(ReadAll(FPath), before);
@@ -417,8 +419,8 @@ private slots:
     {
         QFETCH(int, operation);
         TConf conf(FPath);
-        QVERIFY(QFile::setPermissions(FPath, QFile::ReadOwner | QFile::ReadGroup |
-                                                 QFile::ReadOther));
+        QVERIFY(
+            QFile::setPermissions(FPath, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         const B before = ReadAll(FPath);
         try {
             if (operation == 0)

@@ -72,7 +72,8 @@ private slots:
             for (char bit : {char(0x01), char(0x80)}) {
                 B bad = sealed;
                 bad[i] = char(bad[i] ^ bit);
-                QVERIFY2(!Protection::UnprotectWithKey(bad.toBase64(), KeyA), qPrintable(QString::number(i)));
+                QVERIFY2(!Protection::UnprotectWithKey(bad.toBase64(), KeyA),
+                         qPrintable(QString::number(i)));
             }
         }
         QCOMPARE(Protection::UnprotectWithKey(sealed.chopped(1).toBase64(), KeyA), std::nullopt);
