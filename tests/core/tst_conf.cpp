@@ -105,6 +105,7 @@ int RunChild(const QStringList& args)
 
 } // namespace
 
+// Passwords are compared with QVERIFY, so that a failure never prints one.
 class TestConf : public QObject {
     Q_OBJECT
 private:
@@ -138,7 +139,7 @@ private slots:
         QCOMPARE(conf.GetUsers(), QByteArrayList{Guest});
         QCOMPARE(conf.GetKeys("website"), KeysOf(9, 21));
         QCOMPARE(conf.ReadValue("system", "tray"), B("0"));
-        QCOMPARE(conf.ReadUser(Guest), B("258"));
+        QVERIFY(conf.ReadUser(Guest) == B("258"));
         QCOMPARE(conf.ReadRoom(KeysOf(6, 7).first()), B("http://chat.wangliao.example:2898/"));
         QCOMPARE(conf.GetKeys("setting"), QByteArrayList{});
     }
@@ -236,7 +237,7 @@ private slots:
         QVERIFY(ReadAll(FPath).endsWith("\r\n[extra]\r\nk=v\r\n"));
         conf.DeleteUser(Guest);
         QCOMPARE(conf.GetUsers(), QByteArrayList{});
-        QCOMPARE(conf.ReadUser(Guest), B());
+        QVERIFY(conf.ReadUser(Guest) == B());
     }
 
     // A file written by hand keeps every byte that the write is not about.
@@ -279,7 +280,7 @@ private slots:
         first.WriteValue("system", "tray", "1");
         QCOMPARE(second.ReadValue("system", "tray"), B("1"));
         second.WriteUser("bob", "pw");
-        QCOMPARE(first.ReadUser("bob"), B("pw"));
+        QVERIFY(first.ReadUser("bob") == B("pw"));
     }
 
     void FileDeletedWhileRunning()
@@ -318,7 +319,7 @@ private slots:
         QFETCH(B, password);
         TConf conf(FPath);
         conf.WriteUser(Guest, password);
-        QCOMPARE(conf.ReadUser(Guest), password);
+        QVERIFY(conf.ReadUser(Guest) == password);
         QCOMPARE(conf.GetUsers(), QByteArrayList{Guest});
         const B stored = conf.ReadValue("username", Guest);
         QVERIFY(!stored.isEmpty());
@@ -351,7 +352,7 @@ private slots:
         QFETCH(B, stored);
         TConf conf(FPath);
         conf.WriteValue("username", "bob", stored);
-        QCOMPARE(conf.ReadUser("bob"), stored);
+        QVERIFY(conf.ReadUser("bob") == stored);
     }
 
     void TamperedPassword_data()
@@ -369,7 +370,7 @@ private slots:
         B sealed = B::fromBase64(conf.ReadValue("username", "bob"));
         sealed[at / 4 * 3] = char(sealed[at / 4 * 3] ^ 0x01);
         conf.WriteValue("username", "bob", sealed.toBase64());
-        QCOMPARE(conf.ReadUser("bob"), sealed.toBase64());
+        QVERIFY(conf.ReadUser("bob") == sealed.toBase64());
     }
 
     void OtherKey()
@@ -385,11 +386,11 @@ private slots:
         QVERIFY(WriteFile(keyPath, other));
         QVERIFY(QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner));
         const B stored = conf.ReadValue("username", "bob");
-        QCOMPARE(conf.ReadUser("bob"), stored);
+        QVERIFY(conf.ReadUser("bob") == stored);
         QVERIFY(QFile::remove(keyPath));
         QVERIFY(WriteFile(keyPath, key));
         QVERIFY(QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner));
-        QCOMPARE(conf.ReadUser("bob"), B("secret"));
+        QVERIFY(conf.ReadUser("bob") == B("secret"));
     }
 
     // A key file others may read is no key: nothing is stored, and nothing opens.
@@ -403,9 +404,9 @@ private slots:
         const B before = ReadAll(FPath);
         QVERIFY_THROWS_EXCEPTION(EIniFileException, conf.WriteUser("bob", "other"));
         QCOMPARE(ReadAll(FPath), before);
-        QCOMPARE(conf.ReadUser("bob"), conf.ReadValue("username", "bob"));
+        QVERIFY(conf.ReadUser("bob") == conf.ReadValue("username", "bob"));
         QVERIFY(QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner));
-        QCOMPARE(conf.ReadUser("bob"), B("secret"));
+        QVERIFY(conf.ReadUser("bob") == B("secret"));
     }
 
     void ReadOnlyFile_data()

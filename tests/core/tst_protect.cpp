@@ -29,6 +29,7 @@ int ModeOf(const QString& path)
 
 } // namespace
 
+// Opened texts are compared with QVERIFY, so that a failure never prints a password.
 class TestProtect : public QObject {
     Q_OBJECT
 private:
@@ -59,8 +60,8 @@ private slots:
         QVERIFY(base64.match(QString::fromLatin1(text)).hasMatch());
         QCOMPARE(text.size() % 4, 0);
         QCOMPARE(B::fromBase64(text).size(), plain.size() + 40);
-        QCOMPARE(Protection::UnprotectWithKey(text, KeyA), std::optional<B>(plain));
-        QCOMPARE(Protection::UnprotectWithKey(text, KeyB), std::nullopt);
+        QVERIFY(Protection::UnprotectWithKey(text, KeyA) == std::optional<B>(plain));
+        QVERIFY(Protection::UnprotectWithKey(text, KeyB) == std::nullopt);
         QVERIFY(Protection::ProtectWithKey(plain, KeyA) != text);
     }
 
@@ -76,8 +77,8 @@ private slots:
                          qPrintable(QString::number(i)));
             }
         }
-        QCOMPARE(Protection::UnprotectWithKey(sealed.chopped(1).toBase64(), KeyA), std::nullopt);
-        QCOMPARE(Protection::UnprotectWithKey((sealed + 'x').toBase64(), KeyA), std::nullopt);
+        QVERIFY(Protection::UnprotectWithKey(sealed.chopped(1).toBase64(), KeyA) == std::nullopt);
+        QVERIFY(Protection::UnprotectWithKey((sealed + 'x').toBase64(), KeyA) == std::nullopt);
     }
 
     void NotProtectedText_data()
@@ -97,7 +98,7 @@ private slots:
     {
         QFETCH(B, text);
         QVERIFY(Protection::UnprotectWithKey(Protection::ProtectWithKey("pw1", KeyA), KeyA));
-        QCOMPARE(Protection::UnprotectWithKey(text, KeyA), std::nullopt);
+        QVERIFY(Protection::UnprotectWithKey(text, KeyA) == std::nullopt);
     }
 
     void KeyFileMadeOnFirstUse()
@@ -105,7 +106,7 @@ private slots:
         const QString keyPath = Protection::KeyFilePath();
         QCOMPARE(keyPath, Paths::UserDataDir() + "key");
         QVERIFY(keyPath.startsWith(FHome->path() + "/"));
-        QCOMPARE(Protection::Unprotect(Protection::ProtectWithKey("x", KeyA)), std::nullopt);
+        QVERIFY(Protection::Unprotect(Protection::ProtectWithKey("x", KeyA)) == std::nullopt);
         QVERIFY(!QFile::exists(keyPath)); // opening never makes a key
 
         const B text = Protection::Protect("secret");
@@ -115,9 +116,9 @@ private slots:
         QVERIFY(key.open(QIODevice::ReadOnly));
         const B bytes = key.readAll();
         QCOMPARE(bytes.size(), Protection::KeySize);
-        QCOMPARE(Protection::UnprotectWithKey(text, bytes), std::optional<B>("secret"));
-        QCOMPARE(Protection::Unprotect(text), std::optional<B>("secret"));
-        QCOMPARE(Protection::Unprotect(Protection::Protect("again")), std::optional<B>("again"));
+        QVERIFY(Protection::UnprotectWithKey(text, bytes) == std::optional<B>("secret"));
+        QVERIFY(Protection::Unprotect(text) == std::optional<B>("secret"));
+        QVERIFY(Protection::Unprotect(Protection::Protect("again")) == std::optional<B>("again"));
         QCOMPARE(QDir(QFileInfo(keyPath).path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"key"});
     }
@@ -166,7 +167,7 @@ private slots:
             QCOMPARE(::chmod(QFile::encodeName(keyPath).constData(), mode_t(mode)), 0);
         const int modeBefore = ModeOf(keyPath);
 
-        QCOMPARE(Protection::Unprotect(text), std::nullopt);
+        QVERIFY(Protection::Unprotect(text) == std::nullopt);
         QVERIFY_THROWS_EXCEPTION(EQuorvexError, Protection::Protect("more"));
         QCOMPARE(ModeOf(keyPath), modeBefore);
         if (kind == "mode" || kind == "owner") {
