@@ -44,8 +44,8 @@ private:
     int FHeight;
 };
 
-template <class T> T* Make(QWidget* parent, const char* name, int left, int top, int width,
-                           int height)
+template <class T>
+T* Make(QWidget* parent, const char* name, int left, int top, int width, int height)
 {
     auto* w = new T(parent);
     w->setObjectName(QLatin1String(name));
@@ -107,7 +107,10 @@ QListWidgetItem* Picked(QListWidget* list)
     return items.isEmpty() ? nullptr : items.first();
 }
 
-QByteArray KeyOf(const QListWidgetItem* item) { return item->data(Qt::UserRole).toByteArray(); }
+QByteArray KeyOf(const QListWidgetItem* item)
+{
+    return item->data(Qt::UserRole).toByteArray();
+}
 
 // Runs one step that may fail; a failure is shown in the error box and reported false.
 template <class F> bool Attempt(F&& step)
@@ -197,12 +200,13 @@ void TForm2::CreateControls()
     RoomUrl = Make<QLineEdit>(Panel3, "RoomUrl", 57, 42, 181, 20);
     RoomEnter = MakeButton(Panel3, "RoomEnter", QStringLiteral("确定"), 59, 72, 49, 25);
     // The run of blanks pushes the second point onto a line of its own.
-    Label5 = MakeLabel(Panel3, "Label5",
-                       QStringLiteral("注意： 1.网址是指用IE浏览器成功登录聊天室后地址栏中所显示"
-                                      "地址,如：http://chat.quorvex.example:4243/") +
-                           QString(45, u' ') +
-                           QStringLiteral("2.因为碧聊的网址不是固定的,所以此处不适合添加碧聊的网址"),
-                       16, 114, 217, 103);
+    Label5 =
+        MakeLabel(Panel3, "Label5",
+                  QStringLiteral("注意： 1.网址是指用IE浏览器成功登录聊天室后地址栏中所显示"
+                                 "地址,如：http://chat.quorvex.example:4243/") +
+                      QString(45, u' ') +
+                      QStringLiteral("2.因为碧聊的网址不是固定的,所以此处不适合添加碧聊的网址"),
+                  16, 114, 217, 103);
     Label5->setWordWrap(true);
     Label5->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -219,9 +223,9 @@ void TForm2::CreateControls()
     FavName = Make<QLineEdit>(Panel4, "FavName", 47, 15, 187, 20);
     FavUrl = Make<QLineEdit>(Panel4, "FavUrl", 47, 42, 187, 20);
     FavEnter = MakeButton(Panel4, "FavEnter", QStringLiteral("确定"), 46, 68, 49, 25);
-    Label8 = MakeLabel(Panel4, "Label8",
-                       QStringLiteral("可以将常用的聊天网站收藏起如，方便浏览登录。"), 16, 114, 217,
-                       103);
+    Label8 =
+        MakeLabel(Panel4, "Label8", QStringLiteral("可以将常用的聊天网站收藏起如，方便浏览登录。"),
+                  16, 114, 217, 103);
     Label8->setWordWrap(true);
     Label8->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -251,11 +255,10 @@ void TForm2::CreateControls()
         new QTreeWidgetItem(TreeView1, QStringList{text});
 
     // Keyboard order: the pages first, then the tree. Hidden pages drop out by themselves.
-    const QList<QWidget*> order = {TrayIcon,    DBCclose,    NameList,   UserName,   UserPass,
-                                   UserEnter,   UserEditBtn, UserDelBtn, UserAddBtn, RoomList,
-                                   RoomDel,     RoomEdit,    RoomAdd,    RoomName,   RoomUrl,
-                                   RoomEnter,   FavName,     FavUrl,     FavEnter,   favList,
-                                   favAdd,      favEdit,     favDel,     TreeView1};
+    const QList<QWidget*> order = {
+        TrayIcon,   DBCclose, NameList, UserName, UserPass, UserEnter, UserEditBtn, UserDelBtn,
+        UserAddBtn, RoomList, RoomDel,  RoomEdit, RoomAdd,  RoomName,  RoomUrl,     RoomEnter,
+        FavName,    FavUrl,   FavEnter, favList,  favAdd,   favEdit,   favDel,      TreeView1};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
 
@@ -351,8 +354,7 @@ void TForm2::EditEntry(QListWidget* list, QLineEdit* nameBox, QLineEdit* valueBo
     nameBox->setFocus();
 }
 
-void TForm2::DeleteEntry(QListWidget* list, const QString& pickMessage,
-                         const TDeleteEntry& remove)
+void TForm2::DeleteEntry(QListWidget* list, const QString& pickMessage, const TDeleteEntry& remove)
 {
     QListWidgetItem* item = Picked(list);
     if (!item) {
@@ -386,7 +388,10 @@ void TForm2::EnterEntry(QLineEdit* nameBox, QLineEdit* valueBox, bool valueRequi
     RefreshList();
 }
 
-void TForm2::UserAddBtnClick() { AddEntry(UserName, UserPass); }
+void TForm2::UserAddBtnClick()
+{
+    AddEntry(UserName, UserPass);
+}
 
 void TForm2::UserEditBtnClick()
 {
@@ -408,7 +413,10 @@ void TForm2::UserEnterClick()
                });
 }
 
-void TForm2::RoomAddClick() { AddEntry(RoomName, RoomUrl); }
+void TForm2::RoomAddClick()
+{
+    AddEntry(RoomName, RoomUrl);
+}
 
 void TForm2::RoomEditClick()
 {
@@ -424,19 +432,20 @@ void TForm2::RoomDelClick()
 
 void TForm2::RoomEnterClick()
 {
-    EnterEntry(RoomName, RoomUrl, true, EnterRoomMessage,
-               [this](const QByteArray& name, const QByteArray& url) {
-                   FConf->WriteRoom(name, url);
-               });
+    EnterEntry(
+        RoomName, RoomUrl, true, EnterRoomMessage,
+        [this](const QByteArray& name, const QByteArray& url) { FConf->WriteRoom(name, url); });
 }
 
-void TForm2::favAddClick() { AddEntry(FavName, FavUrl); }
+void TForm2::favAddClick()
+{
+    AddEntry(FavName, FavUrl);
+}
 
 void TForm2::favEditClick()
 {
-    EditEntry(favList, FavName, FavUrl, PickFavMessage, [this](const QByteArray& name) {
-        return FConf->ReadValue(WebsiteSection, name);
-    });
+    EditEntry(favList, FavName, FavUrl, PickFavMessage,
+              [this](const QByteArray& name) { return FConf->ReadValue(WebsiteSection, name); });
 }
 
 void TForm2::favDelClick()

@@ -3,8 +3,8 @@
 // their passwords, rooms, favourite chat sites and the tray option. Every click that
 // changes something writes the file at once; there is no OK or Cancel.
 
-#include <QDialog>
 #include <QByteArray>
+#include <QDialog>
 #include <QString>
 #include <functional>
 #include <memory>
