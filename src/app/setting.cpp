@@ -249,6 +249,8 @@ void TForm2::CreateControls()
     TreeView1->setAllColumnsShowFocus(true);
     TreeView1->setIndentation(19);
     TreeView1->setUniformRowHeights(true);
+    // The four node texts always fit; the hidden header would otherwise ask for a bar.
+    TreeView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     TreeView1->setItemDelegate(new TRowHeightDelegate(18, TreeView1));
     for (const QString& text : {QStringLiteral("基本设置"), QStringLiteral("用户名管理"),
                                 QStringLiteral("聊天室管理"), QStringLiteral("聊天网站收藏")})
