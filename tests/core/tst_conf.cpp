@@ -90,14 +90,20 @@ int RunChild(const QStringList& args)
         }
     }
     if (args.value(1) == "--keys") {
-        // Waits for the go, then adds its keys one write at a time.
+        // Waits for the go, then adds its rooms or users one write at a time.
         char go[8];
         if (!std::fgets(go, sizeof go, stdin))
             return 2;
         const B prefix = args.value(3).toLatin1();
         const int count = args.value(4).toInt();
-        for (int i = 0; i < count; ++i)
-            conf.WriteValue("room", prefix + B::number(i), "http://" + prefix + ".example/");
+        const bool users = args.value(5) == "users";
+        for (int i = 0; i < count; ++i) {
+            const B name = prefix + B::number(i);
+            if (users)
+                conf.WriteUser(name, "pw-" + name);
+            else
+                conf.WriteRoom(name, "http://" + prefix + ".example/");
+        }
         return 0;
     }
     return 2;
@@ -487,16 +493,29 @@ private slots:
         QCOMPARE(conf.GetKeys("big"), (QByteArrayList{PadKey, "after"}));
     }
 
+    // Two processes writing at once lose nothing, and two that need the password key for
+    // the first time at once end up with one key.
+    void ConcurrentWritersLoseNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("count");
+        QTest::newRow("rooms") << QStringLiteral("rooms") << 100;
+        QTest::newRow("users, first use of the key") << QStringLiteral("users") << 20;
+    }
     void ConcurrentWritersLoseNothing()
     {
+        QFETCH(QString, kind);
+        QFETCH(int, count);
+        const bool users = kind == "users";
+        QTemporaryDir home;
+        if (users)
+            qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
         TConf conf(FPath);
-        constexpr int count = 100;
         QProcess a;
         QProcess b;
-        a.start(QCoreApplication::applicationFilePath(),
-                {"--keys", FPath, "a", QString::number(count)});
-        b.start(QCoreApplication::applicationFilePath(),
-                {"--keys", FPath, "b", QString::number(count)});
+        for (auto [child, prefix] : {std::pair{&a, "a"}, std::pair{&b, "b"}})
+            child->start(QCoreApplication::applicationFilePath(),
+                         {"--keys", FPath, prefix, QString::number(count), kind});
         QVERIFY(a.waitForStarted() && b.waitForStarted());
         // Both are released together, so their writes interleave.
         a.write("go\n");
@@ -506,13 +525,20 @@ private slots:
         QCOMPARE(a.exitCode(), 0);
         QCOMPARE(b.exitCode(), 0);
 
-        const QByteArrayList rooms = conf.GetRooms();
-        QCOMPARE(rooms.size(), 3 + 2 * count);
+        const QByteArrayList names = users ? conf.GetUsers() : conf.GetRooms();
+        QCOMPARE(names.size(), (users ? 1 : 3) + 2 * count);
         for (int i = 0; i < count; ++i) {
-            QVERIFY(rooms.contains("a" + B::number(i)));
-            QCOMPARE(conf.ReadRoom("b" + B::number(i)), B("http://b.example/"));
+            for (const B prefix : {"a", "b"}) {
+                const B name = prefix + B::number(i);
+                QVERIFY(names.contains(name));
+                if (users)
+                    QVERIFY(conf.ReadUser(name) == "pw-" + name);
+                else
+                    QCOMPARE(conf.ReadRoom(name), "http://" + prefix + ".example/");
+            }
         }
         QCOMPARE(conf.GetKeys("website"), KeysOf(9, 21));
+        qputenv("XDG_DATA_HOME", FHome.path().toLocal8Bit());
     }
 };
 
