@@ -8,6 +8,7 @@
 #include "homepage.h"
 #include "maker.h"
 #include "manage.h"
+#include "menuaccel.h"
 #include "paths.h"
 #include "tray.h"
 #if __has_include("setting.h")
@@ -187,7 +188,13 @@ void TForm1::CreateMenus()
     ApplyMenuAccelerators();
 }
 
-void TForm1::ApplyMenuAccelerators() {}
+void TForm1::ApplyMenuAccelerators()
+{
+    // Every menu gives its items accelerators of their own: the bar now, each list each
+    // time it opens.
+    InstallAutoHotkeys(MainMenu);
+    InstallAutoHotkeys(TrayPopupMenu1);
+}
 
 void TForm1::CreatePages()
 {
@@ -289,15 +296,13 @@ void TForm1::CreateStatusBar()
     StatusBar1->addWidget(StatusPanel, 1);
     setStatusBar(StatusBar1);
 
-    for (QObject* target : {static_cast<QObject*>(StatusBar1), static_cast<QObject*>(StatusPanel)}) {
-        auto* widget = static_cast<QWidget*>(target);
-        new TEventHook(target, QEvent::MouseButtonRelease, [this, widget](QEvent* event) {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::LeftButton &&
-                widget->rect().contains(mouse->position().toPoint()))
-                StatusBar1Click();
-        });
-    }
+    // A click on the panel comes up to the bar, so the bar alone catches every click.
+    new TEventHook(StatusBar1, QEvent::MouseButtonRelease, [this](QEvent* event) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton &&
+            StatusBar1->rect().contains(mouse->position().toPoint()))
+            StatusBar1Click();
+    });
 }
 
 void TForm1::CreateTray()
@@ -390,7 +395,15 @@ void TForm1::N2Click() { Tray->ShowMainForm(); }
 
 void TForm1::TrayDblClick() { Tray->ShowMainForm(); }
 
-void TForm1::N4Click() { close(); }
+void TForm1::N4Click()
+{
+    // Closing a window that is hidden in the tray is no closing of the last window to
+    // Qt, yet it must end the program all the same.
+    const bool hidden = isHidden();
+    close();
+    if (hidden && testAttribute(Qt::WA_QuitOnClose) && QApplication::quitOnLastWindowClosed())
+        QCoreApplication::quit();
+}
 
 void TForm1::TrayMinimizeToTray() {}
 
