@@ -41,8 +41,15 @@ QWebEngineView* TBareWindow::ShowHome(const QString& html, const QUrl& baseUrl)
 QWebEngineView* TBareWindow::OpenRoom(const QByteArray& url, const QByteArray& body)
 {
     QWebEngineView* view = NewView();
-    FTabs->addTab(view, QStringLiteral("room"));
-    FTabs->setCurrentWidget(view);
+    // A view set straight into a tab widget keeps far more of the engine's memory once its
+    // tab is hidden (some 5 MB a view here) than one on a page of its own; the baseline
+    // takes the cheaper way, as Quorvex's tabs do.
+    auto* sheet = new QWidget;
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FTabs->addTab(sheet, QStringLiteral("room"));
+    FTabs->setCurrentWidget(sheet);
+    layout->addWidget(view);
     FLoading.insert(view);
     QObject::connect(view, &QWebEngineView::loadFinished, view,
                      [this, view] { FLoading.remove(view); });
@@ -59,25 +66,21 @@ void TBareWindow::OpenRooms(const QList<QByteArray>& urls, const QByteArray& bod
         OpenRoom(url, body);
 }
 
-qsizetype TBareWindow::Rooms() const
-{
-    return FTabs->count() - 1;
-}
-
 void TBareWindow::CloseRooms()
 {
     while (FTabs->count() > 1) {
-        QWidget* view = FTabs->widget(1);
-        FLoading.remove(static_cast<QWebEngineView*>(view));
+        QWidget* sheet = FTabs->widget(1);
+        FLoading.remove(sheet->findChild<QWebEngineView*>());
         FTabs->removeTab(1);
-        delete view;
+        delete sheet;
     }
 }
 
 void TBareWindow::CloseRoomsBlankFirst()
 {
     while (FTabs->count() > 1) {
-        auto* view = static_cast<QWebEngineView*>(FTabs->widget(1));
+        QWidget* sheet = FTabs->widget(1);
+        auto* view = sheet->findChild<QWebEngineView*>();
         FLoading.remove(view);
         view->stop();
         QEventLoop wait;
@@ -85,6 +88,6 @@ void TBareWindow::CloseRoomsBlankFirst()
         view->load(QUrl(QStringLiteral("about:blank")));
         wait.exec();
         FTabs->removeTab(1);
-        delete view;
+        delete sheet;
     }
 }

@@ -26,7 +26,6 @@ public:
     QWebEngineView* OpenRoom(const QByteArray& url, const QByteArray& body);
     // Room views whose page has not finished loading.
     qsizetype Loading() const { return FLoading.size(); }
-    qsizetype Rooms() const;
     // Deletes the room tabs with their views.
     void CloseRooms();
     // Stops each room view and lets it load a blank page before it is deleted: the same
