@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int Rounds = 20;
+constexpr int Rounds = 30;
 
 } // namespace
 
