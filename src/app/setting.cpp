@@ -351,8 +351,11 @@ void TForm2::EditEntry(QListWidget* list, QLineEdit* nameBox, QLineEdit* valueBo
     }
     if (!StoreReady())
         return;
+    QByteArray value;
+    if (!Attempt([&] { value = read(KeyOf(item)); }))
+        return;
     nameBox->setText(item->text());
-    valueBox->setText(Cp936::Decode(read(KeyOf(item))));
+    valueBox->setText(Cp936::Decode(value));
     nameBox->setFocus();
 }
 
