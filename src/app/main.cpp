@@ -133,6 +133,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 
     CreateMenus();
     CreatePages();
+    CreateTabStrip();
     CreateStatusBar();
     CreateTray();
 
@@ -319,7 +320,7 @@ void TForm1::CreateTray()
 void TForm1::FormCreate()
 {
     Guarded([this] {
-        // (The tab strip's application-wide F5 hook is installed first, here.)
+        InstallMsgHandler();
         FIniPath = Paths::IniPath();
         FConf = std::make_unique<TConf>(FIniPath);
         // One main window per program, so one expression.

@@ -1,0 +1,274 @@
+// The tab strip's commands: a double press closes the active tab, a right click opens the
+// tab menu, and F5 anywhere in the program refreshes the active tab. The home tab (always
+// at position 0) is never closed or refreshed by any of them.
+
+#include "main.h"
+
+#include "dialogs.h"
+#include "errors.h"
+#include "manage.h"
+#include "menuaccel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <exception>
+
+namespace {
+
+constexpr int DoublePressMs = 200;
+
+// An error that escapes a command is shown in the error box, and the program goes on;
+// event filters must never let one through.
+template <typename F> void Guarded(F&& command)
+{
+    try {
+        command();
+    } catch (const EQuorvexError& e) {
+        Dialogs::ShowError(e.Message());
+    } catch (const std::exception& e) {
+        Dialogs::ShowError(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+    }
+}
+
+// Puts the window's MsgHandler in front of every event of the program.
+class TMsgHook : public QObject {
+public:
+    explicit TMsgHook(TForm1* form)
+        : QObject(form)
+        , FForm(form)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        bool handled = false;
+        FForm->MsgHandler(watched, event, handled);
+        return handled;
+    }
+
+private:
+    TForm1* FForm;
+};
+
+// Turns mouse events on the tab strip's own area (the row of tabs with its empty part,
+// and the strip's frame) into the window's MainPageCtrlMouseDown and MainPageCtrlMouseUp.
+// Qt hands an event that a child leaves unused on to its parent; such an event began on
+// the child (a page, a scroll button) and is not the strip's.
+class TTabStripHook : public QObject {
+public:
+    TTabStripHook(TForm1* form, QTabWidget* strip)
+        : QObject(strip)
+        , FForm(form)
+        , FStrip(strip)
+    {
+        strip->installEventFilter(this);
+        strip->tabBar()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+        if (!press && type != QEvent::MouseButtonRelease)
+            return false;
+        QTabBar* bar = FStrip->tabBar();
+        if (watched != FStrip && watched != bar)
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint at = widget->mapTo(FStrip, mouse->position().toPoint());
+
+        if (!press) {
+            // A release goes to whoever took the press.
+            if (FPressedOn != widget)
+                return false;
+            FPressedOn = nullptr;
+            FForm->MainPageCtrlMouseUp(FStrip, mouse->button(), mouse->modifiers(), at.x(), at.y());
+            return false;
+        }
+
+        if (widget->childAt(mouse->position().toPoint()))
+            return false;
+        FPressedOn = widget;
+        if (widget != bar) {
+            FForm->MainPageCtrlMouseDown(FStrip, mouse->button(), mouse->modifiers(), at.x(),
+                                         at.y());
+            return false;
+        }
+        // The row makes the pressed tab current first, and the handler sees the outcome.
+        // Whether the row took the press stays with the event: a press it leaves unused
+        // still goes on to the strip's parents.
+        QPointer<QTabBar> alive = bar;
+        static_cast<QObject*>(bar)->event(event);
+        if (alive)
+            FForm->MainPageCtrlMouseDown(FStrip, mouse->button(), mouse->modifiers(), at.x(),
+                                         at.y());
+        return true;
+    }
+
+private:
+    TForm1* FForm;
+    QTabWidget* FStrip;
+    QPointer<QWidget> FPressedOn;
+};
+
+} // namespace
+
+void TForm1::CreateTabStrip()
+{
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(DoublePressMs);
+    Timer1->setSingleShot(true);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+
+    TabPopupMenu = new QMenu(this);
+    N7 = TabPopupMenu->addAction(QStringLiteral("关闭"));
+    // Kept with the item like any hint; a popup without an owner shows it nowhere.
+    N7->setStatusTip(QStringLiteral("关闭当页标签"));
+    N16 = TabPopupMenu->addAction(QStringLiteral("关闭其它"));
+    N9 = TabPopupMenu->addAction(QStringLiteral("关闭所有"));
+    N17 = TabPopupMenu->addSeparator();
+    N8 = TabPopupMenu->addAction(QStringLiteral("刷新"));
+    connect(N7, &QAction::triggered, this, &TForm1::N7Click);
+    connect(N16, &QAction::triggered, this, &TForm1::N16Click);
+    connect(N9, &QAction::triggered, this, &TForm1::N9Click);
+    connect(N8, &QAction::triggered, this, &TForm1::N8Click);
+    InstallAutoHotkeys(TabPopupMenu);
+
+    new TTabStripHook(this, MainPageCtrl);
+}
+
+void TForm1::InstallMsgHandler()
+{
+    if (FMsgHook)
+        return;
+    FMsgHook = new TMsgHook(this);
+    qApp->installEventFilter(FMsgHook);
+}
+
+void TForm1::MsgHandler(QObject* receiver, QEvent* msg, bool& handled)
+{
+    Q_UNUSED(receiver);
+    const QEvent::Type type = msg->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        return;
+    const auto* key = static_cast<QKeyEvent*>(msg);
+    // Alt+F5 is a system key and stays the window's.
+    if (key->key() != Qt::Key_F5 || (key->modifiers() & Qt::AltModifier))
+        return;
+    // Taken at its first receiver, so it is seen once per key-down (each auto-repeat is a
+    // key-down of its own) and never reaches a browser, whose own reload must not run.
+    msg->accept();
+    handled = true;
+    // Claiming the key before the shortcuts are looked up keeps any F5 shortcut quiet.
+    if (type == QEvent::ShortcutOverride)
+        return;
+    if (!FManage || MainPageCtrl->currentIndex() == 0)
+        return;
+    Guarded([this] { FManage->RefreshPage(MainPageCtrl->currentWidget()); });
+}
+
+void TForm1::MainPageCtrlMouseDown(QObject* sender, Qt::MouseButton button,
+                                   Qt::KeyboardModifiers shift, int x, int y)
+{
+    if (!FManage)
+        return;
+    if (button == Qt::RightButton) {
+        // The tab under the pointer becomes current, as a left press would make it, and
+        // the press then counts as a left one; the menu opens on the release.
+        QTabBar* bar = MainPageCtrl->tabBar();
+        const int index = bar->tabAt(bar->mapFrom(MainPageCtrl, QPoint(x, y)));
+        if (index >= 0)
+            MainPageCtrl->setCurrentIndex(index);
+        MainPageCtrlMouseDown(sender, Qt::LeftButton, shift, x, y);
+        return;
+    }
+    if (MainPageCtrl->currentIndex() == 0)
+        return;
+    if (Timer1->isActive()) {
+        // A close leaves the timer running: a further quick press closes again.
+        if (QWidget* active = MainPageCtrl->currentWidget())
+            Guarded([this, active] { FManage->ClosePage(active); });
+    } else {
+        Timer1->start();
+    }
+}
+
+void TForm1::MainPageCtrlMouseUp(QObject* sender, Qt::MouseButton button,
+                                 Qt::KeyboardModifiers shift, int x, int y)
+{
+    Q_UNUSED(sender);
+    Q_UNUSED(shift);
+    Q_UNUSED(x);
+    Q_UNUSED(y);
+    if (button != Qt::RightButton || !FManage || MainPageCtrl->currentIndex() == 0)
+        return;
+    TabPopupMenu->popup(QCursor::pos());
+}
+
+void TForm1::Timer1Timer()
+{
+    Timer1->stop();
+}
+
+void TForm1::N7Click()
+{
+    if (!FManage || MainPageCtrl->currentIndex() <= 0)
+        return;
+    Guarded([this] { FManage->ClosePage(MainPageCtrl->currentWidget()); });
+}
+
+void TForm1::N8Click()
+{
+    if (!FManage || MainPageCtrl->currentIndex() <= 0)
+        return;
+    Guarded([this] { FManage->RefreshPage(MainPageCtrl->currentWidget()); });
+}
+
+void TForm1::N9Click()
+{
+    if (!FManage)
+        return;
+    Guarded([this] {
+        while (MainPageCtrl->count() > 1) {
+            const int before = MainPageCtrl->count();
+            FManage->ClosePage(MainPageCtrl->widget(1));
+            // A tab that would not go (one already being closed, say) ends the command
+            // rather than being tried forever.
+            if (MainPageCtrl->count() >= before)
+                break;
+        }
+    });
+}
+
+void TForm1::N16Click()
+{
+    if (!FManage || MainPageCtrl->currentIndex() <= 0)
+        return;
+    Guarded([this] {
+        const QPointer<QWidget> keep = MainPageCtrl->currentWidget();
+        while (MainPageCtrl->count() > 2) {
+            const int before = MainPageCtrl->count();
+            // One tab left of the kept one, from the left, then one right of it, from the
+            // right.
+            if (MainPageCtrl->widget(1) != keep)
+                FManage->ClosePage(MainPageCtrl->widget(1));
+            QWidget* last = MainPageCtrl->widget(MainPageCtrl->count() - 1);
+            if (MainPageCtrl->count() > 1 && last != keep)
+                FManage->ClosePage(last);
+            if (MainPageCtrl->count() >= before)
+                break;
+        }
+    });
+}
