@@ -448,7 +448,7 @@ private slots:
         QTest::newRow("rightmost, active") << 3 << 3 << 0;
         QTest::newRow("rightmost, not active") << 1 << 3 << 0;
         QTest::newRow("middle, active") << 2 << 2 << 2;
-        QTest::newRow("middle, not active") << 3 << 2 << 2;
+        QTest::newRow("middle, not active") << 1 << 2 << 2;
         QTest::newRow("first after home, home active") << 0 << 1 << 1;
     }
 

@@ -84,7 +84,9 @@ TRoomServer::TRoomServer() : FState(std::make_unique<TState>())
     // Room pages and the browser's side requests may all be open at once; a held page
     // keeps its worker busy.
     state->Server.new_task_queue = [] { return new httplib::ThreadPool(16); };
-    state->Server.set_keep_alive_timeout(1);
+    // One request per connection: no worker idles on a kept-alive socket, so the server
+    // stops at once.
+    state->Server.set_keep_alive_max_count(1);
     const auto handler = [state](const httplib::Request& req, httplib::Response& res) {
         state->Answer(req, res);
     };
