@@ -138,7 +138,8 @@ void TEmbeddedWB::NavigateWait(const QString& url)
     QPointer<TEmbeddedWB> self = this;
     QWebEnginePage* current = page();
     Navigate(url);
-    if (ApplicationQuitting || !self)
+    // An address the engine cannot load starts no load, so there would be no end to wait for.
+    if (ApplicationQuitting || !self || !ToUrl(url).isValid())
         return;
 
     QEventLoop loop;
