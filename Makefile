@@ -29,6 +29,13 @@ define install_missing
 endef
 
 .PHONY: all deps build run test test-asan fuzz bench install uninstall clean
+
+# A per-user install: chat.ini lives beside the executable, so the program gets a
+# folder of its own under the user's home, and a launcher on the user's PATH.
+INSTALL_DIR ?= $(HOME)/.local/opt/quorvex
+BIN_DIR     ?= $(HOME)/.local/bin
+APPS_DIR    ?= $(HOME)/.local/share/applications
+ICON_DIR    ?= $(HOME)/.local/share/icons/hicolor/scalable/apps
 all: build
 
 deps:
@@ -66,3 +73,17 @@ fuzz: deps
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+
+install: build
+	install -d $(INSTALL_DIR) $(BIN_DIR) $(APPS_DIR) $(ICON_DIR)
+	install -m 0755 $(BUILD)/bin/quorvex $(INSTALL_DIR)/quorvex
+	printf '#!/bin/sh\nexec "%s/quorvex"\n' "$(INSTALL_DIR)" > $(BIN_DIR)/quorvex
+	chmod 0755 $(BIN_DIR)/quorvex
+	install -m 0644 src/app/resources/quorvex.svg $(ICON_DIR)/quorvex.svg
+	sed 's|@QUORVEX@|$(INSTALL_DIR)/quorvex|' packaging/quorvex.desktop.in > $(APPS_DIR)/quorvex.desktop
+	@echo "Installed in $(INSTALL_DIR); chat.ini will be kept there."
+
+# chat.ini (and anything else the user made there) stays.
+uninstall:
+	rm -f $(INSTALL_DIR)/quorvex $(BIN_DIR)/quorvex $(APPS_DIR)/quorvex.desktop $(ICON_DIR)/quorvex.svg
+	-rmdir $(INSTALL_DIR) 2>/dev/null

@@ -1,0 +1,120 @@
+#pragma once
+// TForm1: the main window. It owns the configuration store, the tab manager and the
+// website menu's expression, and holds the menus, the tab strip with the home tab and
+// its login panel, the status bar and the notification-area icon.
+
+#include <QByteArray>
+#include <QMainWindow>
+#include <QString>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QRegularExpression;
+class QStatusBar;
+class QTabWidget;
+class QWidget;
+class TCoolTrayIcon;
+class TConf;
+class TEmbeddedWB;
+class TManage;
+
+// The website menu's expression; made by FormCreate, freed by FormDestroy.
+extern QRegularExpression* WebsiteRegExpr;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Menu bar.
+    QMenuBar* MainMenu;
+    QAction* N1;          // "设置(&C)", a command on the bar itself
+    QMenu* WebsiteMenu;   // "网站(&S)"
+    QAction* N10;         // placeholders under WebsiteMenu, gone after the first build
+    QAction* N11;
+    QAction* N12;
+    QAction* ab1;
+    QMenu* N6;            // "帮助(&H)"
+    QAction* N3;          // "使用说明"
+    QAction* N15;         // "用户交流"
+    QAction* N14;         // "关于软件"
+
+    // Tab strip and home tab.
+    QTabWidget* MainPageCtrl;
+    QWidget* TabSheet1;
+    TEmbeddedWB* web;
+    QFrame* LoginFormPanel;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QComboBox* RoomList;
+    QComboBox* NameList;
+    QLineEdit* Pass;
+    QPushButton* LoginBtn;
+    QPushButton* settingBtn;
+
+    // Status bar with its one panel.
+    QStatusBar* StatusBar1;
+    QLabel* StatusPanel;
+
+    // Notification-area icon and its menu.
+    TCoolTrayIcon* Tray;
+    QMenu* TrayPopupMenu1;
+    QAction* N2;          // "显示窗口(&S)"
+    QAction* about;       // "关于软件(&A)"
+    QAction* N5;          // separator
+    QAction* N4;          // "退出(&X)"
+
+    void FormCreate();
+    void FormDestroy();
+    void RefreshSettings();
+    void setForm();
+
+    void N1Click();
+    void settingBtnClick();
+    void N15Click();
+    void aboutClick();
+    void N2Click();
+    void TrayDblClick();
+    void N4Click();
+    void TrayMinimizeToTray();
+    void StatusBar1Click();
+
+    // Home tab.
+    void TabSheet1Resize();
+    void LoginBtnClick();
+    void webShowMessage(const QString& text);
+
+    // Website menu.
+    void LoadChatWebSite();
+    void WebSiteItemOnclick(QAction* sender);
+
+    // The "about" balloon's title and text, in code page 936.
+    static QByteArray AboutTitle();
+    static QByteArray AboutText();
+
+    TConf* Conf() const { return FConf.get(); }
+    TManage* Manage() const { return FManage.get(); }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void CreateMenus();
+    void CreatePages();
+    void CreateStatusBar();
+    void CreateTray();
+    void ApplyMenuAccelerators();
+
+    QString FIniPath;
+    std::unique_ptr<TConf> FConf;
+    std::unique_ptr<TManage> FManage;
+};

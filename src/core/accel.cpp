@@ -1,0 +1,225 @@
+#include "accel.h"
+
+#include "cp936.h"
+
+#include <array>
+
+namespace {
+
+constexpr char KHotkeys[] = "1234567890ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr int KHotkeyCount = 36;
+
+// Position of a byte in the accelerator list, upper-cased; -1 for anything else (a lead
+// or trail byte of a double-byte character is never passed in).
+int HotkeyIndex(char c)
+{
+    if (c >= 'a' && c <= 'z')
+        c = char(c - 'a' + 'A');
+    for (int i = 0; i < KHotkeyCount; ++i)
+        if (KHotkeys[i] == c)
+            return i;
+    return -1;
+}
+
+// Calls f(pos) for every single-byte character of the caption, left to right, skipping
+// "&&" pairs and, on a double-byte code page, both bytes of a double-byte character.
+template <typename F> void ForEachOwnChar(const QByteArray& caption, bool dbcs, F f)
+{
+    for (qsizetype i = 0; i < caption.size();) {
+        const auto b = static_cast<unsigned char>(caption.at(i));
+        if (dbcs && Cp936::IsLeadByte(b)) {
+            i += 2;
+        } else if (b == '&' && i + 1 < caption.size() && caption.at(i + 1) == '&') {
+            i += 2;
+        } else {
+            f(i);
+            ++i;
+        }
+    }
+}
+
+bool HasDoubleByteChar(const QByteArray& caption)
+{
+    for (const char c : caption)
+        if (Cp936::IsLeadByte(static_cast<unsigned char>(c)))
+            return true;
+    return false;
+}
+
+struct TItem {
+    QByteArray Text;
+    bool Eligible = false;
+    bool Unmarked = false;
+    QList<int> Candidates; // the caption's own accelerator characters, first one first
+    int Key = -1;
+    bool Own = false; // Key is a character of the caption itself
+};
+
+class TAssigner {
+public:
+    explicit TAssigner(QList<TItem>& items) : FItems(items) { FOwner.fill(-1); }
+
+    // Going from the top, kept marks take their characters; a later duplicate mark is
+    // dropped and its item competes like any unmarked one.
+    void TakeMarks(bool dbcs)
+    {
+        for (int i = 0; i < FItems.size(); ++i) {
+            TItem& item = FItems[i];
+            if (!item.Eligible)
+                continue;
+            const qsizetype pos = HotkeyMarkPos(item.Text, dbcs);
+            if (pos < 0) {
+                item.Unmarked = true;
+                continue;
+            }
+            const int key = HotkeyIndex(item.Text.at(pos + 1));
+            if (key < 0)
+                continue; // a mark outside the 36 is kept and takes nothing
+            if (FOwner[key] < 0) {
+                FOwner[key] = i;
+                FFixed[key] = true;
+            } else {
+                item.Text.remove(pos, 1);
+                item.Unmarked = true;
+            }
+        }
+    }
+
+    // Unmarked items take a free character of their own, top down. An item left without
+    // one may move an item above it to another character of that item's own, so that as
+    // many items as possible carry a letter of their own; an item that has a free one
+    // never disturbs the others.
+    void TakeOwnCharacters()
+    {
+        for (int i = 0; i < FItems.size(); ++i) {
+            if (!FItems[i].Unmarked || FItems[i].Candidates.isEmpty())
+                continue;
+            std::array<bool, KHotkeyCount> visited{};
+            Place(i, visited);
+        }
+    }
+
+    // Items with nothing of their own are dealt the last free characters, bottom up.
+    void Deal()
+    {
+        int next = KHotkeyCount - 1;
+        for (qsizetype i = FItems.size() - 1; i >= 0; --i) {
+            TItem& item = FItems[i];
+            if (!item.Unmarked || item.Key >= 0)
+                continue;
+            while (next >= 0 && FOwner[next] >= 0)
+                --next;
+            if (next < 0)
+                return;
+            FOwner[next] = int(i);
+            item.Key = next;
+        }
+    }
+
+private:
+    bool Place(int i, std::array<bool, KHotkeyCount>& visited)
+    {
+        TItem& item = FItems[i];
+        for (const int key : item.Candidates) {
+            if (FOwner[key] < 0) {
+                Assign(i, key);
+                return true;
+            }
+        }
+        for (const int key : item.Candidates) {
+            if (visited[key] || FFixed[key])
+                continue;
+            visited[key] = true;
+            if (Place(FOwner[key], visited)) {
+                Assign(i, key);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void Assign(int i, int key)
+    {
+        TItem& item = FItems[i];
+        if (item.Key >= 0 && FOwner[item.Key] == i)
+            FOwner[item.Key] = -1;
+        FOwner[key] = i;
+        item.Key = key;
+        item.Own = true;
+    }
+
+    QList<TItem>& FItems;
+    std::array<int, KHotkeyCount> FOwner{};
+    std::array<bool, KHotkeyCount> FFixed{};
+};
+
+} // namespace
+
+qsizetype HotkeyMarkPos(const QByteArray& caption, bool doubleByteCodePage)
+{
+    for (qsizetype i = 0; i < caption.size();) {
+        const auto b = static_cast<unsigned char>(caption.at(i));
+        if (doubleByteCodePage && Cp936::IsLeadByte(b)) {
+            i += 2;
+        } else if (b == '&') {
+            if (i + 1 >= caption.size())
+                return -1; // a final "&" marks nothing
+            if (caption.at(i + 1) != '&')
+                return i;
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    return -1;
+}
+
+QList<QByteArray> AutoHotkeys(const QList<TMenuCaption>& items, bool doubleByteCodePage)
+{
+    const bool dbcs = doubleByteCodePage;
+    QList<TItem> work;
+    work.reserve(items.size());
+    for (const TMenuCaption& in : items) {
+        TItem item;
+        item.Text = in.Caption;
+        item.Eligible = in.Visible && !in.Caption.isEmpty() && in.Caption != "-";
+        work.append(item);
+    }
+
+    TAssigner assigner(work);
+    assigner.TakeMarks(dbcs);
+    for (TItem& item : work) {
+        if (!item.Unmarked)
+            continue;
+        ForEachOwnChar(item.Text, dbcs, [&](qsizetype pos) {
+            const int key = HotkeyIndex(item.Text.at(pos));
+            if (key >= 0 && !item.Candidates.contains(key))
+                item.Candidates.append(key);
+        });
+    }
+    assigner.TakeOwnCharacters();
+    assigner.Deal();
+
+    QList<QByteArray> out;
+    out.reserve(work.size());
+    for (TItem& item : work) {
+        if (item.Unmarked && item.Key >= 0) {
+            if (dbcs && HasDoubleByteChar(item.Text)) {
+                const QByteArray suffix = QByteArray("(&") + KHotkeys[item.Key] + ')';
+                if (item.Text.endsWith("..."))
+                    item.Text.insert(item.Text.size() - 3, suffix);
+                else
+                    item.Text.append(suffix);
+            } else if (item.Own) {
+                qsizetype at = -1;
+                ForEachOwnChar(item.Text, dbcs, [&](qsizetype pos) {
+                    if (at < 0 && HotkeyIndex(item.Text.at(pos)) == item.Key)
+                        at = pos;
+                });
+                item.Text.insert(at, '&');
+            }
+        }
+        out.append(item.Text);
+    }
+    return out;
+}

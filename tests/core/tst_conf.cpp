@@ -1,0 +1,529 @@
+#include "conf.h"
+#include "errors.h"
+#include "protect.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using B = QByteArray;
+
+namespace {
+
+const B Guest = "\xD3\xCE\xBF\xCD"; // 游客
+
+// The default file, line by line, in code page 936.
+const QByteArrayList DefaultLines = {
+    "[system]",
+    "tray=0",
+    "[username]",
+    Guest + "=258",
+    "[room]",
+    "(\xB1\xCC\xC1\xC4)\xCF\xEB\xC4\xE3\xCA\xC7\xD2\xBB\xD6\xD6\xCF\xB0\xB9\xDF"
+    "=http://chat.biliao.example/loginchat.php?USER=F&PASS=&FIRSTLOGIN=1&roomid=1418588",
+    "(\xCD\xF8\xC1\xC4)\xC4\xD0\xC8\xCB\xCC\xEC\xCF\xC2=http://chat.wangliao.example:2898/",
+    "(\xD1\xA7\xC1\xC4)\xD2\xBB\xBC\xFB\xD6\xD3\xC7\xE9=http://chat.xueliao.example:7240/",
+    "[website]",
+    "\xB1\xCC\xC1\xC4-\xE2\xF9\xBA\xEC\xD4\xBA=http://www.biliao.example:2002/gen/list1.html",
+    "\xB1\xCC\xC1\xC4-\xB5\xBE\xCF\xE3\xB4\xE5=http://www.biliao.example:2002/gen/list7.html",
+    "\xCD\xF8\xC1\xC4=http://www.wangliao.example/Room.aspx",
+    "\xD1\xA7\xC1\xC4=http://www.xueliao.example/",
+    "AB\xC1\xC4=http://www.abliao.example/roomss.do",
+    "\xC7\xE9\xB8\xD0\xC1\xC4=http://www.qingganliao.example/",
+    "\xC6\xDF\xC1\xC4=http://www.qiliao.example/",
+    "\xBA\xC3\xC1\xC4=http://www.haoliao.example/",
+    "\xC8\xFD\xC8\xFD\xC1\xC4=http://www.sansanliao.example/",
+    "\xD2\xBB\xBE\xC5\xC1\xC4=http://www.yijiuliao.example/",
+    "520\xC1\xC4=http://www.520liao.example/",
+    "\xC4\xA3\xCC\xD8\xC1\xC4=http://www.moteliao.example/",
+};
+
+QByteArrayList KeysOf(qsizetype from, qsizetype to)
+{
+    QByteArrayList keys;
+    for (qsizetype i = from; i < to; ++i)
+        keys.append(DefaultLines[i].left(DefaultLines[i].indexOf('=')));
+    return keys;
+}
+
+B ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : B("<missing>");
+}
+
+bool WriteFile(const QString& path, const B& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+const B PadKey = "pad";
+constexpr int PadSize = 1 << 21;
+
+// The whole file that a writer of round n leaves.
+B ChurnFile(qint64 n)
+{
+    return "[big]\r\n" + PadKey + "=" + B::number(n) + ":" + B(PadSize, char('a' + n % 26)) +
+           "\r\n";
+}
+
+// Child writers, run as this executable with a first argument naming the job.
+int RunChild(const QStringList& args)
+{
+    TConf conf(args.value(2));
+    if (args.value(1) == "--churn") {
+        // Rewrites one big value for ever, reporting each finished round.
+        for (qint64 n = 0;; ++n) {
+            conf.WriteValue("big", PadKey, B::number(n) + ":" + B(PadSize, char('a' + n % 26)));
+            std::printf("%lld\n", static_cast<long long>(n));
+            std::fflush(stdout);
+        }
+    }
+    if (args.value(1) == "--keys") {
+        // Waits for the go, then adds its keys one write at a time.
+        char go[8];
+        if (!std::fgets(go, sizeof go, stdin))
+            return 2;
+        const B prefix = args.value(3).toLatin1();
+        const int count = args.value(4).toInt();
+        for (int i = 0; i < count; ++i)
+            conf.WriteValue("room", prefix + B::number(i), "http://" + prefix + ".example/");
+        return 0;
+    }
+    return 2;
+}
+
+} // namespace
+
+// Passwords are compared with QVERIFY, so that a failure never prints one.
+class TestConf : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir FHome;
+    QTemporaryDir* FDir = nullptr;
+    QString FPath;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(FHome.isValid());
+        qputenv("XDG_DATA_HOME", FHome.path().toLocal8Bit());
+    }
+    void init()
+    {
+        FDir = new QTemporaryDir;
+        QVERIFY(FDir->isValid());
+        FPath = FDir->filePath("chat.ini");
+    }
+    void cleanup()
+    {
+        delete FDir;
+        FDir = nullptr;
+    }
+
+    void DefaultFile()
+    {
+        TConf conf(FPath);
+        QCOMPARE(ReadAll(FPath), DefaultLines.join("\r\n") + "\r\n");
+        QCOMPARE(conf.GetRooms(), KeysOf(5, 8));
+        QCOMPARE(conf.GetUsers(), QByteArrayList{Guest});
+        QCOMPARE(conf.GetKeys("website"), KeysOf(9, 21));
+        QCOMPARE(conf.ReadValue("system", "tray"), B("0"));
+        QVERIFY(conf.ReadUser(Guest) == B("258"));
+        QCOMPARE(conf.ReadRoom(KeysOf(6, 7).first()), B("http://chat.wangliao.example:2898/"));
+        QCOMPARE(conf.GetKeys("setting"), QByteArrayList{});
+    }
+
+    void ExistingFileKept_data()
+    {
+        QTest::addColumn<B>("bytes");
+        QTest::newRow("empty") << B();
+        QTest::newRow("own content") << B("[room]\nx=http://x.example/");
+        QTest::newRow("garbage") << QByteArrayLiteral("\xEF\xBB\xBF\0\x81]\r\r\n=");
+    }
+    void ExistingFileKept()
+    {
+        QFETCH(B, bytes);
+        QVERIFY(WriteFile(FPath, bytes));
+        TConf conf(FPath);
+        QCOMPARE(ReadAll(FPath), bytes);
+        if (bytes.isEmpty()) {
+            QCOMPARE(conf.GetRooms(), QByteArrayList{});
+            QCOMPARE(conf.GetUsers(), QByteArrayList{});
+            QCOMPARE(conf.ReadValue("system", "tray"), B());
+        }
+    }
+
+    void CannotCreate_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder of that name") << QStringLiteral("chat.ini") << "Is a directory";
+        QTest::newRow("missing folder")
+            << QStringLiteral("gone/chat.ini") << "No such file or directory";
+    }
+    void CannotCreate()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QVERIFY(QDir(FDir->path()).mkdir("chat.ini"));
+        const QString path = FDir->filePath(name);
+        try {
+            TConf conf(path);
+            QFAIL("no error");
+        } catch (const EFCreateError& e) {
+            QCOMPARE(e.Message(),
+                     QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
+        }
+        QCOMPARE(QDir(FDir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    }
+
+    void CannotCreateInReadOnlyFolder()
+    {
+        if (::geteuid() == 0)
+            QSKIP("the superuser writes into every folder");
+        QVERIFY(QFile::setPermissions(FDir->path(), QFile::ReadOwner | QFile::ExeOwner));
+        QVERIFY_THROWS_EXCEPTION(EFCreateError, TConf{FPath});
+        QVERIFY(QFile::setPermissions(FDir->path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(!QFile::exists(FPath));
+    }
+
+    void WriteRoom_data()
+    {
+        QTest::addColumn<B>("name");
+        QTest::addColumn<QByteArrayList>("rooms");
+        const QByteArrayList rooms = KeysOf(5, 8);
+        QTest::newRow("existing keeps its place") << rooms[1] << rooms;
+        QTest::newRow("new comes last") << B("\xD0\xC2") << rooms + QByteArrayList{"\xD0\xC2"};
+    }
+    void WriteRoom()
+    {
+        QFETCH(B, name);
+        QFETCH(QByteArrayList, rooms);
+        TConf conf(FPath);
+        const B before = ReadAll(FPath);
+        conf.WriteRoom(name, "http://new.example:81/");
+        QCOMPARE(conf.GetRooms(), rooms);
+        QCOMPARE(conf.ReadRoom(name), B("http://new.example:81/"));
+        // Everything but the room's own line is as it was.
+        const B after = ReadAll(FPath);
+        QCOMPARE(after.left(after.indexOf(name)), before.left(after.indexOf(name)));
+        QCOMPARE(after.mid(after.indexOf("[website]")), before.mid(before.indexOf("[website]")));
+    }
+
+    void DeleteAndMissingSection()
+    {
+        TConf conf(FPath);
+        const B before = ReadAll(FPath);
+        conf.DeleteRoom("nowhere");
+        conf.DeleteKey("nosection", "tray");
+        QCOMPARE(ReadAll(FPath), before);
+        for (const B& room : conf.GetRooms())
+            conf.DeleteRoom(room);
+        QCOMPARE(conf.GetRooms(), QByteArrayList{});
+        QVERIFY(ReadAll(FPath).contains("\r\n[room]\r\n[website]\r\n"));
+        conf.WriteValue("extra", "k", "v");
+        QVERIFY(ReadAll(FPath).endsWith("\r\n[extra]\r\nk=v\r\n"));
+        conf.DeleteUser(Guest);
+        QCOMPARE(conf.GetUsers(), QByteArrayList{});
+        QVERIFY(conf.ReadUser(Guest) == B());
+    }
+
+    // A file written by hand keeps every byte that the write is not about.
+    void HandWrittenFile_data()
+    {
+        QTest::addColumn<B>("before");
+        QTest::addColumn<B>("after");
+        QTest::newRow("LF lines, mark, notes")
+            << B("\xEF\xBB\xBF; mine\n[room]\nr1 = http://old.example/ \n\n[website]\nw=1")
+            << B("\xEF\xBB\xBF; mine\n[room]\nr1 =http://new.example/\n\n[website]\nw=1");
+        QTest::newRow("CR lines, new entry")
+            << B("[room]\rr0=x\r[system]\rtray=1\r")
+            << B("[room]\rr0=x\rr1=http://new.example/\r\n[system]\rtray=1\r");
+        QTest::newRow("repeated section")
+            << B("[ROOM]\r\nr1=a\r\n[room]\r\nr1=b\r\n")
+            << B("[ROOM]\r\nr1=http://new.example/\r\n[room]\r\nr1=b\r\n");
+        const B huge(10 * 1024 * 1024, '\xB0');
+        QTest::newRow("10 MB line")
+            << B("[website]\r\nbig=" + huge + "\r\n[room]\r\n")
+            << B("[website]\r\nbig=" + huge + "\r\n[room]\r\nr1=http://new.example/\r\n");
+        QTest::newRow("lone lead byte at the end")
+            << B("[room]\r\nr0=\x81") << B("[room]\r\nr0=\x81\r\nr1=http://new.example/\r\n");
+    }
+    void HandWrittenFile()
+    {
+        QFETCH(B, before);
+        QFETCH(B, after);
+        QVERIFY(WriteFile(FPath, before));
+        TConf conf(FPath);
+        conf.WriteRoom("r1", "http://new.example/");
+        QVERIFY(ReadAll(FPath) == after);
+        QCOMPARE(conf.ReadRoom("R1"), B("http://new.example/"));
+        QCOMPARE(conf.ReadValue("website", "big").size(), before.contains("big=") ? 2047 : 0);
+    }
+
+    void TwoInstancesShareTheFile()
+    {
+        TConf first(FPath);
+        TConf second(FPath);
+        first.WriteValue("system", "tray", "1");
+        QCOMPARE(second.ReadValue("system", "tray"), B("1"));
+        second.WriteUser("bob", "pw");
+        QVERIFY(first.ReadUser("bob") == B("pw"));
+    }
+
+    void FileDeletedWhileRunning()
+    {
+        TConf conf(FPath);
+        QVERIFY(QFile::remove(FPath));
+        QCOMPARE(conf.GetRooms(), QByteArrayList{});
+        QCOMPARE(conf.ReadValue("system", "tray"), B());
+        conf.WriteValue("system", "tray", "1");
+        QCOMPARE(ReadAll(FPath), B("[system]\r\ntray=1\r\n"));
+    }
+
+    void LongValue()
+    {
+        TConf conf(FPath);
+        B value(3000, 'v');
+        value[2046] = 'x';
+        value[2047] = 'y';
+        conf.WriteValue("website", "long", value);
+        QCOMPARE(conf.ReadValue("website", "long"), value.left(2047));
+        QVERIFY(ReadAll(FPath).contains("long=" + value + "\r\n"));
+    }
+
+    void Passwords_data()
+    {
+        QTest::addColumn<B>("password");
+        QTest::newRow("ascii") << B("s3cret!");
+        QTest::newRow("empty") << B();
+        QTest::newRow("double-byte") << B("\xC3\xDC\xC2\xEB");
+        QTest::newRow("blanks around") << B("  pw  ");
+        QTest::newRow("looks like Base64") << B("QUJD");
+        QTest::newRow("long") << B(1400, 'p');
+    }
+    void Passwords()
+    {
+        QFETCH(B, password);
+        TConf conf(FPath);
+        conf.WriteUser(Guest, password);
+        QVERIFY(conf.ReadUser(Guest) == password);
+        QCOMPARE(conf.GetUsers(), QByteArrayList{Guest});
+        const B stored = conf.ReadValue("username", Guest);
+        QVERIFY(!stored.isEmpty());
+        QCOMPARE(B::fromBase64(stored).toBase64(), stored);
+        if (password.size() > 2)
+            QVERIFY(!ReadAll(FPath).contains(password));
+        conf.WriteUser(Guest, password);
+        QVERIFY(conf.ReadValue("username", Guest) != stored); // a fresh nonce every time
+    }
+
+    void PasswordTooLongRefused()
+    {
+        TConf conf(FPath);
+        const B before = ReadAll(FPath);
+        QVERIFY_THROWS_EXCEPTION(EIniFileException, conf.WriteUser("bob", B(1600, 'p')));
+        QCOMPARE(ReadAll(FPath), before);
+    }
+
+    // A value that cannot be opened under this user's key is the password itself.
+    void PlainFallback_data()
+    {
+        QTest::addColumn<B>("stored");
+        QTest::newRow("hand-written") << B("abc");
+        QTest::newRow("Base64 text")
+            << B("QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm8=");
+        QTest::newRow("not Base64") << B("a+b/c==d");
+    }
+    void PlainFallback()
+    {
+        QFETCH(B, stored);
+        TConf conf(FPath);
+        conf.WriteValue("username", "bob", stored);
+        QVERIFY(conf.ReadUser("bob") == stored);
+    }
+
+    void TamperedPassword_data()
+    {
+        QTest::addColumn<int>("at");
+        QTest::newRow("nonce") << 3;
+        QTest::newRow("tag") << 40;
+        QTest::newRow("text") << 60;
+    }
+    void TamperedPassword()
+    {
+        QFETCH(int, at);
+        TConf conf(FPath);
+        conf.WriteUser("bob", "secret-password");
+        B sealed = B::fromBase64(conf.ReadValue("username", "bob"));
+        sealed[at / 4 * 3] = char(sealed[at / 4 * 3] ^ 0x01);
+        conf.WriteValue("username", "bob", sealed.toBase64());
+        QVERIFY(conf.ReadUser("bob") == sealed.toBase64());
+    }
+
+    void OtherKey()
+    {
+        TConf conf(FPath);
+        conf.WriteUser("bob", "secret");
+        const QString keyPath = Protection::KeyFilePath();
+        const B key = ReadAll(keyPath);
+        QCOMPARE(key.size(), Protection::KeySize);
+        B other = key;
+        other[0] = char(other[0] ^ 0x55);
+        QVERIFY(QFile::remove(keyPath));
+        QVERIFY(WriteFile(keyPath, other));
+        QVERIFY(QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner));
+        const B stored = conf.ReadValue("username", "bob");
+        QVERIFY(conf.ReadUser("bob") == stored);
+        QVERIFY(QFile::remove(keyPath));
+        QVERIFY(WriteFile(keyPath, key));
+        QVERIFY(QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(conf.ReadUser("bob") == B("secret"));
+    }
+
+    // A key file others may read is no key: nothing is stored, and nothing opens.
+    void KeyFileOpenToOthers()
+    {
+        TConf conf(FPath);
+        conf.WriteUser("bob", "secret");
+        const QString keyPath = Protection::KeyFilePath();
+        QVERIFY(QFile::setPermissions(keyPath,
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        const B before = ReadAll(FPath);
+        QVERIFY_THROWS_EXCEPTION(EIniFileException, conf.WriteUser("bob", "other"));
+        QCOMPARE(ReadAll(FPath), before);
+        QVERIFY(conf.ReadUser("bob") == conf.ReadValue("username", "bob"));
+        QVERIFY(QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(conf.ReadUser("bob") == B("secret"));
+    }
+
+    void ReadOnlyFile_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::newRow("WriteValue") << 0;
+        QTest::newRow("WriteRoom") << 1;
+        QTest::newRow("WriteUser") << 2;
+    }
+    void ReadOnlyFile()
+    {
+        QFETCH(int, operation);
+        TConf conf(FPath);
+        QVERIFY(
+            QFile::setPermissions(FPath, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        const B before = ReadAll(FPath);
+        try {
+            if (operation == 0)
+                conf.WriteValue("system", "tray", "1");
+            else if (operation == 1)
+                conf.WriteRoom("r", "http://r.example/");
+            else
+                conf.WriteUser(Guest, "pw");
+            QFAIL("the write was not refused");
+        } catch (const EIniFileException& e) {
+            QCOMPARE(e.Message(), "Unable to write to " + FPath);
+        }
+        conf.DeleteRoom(conf.GetRooms().first());
+        QCOMPARE(ReadAll(FPath), before);
+    }
+
+    // A writer killed in the middle of a write leaves the file whole: the old version or the
+    // new one, never a mix or a cut. The kill lands at a different point of a round each time.
+    void KilledWriterLeavesWholeFile_data()
+    {
+        QTest::addColumn<double>("fraction");
+        for (double fraction : {0.0, 0.15, 0.3, 0.45, 0.6, 0.75, 0.9})
+            QTest::addRow("%.2f into a round", fraction) << fraction;
+    }
+    void KilledWriterLeavesWholeFile()
+    {
+        QFETCH(double, fraction);
+        constexpr int rounds = 3;
+        QVERIFY(WriteFile(FPath, B()));
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {"--churn", FPath});
+        QVERIFY(child.waitForStarted());
+        QElapsedTimer clock;
+        qint64 firstDone = 0;
+        for (int seen = 0; seen < rounds;) {
+            QVERIFY2(child.waitForReadyRead(60000), "the writer made no progress");
+            while (child.canReadLine() && seen < rounds) {
+                child.readLine();
+                if (++seen == 1)
+                    clock.start();
+                else
+                    firstDone = clock.nsecsElapsed();
+            }
+        }
+        // Not a timed check: only spreads the kill over the writer's round.
+        QThread::usleep(static_cast<unsigned long>(fraction * firstDone / (rounds - 1) / 1000));
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        const B bytes = ReadAll(FPath);
+        const qsizetype colon = bytes.indexOf(':');
+        QVERIFY(bytes.startsWith("[big]\r\npad=") && colon > 0);
+        bool ok = false;
+        const qint64 n = bytes.mid(11, colon - 11).toLongLong(&ok);
+        QVERIFY(ok);
+        QVERIFY(n >= rounds - 1);
+        QVERIFY(bytes == ChurnFile(n));
+
+        // The killed writer's lock does not stop the next one.
+        TConf conf(FPath);
+        conf.WriteValue("big", "after", "1");
+        QCOMPARE(conf.GetKeys("big"), (QByteArrayList{PadKey, "after"}));
+    }
+
+    void ConcurrentWritersLoseNothing()
+    {
+        TConf conf(FPath);
+        constexpr int count = 100;
+        QProcess a;
+        QProcess b;
+        a.start(QCoreApplication::applicationFilePath(),
+                {"--keys", FPath, "a", QString::number(count)});
+        b.start(QCoreApplication::applicationFilePath(),
+                {"--keys", FPath, "b", QString::number(count)});
+        QVERIFY(a.waitForStarted() && b.waitForStarted());
+        // Both are released together, so their writes interleave.
+        a.write("go\n");
+        b.write("go\n");
+        QVERIFY(a.waitForBytesWritten() && b.waitForBytesWritten());
+        QVERIFY(a.waitForFinished(120000) && b.waitForFinished(120000));
+        QCOMPARE(a.exitCode(), 0);
+        QCOMPARE(b.exitCode(), 0);
+
+        const QByteArrayList rooms = conf.GetRooms();
+        QCOMPARE(rooms.size(), 3 + 2 * count);
+        for (int i = 0; i < count; ++i) {
+            QVERIFY(rooms.contains("a" + B::number(i)));
+            QCOMPARE(conf.ReadRoom("b" + B::number(i)), B("http://b.example/"));
+        }
+        QCOMPARE(conf.GetKeys("website"), KeysOf(9, 21));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() > 2 && (args[1] == "--churn" || args[1] == "--keys"))
+        return RunChild(args);
+    TestConf test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_conf.moc"

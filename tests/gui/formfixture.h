@@ -1,0 +1,94 @@
+#pragma once
+// A main window started over a chat.ini of the test's own, in a folder of its own. The
+// maker's site points at a local room server and the page launcher is caught, so nothing
+// leaves the machine and no outside browser starts.
+
+#include "cp936.h"
+#include "guitest.h"
+#include "main.h"
+#include "maker.h"
+#include "paths.h"
+#include "roomserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <memory>
+
+class TFormFixture {
+public:
+    TFormFixture()
+    {
+        Paths::SetExecutableDirForTesting(Dir.path());
+        Maker::SetSiteForTesting(QString::fromLatin1(Server.Url("")));
+        FLauncher = Maker::SetLauncherForTesting([this](const QUrl& url) { Launched.append(url); });
+    }
+    ~TFormFixture()
+    {
+        Form.reset();
+        Maker::SetLauncherForTesting(std::move(FLauncher));
+        Maker::SetSiteForTesting(QString());
+        Paths::SetExecutableDirForTesting(QString());
+    }
+
+    QString IniPath() const { return Dir.filePath(QStringLiteral("chat.ini")); }
+
+    // Writes chat.ini as the program keeps it: code page 936, CR LF lines.
+    void WriteIni(const QStringList& lines) const
+    {
+        QByteArray bytes;
+        for (const QString& line : lines)
+            bytes += Cp936::Encode(line) + "\r\n";
+        QFile file(IniPath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
+
+    QByteArray IniBytes() const
+    {
+        QFile file(IniPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    TForm1* Start()
+    {
+        Form = std::make_unique<TForm1>();
+        return Form.get();
+    }
+
+    TForm1* StartShown()
+    {
+        Start()->show();
+        return QTest::qWaitForWindowExposed(Form.get()) ? Form.get() : nullptr;
+    }
+
+    QTemporaryDir Dir;
+    TRoomServer Server;
+    TBoxRecorder Boxes;
+    QList<QUrl> Launched;
+    std::unique_ptr<TForm1> Form;
+
+private:
+    Maker::TLauncher FLauncher;
+};
+
+// The captions of a menu as it shows them, "-" for a separator.
+inline QStringList Captions(const QMenu* menu)
+{
+    QStringList out;
+    for (const QAction* action : menu->actions())
+        out.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return out;
+}
+
+// Opens a menu the way the user does and closes it again.
+inline void OpenAndClose(QMenu* menu)
+{
+    menu->popup(QPoint(10, 10));
+    QTRY_VERIFY(menu->isVisible());
+    menu->close();
+    QTRY_VERIFY(!menu->isVisible());
+}

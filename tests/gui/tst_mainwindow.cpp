@@ -1,0 +1,322 @@
+// The main window as the user meets it at start: its make-up, its lists and options from
+// chat.ini, its menus, the status bar's link, the icon's menu and the "about" balloon.
+
+#include "formfixture.h"
+
+#include "browser.h"
+#include "conf.h"
+#include "tray.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+
+const QStringList DefaultSites = {"碧聊-怡红院", "碧聊-稻香村", "网聊", "学聊",
+                                  "AB聊",        "情感聊",      "七聊", "好聊",
+                                  "三三聊",      "一九聊",      "520聊", "模特聊"};
+
+QStringList Items(const QComboBox* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out.append(list->itemText(i));
+    return out;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    }
+
+    void FirstStartWritesDefaultFile()
+    {
+        TFormFixture f;
+        QVERIFY(!QFile::exists(f.IniPath()));
+        TForm1* form = f.Start();
+        QVERIFY(f.Boxes.Boxes.isEmpty());
+        QVERIFY(QFile::exists(f.IniPath()));
+        QCOMPARE(form->RoomList->count(), 3);
+        QCOMPARE(form->RoomList->currentIndex(), 0);
+        QCOMPARE(form->RoomList->currentText(), QStringLiteral("(碧聊)想你是一种习惯"));
+        QCOMPARE(Items(form->NameList), QStringList{QStringLiteral("游客")});
+        QCOMPARE(form->NameList->currentText(), QStringLiteral("游客"));
+        QCOMPARE(form->Tray->MinimizeToTray, false);
+        // The placeholders are gone; the sites stand in file order.
+        QCOMPARE(Captions(form->WebsiteMenu), DefaultSites);
+    }
+
+    void EmptyFileGivesEmptyLists()
+    {
+        TFormFixture f;
+        f.WriteIni({});
+        TForm1* form = f.Start();
+        QVERIFY(f.Boxes.Boxes.isEmpty());
+        QCOMPARE(form->RoomList->count(), 0);
+        QCOMPARE(form->RoomList->currentText(), QString());
+        QCOMPARE(form->NameList->count(), 0);
+        QCOMPARE(form->NameList->currentText(), QString());
+        QCOMPARE(form->Tray->MinimizeToTray, false);
+        QVERIFY(form->WebsiteMenu->actions().isEmpty());
+        QCOMPARE(f.IniBytes(), QByteArray());
+    }
+
+    // chat.ini cannot be made (a folder stands in its place): the error box names it,
+    // the window opens all the same, and no command brings the program down.
+    void FileThatCannotBeCreated()
+    {
+        TFormFixture f;
+        QVERIFY(QDir(f.Dir.path()).mkdir(QStringLiteral("chat.ini")));
+        TForm1* form = f.Start();
+        QCOMPARE(f.Boxes.Boxes.size(), 1);
+        QCOMPARE(f.Boxes.Boxes.at(0).Kind, Dialogs::TBoxKind::Error);
+        const QString text = f.Boxes.Boxes.at(0).Text;
+        QVERIFY2(text.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(f.IniPath())),
+                 qPrintable(text));
+        QVERIFY(text.size() > QStringLiteral("Cannot create file \"%1\". ").arg(f.IniPath()).size());
+        QVERIFY(!form->Conf());
+        QVERIFY(!form->Manage());
+        // The steps after the store did not run: the form's settings stay.
+        QCOMPARE(form->Tray->MinimizeToTray, true);
+        QCOMPARE(form->WebsiteMenu->actions().size(), 4);
+        QVERIFY(!form->web->OnNewWindow2);
+
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        f.Boxes.Boxes.clear();
+
+        form->NameList->setEditText(QStringLiteral("someone"));
+        QTest::mouseClick(form->LoginBtn, Qt::LeftButton);
+        QCOMPARE(f.Boxes.Boxes.size(), 1);
+        QCOMPARE(f.Boxes.Boxes.at(0).Text, QStringLiteral("请选择聊天室    "));
+        form->RoomList->addItem(QStringLiteral("a room"));
+        QTest::mouseClick(form->LoginBtn, Qt::LeftButton);
+        form->WebSiteItemOnclick(form->N10);
+        form->RefreshSettings();
+        form->LoadChatWebSite();
+        form->N14->trigger();
+        form->N2->trigger();
+        QCOMPARE(form->MainPageCtrl->count(), 1);
+        QVERIFY(form->isVisible());
+    }
+
+    void TrayOption_data()
+    {
+        QTest::addColumn<QStringList>("system");
+        QTest::addColumn<bool>("minimizeToTray");
+        QTest::newRow("1") << QStringList{"tray=1"} << true;
+        QTest::newRow("0") << QStringList{"tray=0"} << false;
+        QTest::newRow("yes") << QStringList{"tray=yes"} << false;
+        QTest::newRow("01") << QStringList{"tray=01"} << false;
+        QTest::newRow("empty") << QStringList{"tray="} << false;
+        QTest::newRow("missing") << QStringList{} << false;
+    }
+    void TrayOption()
+    {
+        QFETCH(QStringList, system);
+        QFETCH(bool, minimizeToTray);
+        TFormFixture f;
+        f.WriteIni(QStringList{"[system]"} + system + QStringList{"[room]", "r=http://127.0.0.1:9/"});
+        TForm1* form = f.Start();
+        QCOMPARE(form->Tray->MinimizeToTray, minimizeToTray);
+        // The reload after the settings dialog follows a change at once.
+        f.Form->Conf()->WriteValue("system", "tray", minimizeToTray ? "0" : "1");
+        form->RefreshSettings();
+        QCOMPARE(form->Tray->MinimizeToTray, !minimizeToTray);
+    }
+
+    // The reload always ends on the lists' first names, whatever was chosen or typed.
+    void ReloadSelectsFirstNames()
+    {
+        TFormFixture f;
+        TForm1* form = f.Start();
+        form->RoomList->setCurrentIndex(2);
+        form->NameList->setEditText(QStringLiteral("typed"));
+        form->Conf()->WriteUser(Cp936::Encode(QStringLiteral("新用户")), "1");
+        form->RefreshSettings();
+        QCOMPARE(form->RoomList->currentIndex(), 0);
+        QCOMPARE(Items(form->NameList), (QStringList{"游客", "新用户"}));
+        QCOMPARE(form->NameList->currentText(), QStringLiteral("游客"));
+    }
+
+    void WindowMakeUp()
+    {
+        TFormFixture f;
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        QCOMPARE(form->windowTitle(), QStringLiteral("Quorvex"));
+        QCOMPARE(form->font().family(), QStringLiteral("宋体"));
+        QCOMPARE(form->font().pixelSize(), 12);
+        // The client area below the menu bar: tab strip at 0,5 over the status bar.
+        const QWidget* client = form->centralWidget();
+        QCOMPARE(client->width(), 892);
+        QCOMPARE(client->height() + form->StatusBar1->height(), 616);
+        QCOMPARE(form->MainPageCtrl->geometry(), QRect(0, 5, 892, 588));
+        QCOMPARE(form->MainPageCtrl->tabBar()->tabRect(0).height(), 24);
+        QCOMPARE(form->MainPageCtrl->count(), 1);
+        QCOMPARE(form->MainPageCtrl->currentWidget(), form->TabSheet1);
+        QCOMPARE(form->MainPageCtrl->tabText(0), QStringLiteral("首页    "));
+        QVERIFY(!form->MainPageCtrl->tabIcon(0).isNull());
+        QCOMPARE(form->StatusBar1->height(), 23);
+        QCOMPARE(form->StatusBar1->toolTip(), QStringLiteral("点击打开链接"));
+        QCOMPARE(form->StatusBar1->cursor().shape(), Qt::PointingHandCursor);
+        // One panel across the bar, within the bar's own small margins.
+        QVERIFY(form->StatusPanel->width() >= form->StatusBar1->width() - 4);
+        QCOMPARE(form->StatusBar1->findChildren<QLabel*>().size(), 1);
+        QCOMPARE(form->Tray->Hint(), QStringLiteral("Quorvex"));
+        QVERIFY(form->Tray->IconVisible());
+        QVERIFY(!form->Tray->Icon().isNull());
+        QCOMPARE(form->Tray->PopupMenu(), form->TrayPopupMenu1);
+    }
+
+    // Captions as each menu shows them once it has opened.
+    void MenuCaptions_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QStringList>("captions");
+        QTest::newRow("bar") << "bar" << QStringList{"设置(&C)", "网站(&S)", "帮助(&H)"};
+        QTest::newRow("help") << "help" << QStringList{"使用说明(&X)", "用户交流(&Y)", "关于软件(&Z)"};
+        QTest::newRow("icon") << "icon"
+                              << QStringList{"显示窗口(&S)", "关于软件(&A)", "-", "退出(&X)"};
+    }
+    void MenuCaptions()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QStringList, captions);
+        TFormFixture f;
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        if (menu == u"bar") {
+            QStringList shown;
+            for (const QAction* action : form->MainMenu->actions())
+                shown.append(action->text());
+            QCOMPARE(shown, captions);
+            QVERIFY(!form->N1->menu());
+            return;
+        }
+        QMenu* m = menu == u"help" ? form->N6 : form->TrayPopupMenu1;
+        OpenAndClose(m);
+        QCOMPARE(Captions(m), captions);
+        OpenAndClose(m);
+        QCOMPARE(Captions(m), captions);
+    }
+
+    // Each link opens its page of the maker's site in the user's browser.
+    void Links_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("instructions") << "N3" << "/lab/quorvex2009/bbs.html";
+        QTest::newRow("user exchange") << "N15" << "/lab/quorvex2009/bbs.html";
+        QTest::newRow("status panel") << "panel" << "/lab/quorvex2009/go.html";
+        QTest::newRow("status bar edge") << "bar" << "/lab/quorvex2009/go.html";
+    }
+    void Links()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, path);
+        TFormFixture f;
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        if (source == u"N3")
+            form->N3->trigger();
+        else if (source == u"N15")
+            form->N15->trigger();
+        else if (source == u"panel")
+            QTest::mouseClick(form->StatusPanel, Qt::LeftButton, {},
+                              QPoint(form->StatusPanel->width() - 2, 5));
+        else
+            QTest::mouseClick(form->StatusBar1, Qt::LeftButton, {}, QPoint(1, 1));
+        QCOMPARE(f.Launched.size(), 1);
+        QCOMPARE(f.Launched.at(0), QUrl(QString::fromLatin1(f.Server.Url(path.toLatin1()))));
+        QTest::mouseClick(form->StatusBar1, Qt::RightButton, {}, QPoint(5, 5));
+        QCOMPARE(f.Launched.size(), 1);
+    }
+
+    void AboutBalloon_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("help menu") << "N14";
+        QTest::newRow("icon menu") << "about";
+    }
+    void AboutBalloon()
+    {
+        QFETCH(QString, item);
+        TFormFixture f;
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        (item == u"N14" ? form->N14 : form->about)->trigger();
+        QCOMPARE(form->Tray->BalloonTitle(), Cp936::Encode(QStringLiteral("关于软件")));
+        const QByteArray text = Cp936::Encode(
+            QStringLiteral("名称：Quorvex                    \r版本：1.0\r"
+                           "功能：适用于Orvane系统的聊天网站，方便您登录、聊天。\r"));
+        QCOMPARE(form->Tray->BalloonText(), text);
+        QCOMPARE(form->Tray->BalloonIconKind(), 4);
+        QCOMPARE(form->Tray->BalloonMilliseconds(), 10000);
+    }
+
+    // The window comes back from the icon in its normal state.
+    void ShowWindow_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("menu item") << "N2";
+        QTest::newRow("double click") << "dblclick";
+    }
+    void ShowWindow()
+    {
+        QFETCH(QString, how);
+        TFormFixture f;
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        form->hide();
+        QVERIFY(!form->isVisible());
+        if (how == u"N2")
+            form->N2->trigger();
+        else
+            form->Tray->DblClick();
+        QTRY_VERIFY(form->isVisible());
+        QVERIFY(!form->isMinimized());
+    }
+
+    // "退出(&X)" ends the program from any state, the hidden one too.
+    void Exit_data()
+    {
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("shown") << false;
+        QTest::newRow("hidden") << true;
+    }
+    void Exit()
+    {
+        QFETCH(bool, hidden);
+        TFormFixture f;
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        if (hidden)
+            form->hide();
+        // The program's own loop runs, and must end through the closing alone; the guard
+        // only keeps a broken build from hanging the run.
+        QTimer::singleShot(0, form, [form] { form->N4->trigger(); });
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+        guard.start(60000);
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!form->isVisible());
+    }
+};
+
+QUORVEX_GUI_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
