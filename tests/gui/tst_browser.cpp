@@ -73,9 +73,9 @@ private slots:
                               << QByteArray("Content-Type: application/x-www-form-urlencoded\r\n")
                               << QByteArray("application/x-www-form-urlencoded");
         // Bytes that are no UTF-8 travel as they are, a zero byte included.
-        QTest::newRow("raw bytes") << QByteArray("a=\xC1\xC4\0\xFF", 6)
-                                   << QByteArray("Content-Type: text/plain\r\nX-Room: 7\r\n")
-                                   << QByteArray("text/plain");
+        QTest::newRow("raw bytes")
+            << QByteArray("a=\xC1\xC4\0\xFF", 6)
+            << QByteArray("Content-Type: text/plain\r\nX-Room: 7\r\n") << QByteArray("text/plain");
     }
 
     void PostSendsBodyBytesAndHeaders()
@@ -107,8 +107,7 @@ private slots:
         bool waitingWhenArrived = false;
         QTimer::singleShot(0, this, [&] {
             waitingWhenArrived =
-                QTest::qWaitFor([&] { return FServer->Count("/slow") == 1; }, 20000) &&
-                !returned;
+                QTest::qWaitFor([&] { return FServer->Count("/slow") == 1; }, 20000) && !returned;
             FServer->Release("/slow");
         });
         browser->NavigateWait(Url("/slow"));
@@ -154,8 +153,7 @@ private slots:
             << QStringList{QStringLiteral("name?")} << QStringLiteral("null");
         QTest::newRow("messages in order")
             << true << QByteArray("alert('one'); alert('two'); document.title = 'after';")
-            << QStringList{QStringLiteral("one"), QStringLiteral("two")}
-            << QStringLiteral("after");
+            << QStringList{QStringLiteral("one"), QStringLiteral("two")} << QStringLiteral("after");
     }
 
     void ScriptMessagesDoNotStopScript()
@@ -168,8 +166,7 @@ private slots:
         TEmbeddedWB* browser = NewBrowser();
         QStringList shown;
         if (handler)
-            browser->OnShowMessage = [&](TEmbeddedWB* sender, const QString& text,
-                                         const QString&) {
+            browser->OnShowMessage = [&](TEmbeddedWB* sender, const QString& text, const QString&) {
                 if (sender == browser)
                     shown << text;
             };
@@ -253,8 +250,8 @@ private slots:
         bool seen = false;
         for (int i = 0; i < 40 && !seen; ++i) {
             QTest::keyClick(keys, Qt::Key_N, Qt::ControlModifier);
-            seen = QTest::qWaitFor([&] { return browser->title() == QStringLiteral("ctrl+n"); },
-                                   500);
+            seen =
+                QTest::qWaitFor([&] { return browser->title() == QStringLiteral("ctrl+n"); }, 500);
         }
         QVERIFY(seen);
         QCOMPARE(requests, 0);
@@ -268,7 +265,8 @@ private slots:
         QCOMPARE(first->page()->profile(), profile);
         QCOMPARE(second->page()->profile(), profile);
         QVERIFY(!profile->isOffTheRecord());
-        QCOMPARE(profile->persistentStoragePath(), Paths::UserDataDir() + QStringLiteral("profile"));
+        QCOMPARE(profile->persistentStoragePath(),
+                 Paths::UserDataDir() + QStringLiteral("profile"));
 
         // A cookie one browser's page sets goes with the other browser's requests.
         FServer->SetPage("/set", Page("set", "document.cookie = 'room=hall; max-age=3600';"

@@ -16,7 +16,10 @@
 
 namespace {
 
-QByteArray Gbk(const QString& text) { return Cp936::Encode(text); }
+QByteArray Gbk(const QString& text)
+{
+    return Cp936::Encode(text);
+}
 
 QIcon RedIcon()
 {
@@ -71,9 +74,8 @@ private slots:
         QTest::addColumn<QByteArray>("shownText");
         QTest::newRow("short") << QByteArray("t") << QByteArray("abc\r") << QByteArray("t")
                                << QByteArray("abc\r");
-        QTest::newRow("63 and 255 bytes kept")
-            << QByteArray(63, 'T') << QByteArray(255, 'x') << QByteArray(63, 'T')
-            << QByteArray(255, 'x');
+        QTest::newRow("63 and 255 bytes kept") << QByteArray(63, 'T') << QByteArray(255, 'x')
+                                               << QByteArray(63, 'T') << QByteArray(255, 'x');
         QTest::newRow("longer ones cut") << QByteArray(64, 'T') + "end" << QByteArray(300, 'x')
                                          << QByteArray(63, 'T') << QByteArray(255, 'x');
         const QByteArray wide = Gbk(QString(200, QChar(0x804A))); // 400 bytes
@@ -183,7 +185,9 @@ private slots:
         QFETCH(bool, minimizeToTray);
         int handlerCalls = 0;
         FTray->MinimizeToTray = minimizeToTray;
-        FTray->OnMinimizeToTray = [&] { ++handlerCalls; };
+        FTray->OnMinimizeToTray = [&] {
+            ++handlerCalls;
+        };
         FForm->show();
         QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
         FForm->showMinimized();
@@ -235,7 +239,9 @@ private slots:
         QFETCH(int, reason);
         QFETCH(int, calls);
         QStringList order;
-        FTray->OnDblClick = [&] { order << QStringLiteral("event"); };
+        FTray->OnDblClick = [&] {
+            order << QStringLiteral("event");
+        };
         QMenu menu;
         QAction* item = menu.addAction(QStringLiteral("default"));
         menu.setDefaultAction(item);
@@ -246,9 +252,9 @@ private slots:
         QVERIFY(icon);
         emit icon->activated(QSystemTrayIcon::ActivationReason(reason));
 
-        const QStringList expected = calls ? QStringList{QStringLiteral("event"),
-                                                         QStringLiteral("default item")}
-                                           : QStringList();
+        const QStringList expected =
+            calls ? QStringList{QStringLiteral("event"), QStringLiteral("default item")}
+                  : QStringList();
         QCOMPARE(order, expected);
         FTray->SetPopupMenu(nullptr);
     }
