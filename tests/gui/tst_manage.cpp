@@ -386,6 +386,20 @@ private slots:
         QCOMPARE(FServer->Count("/popup"), 1);
     }
 
+    void WindowOpenLoadsIntoRoomNamedAboutBlank()
+    {
+        FServer->SetPage("/popup", Page(QStringLiteral("Popup")));
+        QWidget* room = OpenLoadedRoom("about:blank hall", "/room");
+        QVERIFY(room);
+        QCOMPARE(FPages->currentWidget(), room);
+
+        RunScript(BrowserOf(room), QStringLiteral("window.open('/popup');"));
+        QTRY_COMPARE_WITH_TIMEOUT(BrowserOf(room)->title(), QStringLiteral("Popup"), 20000);
+        QCOMPARE(FPages->count(), 2);
+        QCOMPARE(Caption(1), QStringLiteral("about:blank hall     "));
+        QCOMPARE(FServer->Count("/popup"), 1);
+    }
+
     void ScriptMessageShowsBalloon_data()
     {
         QTest::addColumn<bool>("room");
