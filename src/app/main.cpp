@@ -166,6 +166,7 @@ void TForm1::CreateMenus()
     N11 = WebsiteMenu->addAction(QStringLiteral("网聊"));
     N12 = WebsiteMenu->addAction(QStringLiteral("情感聊"));
     ab1 = WebsiteMenu->addAction(QStringLiteral("ab聊"));
+    FWebsiteEntry = new QAction(WebsiteMenu->title(), this);
 
     N6 = MainMenu->addMenu(QStringLiteral("帮助(&H)"));
     N3 = N6->addAction(QStringLiteral("使用说明"));
@@ -467,6 +468,19 @@ void TForm1::LoadChatWebSite()
         QAction* item = WebsiteMenu->addAction(Cp936::Decode(key));
         connect(item, &QAction::triggered, this, [this, item] { WebSiteItemOnclick(item); });
     }
+    ShowWebsiteList(!WebsiteMenu->actions().isEmpty());
+}
+
+void TForm1::ShowWebsiteList(bool list)
+{
+    // Qt would drop an empty list from the bar; without items the entry is a plain
+    // command that does nothing.
+    QAction* menuEntry = WebsiteMenu->menuAction();
+    if (MainMenu->actions().contains(menuEntry) == list)
+        return;
+    QAction* shown = list ? FWebsiteEntry : menuEntry;
+    MainMenu->insertAction(shown, list ? menuEntry : FWebsiteEntry);
+    MainMenu->removeAction(shown);
 }
 
 void TForm1::WebSiteItemOnclick(QAction* sender)

@@ -113,8 +113,11 @@ private:
     void CreateStatusBar();
     void CreateTray();
     void ApplyMenuAccelerators();
+    void ShowWebsiteList(bool list);
 
     QString FIniPath;
     std::unique_ptr<TConf> FConf;
     std::unique_ptr<TManage> FManage;
+    // "网站(&S)" as a plain command, standing in for WebsiteMenu while it has no items.
+    QAction* FWebsiteEntry;
 };
