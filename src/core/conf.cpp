@@ -27,7 +27,8 @@ QByteArray DefaultFile()
         QStringLiteral("[username]"),
         QStringLiteral("游客=258"),
         QStringLiteral("[room]"),
-        QStringLiteral("(碧聊)想你是一种习惯=http://chat.biliao.example/loginchat.php?USER=F&PASS=&FIRSTLOGIN=1&roomid=1418588"),
+        QStringLiteral("(碧聊)想你是一种习惯=http://chat.biliao.example/"
+                       "loginchat.php?USER=F&PASS=&FIRSTLOGIN=1&roomid=1418588"),
         QStringLiteral("(网聊)男人天下=http://chat.wangliao.example:2898/"),
         QStringLiteral("(学聊)一见钟情=http://chat.xueliao.example:7240/"),
         QStringLiteral("[website]"),
@@ -149,16 +150,25 @@ void TConf::WriteUser(const QByteArray& userName, const QByteArray& password)
     FIni->WriteString(FUserSection, userName, value);
 }
 
-void TConf::DeleteUser(const QByteArray& userName) { FIni->DeleteKey(FUserSection, userName); }
+void TConf::DeleteUser(const QByteArray& userName)
+{
+    FIni->DeleteKey(FUserSection, userName);
+}
 
-QByteArrayList TConf::GetUsers() const { return FIni->ReadSection(FUserSection); }
+QByteArrayList TConf::GetUsers() const
+{
+    return FIni->ReadSection(FUserSection);
+}
 
 void TConf::DeleteKey(const QByteArray& section, const QByteArray& key)
 {
     FIni->DeleteKey(section, key);
 }
 
-void TConf::DeleteRoom(const QByteArray& roomName) { FIni->DeleteKey(FRoomSection, roomName); }
+void TConf::DeleteRoom(const QByteArray& roomName)
+{
+    FIni->DeleteKey(FRoomSection, roomName);
+}
 
 QByteArray TConf::ReadUser(const QByteArray& userName) const
 {
@@ -172,7 +182,10 @@ QByteArray TConf::ReadRoom(const QByteArray& roomName) const
     return FIni->ReadString(FRoomSection, roomName);
 }
 
-QByteArrayList TConf::GetRooms() const { return FIni->ReadSection(FRoomSection); }
+QByteArrayList TConf::GetRooms() const
+{
+    return FIni->ReadSection(FRoomSection);
+}
 
 void TConf::WriteRoom(const QByteArray& roomName, const QByteArray& url)
 {

@@ -29,9 +29,36 @@ QByteArray Encode(const QString& text)
     return out;
 }
 
+namespace {
+
+bool IsTrailByte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE); }
+
+// True when the bytes end in the first half of a double-byte character (a cut text).
+bool EndsInHalfCharacter(const QByteArray& bytes)
+{
+    qsizetype i = 0;
+    const qsizetype n = bytes.size();
+    while (i < n) {
+        const auto b = static_cast<unsigned char>(bytes.at(i));
+        if (!IsLeadByte(b)) {
+            ++i;
+        } else if (i + 1 == n) {
+            return true;
+        } else {
+            i += IsTrailByte(static_cast<unsigned char>(bytes.at(i + 1))) ? 2 : 1;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 QString Decode(const QByteArray& bytes)
 {
     QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
+    // The converter drops a half character at the very end without a trace.
+    if (EndsInHalfCharacter(bytes))
+        return decoder.decode(bytes.chopped(1)) + QChar(QChar::ReplacementCharacter);
     return decoder.decode(bytes);
 }
 

@@ -18,7 +18,10 @@ namespace {
 const QByteArray Eol = QByteArrayLiteral("\r\n");
 const QByteArray Utf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 // Length of the character at i: two bytes for a lead byte followed by a trail byte.
 qsizetype CharLength(const char* p, qsizetype i, qsizetype end)
@@ -86,8 +89,8 @@ enum class TKind { Other, Section, Entry };
 
 struct TParsed {
     TKind Kind = TKind::Other;
-    QByteArrayView Name;        // section name or key, trimmed
-    qsizetype ValueStart = 0;   // just after "=" of an entry
+    QByteArrayView Name;      // section name or key, trimmed
+    qsizetype ValueStart = 0; // just after "=" of an entry
 };
 
 TParsed Parse(const QByteArray& bytes, const TLine& line)
@@ -274,9 +277,19 @@ bool TIniText::DeleteKey(const QByteArray& section, const QByteArray& key)
             doomed.append(line);
         return true;
     });
-    for (qsizetype i = doomed.size() - 1; i >= 0; --i)
-        FBytes.remove(doomed[i].Start, doomed[i].Next - doomed[i].Start);
-    return !doomed.isEmpty();
+    if (doomed.isEmpty())
+        return false;
+    // One pass, so that a file full of repeats of one key does not take quadratic time.
+    QByteArray kept;
+    kept.reserve(FBytes.size());
+    qsizetype from = 0;
+    for (const TLine& line : doomed) {
+        kept.append(QByteArrayView(FBytes).sliced(from, line.Start - from));
+        from = line.Next;
+    }
+    kept.append(QByteArrayView(FBytes).sliced(from));
+    FBytes = kept;
+    return true;
 }
 
 namespace {
@@ -350,9 +363,15 @@ template <typename F> bool Update(const QString& fileName, bool createMissing, F
 
 } // namespace
 
-TIniFile::TIniFile(const QString& fileName) : FFileName(fileName) {}
+TIniFile::TIniFile(const QString& fileName)
+    : FFileName(fileName)
+{
+}
 
-QByteArray TIniFile::Load() const { return LoadFile(FFileName).Bytes; }
+QByteArray TIniFile::Load() const
+{
+    return LoadFile(FFileName).Bytes;
+}
 
 QByteArray TIniFile::ReadString(const QByteArray& section, const QByteArray& key) const
 {
@@ -367,9 +386,9 @@ QByteArrayList TIniFile::ReadSection(const QByteArray& section) const
 void TIniFile::WriteString(const QByteArray& section, const QByteArray& key,
                            const QByteArray& value)
 {
-    if (!TIniText::CanStore(section, key, value) ||
-        !Update(FFileName, true,
-                [&](TIniText& text) { return text.WriteString(section, key, value); }))
+    if (!TIniText::CanStore(section, key, value) || !Update(FFileName, true, [&](TIniText& text) {
+            return text.WriteString(section, key, value);
+        }))
         throw EIniFileException(FFileName);
 }
 

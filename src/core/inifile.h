@@ -23,11 +23,14 @@
 
 class TIniText {
 public:
-    static constexpr qsizetype ValueBufferSize = 2048;   // a value is read as 2047 bytes at most
+    static constexpr qsizetype ValueBufferSize = 2048;    // a value is read as 2047 bytes at most
     static constexpr qsizetype SectionBufferSize = 16384; // budget of one key list
 
     TIniText() = default;
-    explicit TIniText(QByteArray bytes) : FBytes(std::move(bytes)) {}
+    explicit TIniText(QByteArray bytes)
+        : FBytes(std::move(bytes))
+    {
+    }
 
     const QByteArray& Bytes() const { return FBytes; }
 

@@ -50,7 +50,8 @@ bool ReadKey(const QByteArray& path, TKey& key, int& error)
         key.Bytes = QByteArray(KeySize, '\0');
         qsizetype got = 0;
         while (got < KeySize) {
-            const ssize_t n = ::read(fd, key.Bytes.data() + got, static_cast<size_t>(KeySize - got));
+            const ssize_t n =
+                ::read(fd, key.Bytes.data() + got, static_cast<size_t>(KeySize - got));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -134,7 +135,8 @@ std::optional<QByteArray> Open(const QByteArray& sealed, const QByteArray& key)
         return std::nullopt;
     const auto nonce = reinterpret_cast<const unsigned char*>(sealed.constData());
     const auto cipher = nonce + crypto_secretbox_NONCEBYTES;
-    const auto cipherSize = static_cast<unsigned long long>(sealed.size()) - crypto_secretbox_NONCEBYTES;
+    const auto cipherSize =
+        static_cast<unsigned long long>(sealed.size()) - crypto_secretbox_NONCEBYTES;
     QByteArray plain(static_cast<qsizetype>(cipherSize - crypto_secretbox_MACBYTES), '\0');
     if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), cipher,
                                    cipherSize, nonce,
@@ -145,7 +147,10 @@ std::optional<QByteArray> Open(const QByteArray& sealed, const QByteArray& key)
 
 } // namespace
 
-QString KeyFilePath() { return Paths::UserDataDir() + QStringLiteral("key"); }
+QString KeyFilePath()
+{
+    return Paths::UserDataDir() + QStringLiteral("key");
+}
 
 QByteArray ProtectWithKey(const QByteArray& plain, const QByteArray& key)
 {

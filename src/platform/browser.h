@@ -1,9 +1,12 @@
 #pragma once
 // TEmbeddedWB: the embedded browser the program relies on, over QWebEngineView.
 // Events are plain callbacks, set by whoever owns the browser's behaviour:
-//   OnShowMessage  a page script's alert (and confirm); the page goes on at once
-//   OnNewWindow2   a page asks for a new window; return the browser that must show it
-//   OnTitleChange  the page title changed
+//   OnShowMessage  a page script's alert, confirm or prompt. The script is answered at
+//                  once (alert: done; confirm: "Cancel"; prompt: no text) and goes on;
+//                  the event is delivered right after, from the event loop.
+//   OnNewWindow2   a page asks for a new window; return the browser that must show it,
+//                  or nullptr (or leave it unset) to open no window at all.
+//   OnTitleChange  the page title changed.
 // All browsers share one persistent profile under the user's data folder.
 
 #include <QByteArray>
@@ -26,10 +29,13 @@ public:
     std::function<void(TEmbeddedWB* sender, const QString& title)> OnTitleChange;
 
     void Navigate(const QString& url);
-    // A POST of the given body bytes; headers are "Name: value" lines ended by CR LF.
+    // A POST of the given body bytes, sent as they are; headers are "Name: value" lines
+    // ended by CR LF.
     void Navigate(const QString& url, const QByteArray& postData, const QByteArray& headers);
-    // Navigates, then waits in a nested event loop until the page is complete or the
-    // application quits. Returns at once when the browser has no window yet.
+    // Navigates, then waits in a nested event loop, with no time limit, until the page is
+    // complete or the application quits. Input, timers and browser events go on being
+    // handled meanwhile; the browser may even be deleted by one of them, which ends the
+    // wait (check with a QPointer before touching it again).
     void NavigateWait(const QString& url);
     void Stop();
     void Refresh();

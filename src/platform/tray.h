@@ -7,11 +7,14 @@
 #include <QByteArray>
 #include <QIcon>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
 class QMenu;
+class QSystemTrayIcon;
 class QWidget;
+class TBalloonPopup;
 
 class TCoolTrayIcon : public QObject {
     Q_OBJECT
@@ -19,21 +22,52 @@ public:
     explicit TCoolTrayIcon(QWidget* mainForm);
     ~TCoolTrayIcon() override;
 
+    // The tool tip; at most 127 code-page-936 bytes of it are kept.
     void SetHint(const QString& hint);
+    QString Hint() const;
     void SetIcon(const QIcon& icon);
+    QIcon Icon() const;
     void SetPopupMenu(QMenu* menu);
+    QMenu* PopupMenu() const;
     void SetIconVisible(bool visible);
+    bool IconVisible() const;
 
+    // Minimise-to-tray acts only while it is on and OnMinimizeToTray is assigned.
     bool MinimizeToTray = true;
     std::function<void()> OnDblClick;
     std::function<void()> OnMinimizeToTray;
 
-    // Title cut to 63 and text to 255 code-page-936 bytes; iconKind 0 none,
-    // 1 information, 2 warning, 3 error, 4 the icon's own picture.
+    // Takes down any balloon showing, then shows this one: title cut to 63 and text to
+    // 255 code-page-936 bytes; iconKind 0 none, 1 information, 2 warning, 3 error,
+    // 4 the icon's own picture; seconds is the display time.
     void ShowBalloonHint(const QByteArray& title, const QByteArray& text, int iconKind,
                          int seconds);
+    // The last balloon, as shown (after the cuts).
+    QByteArray BalloonTitle() const { return FBalloonTitle; }
+    QByteArray BalloonText() const { return FBalloonText; }
+    int BalloonIconKind() const { return FBalloonIconKind; }
+    int BalloonMilliseconds() const { return FBalloonMilliseconds; }
+    // The in-program popup that stands in for the balloon where no tray host exists
+    // (nullptr until one was needed). Its labels are named "BalloonTitle", "BalloonText"
+    // and "BalloonIcon"; it closes by itself when its time is up.
+    QWidget* BalloonPopup() const;
+
     // Restore, make visible, bring to the front.
     void ShowMainForm();
-    // The main window calls this when it is being minimised; true when it went to the tray.
+    // The main window calls this from its changeEvent when it has been minimised; true
+    // when it went to the tray (the window is then hidden right after the event).
     bool HandleMinimize();
+
+    // The double-click on the icon: OnDblClick, then the menu's default item if any.
+    void DblClick();
+
+private:
+    QPointer<QWidget> FMainForm;
+    QSystemTrayIcon* FTrayIcon;
+    QPointer<QMenu> FPopupMenu;
+    QPointer<TBalloonPopup> FPopup;
+    QByteArray FBalloonTitle;
+    QByteArray FBalloonText;
+    int FBalloonIconKind = 0;
+    int FBalloonMilliseconds = 0;
 };

@@ -4,10 +4,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -88,14 +90,20 @@ int RunChild(const QStringList& args)
         }
     }
     if (args.value(1) == "--keys") {
-        // Waits for the go, then adds its keys one write at a time.
+        // Waits for the go, then adds its rooms or users one write at a time.
         char go[8];
         if (!std::fgets(go, sizeof go, stdin))
             return 2;
         const B prefix = args.value(3).toLatin1();
         const int count = args.value(4).toInt();
-        for (int i = 0; i < count; ++i)
-            conf.WriteValue("room", prefix + B::number(i), "http://" + prefix + ".example/");
+        const bool users = args.value(5) == "users";
+        for (int i = 0; i < count; ++i) {
+            const B name = prefix + B::number(i);
+            if (users)
+                conf.WriteUser(name, "pw-" + name);
+            else
+                conf.WriteRoom(name, "http://" + prefix + ".example/");
+        }
         return 0;
     }
     return 2;
@@ -103,6 +111,7 @@ int RunChild(const QStringList& args)
 
 } // namespace
 
+// Passwords are compared with QVERIFY, so that a failure never prints one.
 class TestConf : public QObject {
     Q_OBJECT
 private:
@@ -136,7 +145,7 @@ private slots:
         QCOMPARE(conf.GetUsers(), QByteArrayList{Guest});
         QCOMPARE(conf.GetKeys("website"), KeysOf(9, 21));
         QCOMPARE(conf.ReadValue("system", "tray"), B("0"));
-        QCOMPARE(conf.ReadUser(Guest), B("258"));
+        QVERIFY(conf.ReadUser(Guest) == B("258"));
         QCOMPARE(conf.ReadRoom(KeysOf(6, 7).first()), B("http://chat.wangliao.example:2898/"));
         QCOMPARE(conf.GetKeys("setting"), QByteArrayList{});
     }
@@ -166,8 +175,8 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
         QTest::newRow("a folder of that name") << QStringLiteral("chat.ini") << "Is a directory";
-        QTest::newRow("missing folder") << QStringLiteral("gone/chat.ini")
-                                        << "No such file or directory";
+        QTest::newRow("missing folder")
+            << QStringLiteral("gone/chat.ini") << "No such file or directory";
     }
     void CannotCreate()
     {
@@ -179,7 +188,8 @@ private slots:
             TConf conf(path);
             QFAIL("no error");
         } catch (const EFCreateError& e) {
-            QCOMPARE(e.Message(), QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
+            QCOMPARE(e.Message(),
+                     QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
         }
         QCOMPARE(QDir(FDir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
     }
@@ -233,7 +243,40 @@ private slots:
         QVERIFY(ReadAll(FPath).endsWith("\r\n[extra]\r\nk=v\r\n"));
         conf.DeleteUser(Guest);
         QCOMPARE(conf.GetUsers(), QByteArrayList{});
-        QCOMPARE(conf.ReadUser(Guest), B());
+        QVERIFY(conf.ReadUser(Guest) == B());
+    }
+
+    // A file written by hand keeps every byte that the write is not about.
+    void HandWrittenFile_data()
+    {
+        QTest::addColumn<B>("before");
+        QTest::addColumn<B>("after");
+        QTest::newRow("LF lines, mark, notes")
+            << B("\xEF\xBB\xBF; mine\n[room]\nr1 = http://old.example/ \n\n[website]\nw=1")
+            << B("\xEF\xBB\xBF; mine\n[room]\nr1 =http://new.example/\n\n[website]\nw=1");
+        QTest::newRow("CR lines, new entry")
+            << B("[room]\rr0=x\r[system]\rtray=1\r")
+            << B("[room]\rr0=x\rr1=http://new.example/\r\n[system]\rtray=1\r");
+        QTest::newRow("repeated section")
+            << B("[ROOM]\r\nr1=a\r\n[room]\r\nr1=b\r\n")
+            << B("[ROOM]\r\nr1=http://new.example/\r\n[room]\r\nr1=b\r\n");
+        const B huge(10 * 1024 * 1024, '\xB0');
+        QTest::newRow("10 MB line")
+            << B("[website]\r\nbig=" + huge + "\r\n[room]\r\n")
+            << B("[website]\r\nbig=" + huge + "\r\n[room]\r\nr1=http://new.example/\r\n");
+        QTest::newRow("lone lead byte at the end")
+            << B("[room]\r\nr0=\x81") << B("[room]\r\nr0=\x81\r\nr1=http://new.example/\r\n");
+    }
+    void HandWrittenFile()
+    {
+        QFETCH(B, before);
+        QFETCH(B, after);
+        QVERIFY(WriteFile(FPath, before));
+        TConf conf(FPath);
+        conf.WriteRoom("r1", "http://new.example/");
+        QVERIFY(ReadAll(FPath) == after);
+        QCOMPARE(conf.ReadRoom("R1"), B("http://new.example/"));
+        QCOMPARE(conf.ReadValue("website", "big").size(), before.contains("big=") ? 2047 : 0);
     }
 
     void TwoInstancesShareTheFile()
@@ -243,7 +286,7 @@ private slots:
         first.WriteValue("system", "tray", "1");
         QCOMPARE(second.ReadValue("system", "tray"), B("1"));
         second.WriteUser("bob", "pw");
-        QCOMPARE(first.ReadUser("bob"), B("pw"));
+        QVERIFY(first.ReadUser("bob") == B("pw"));
     }
 
     void FileDeletedWhileRunning()
@@ -282,7 +325,7 @@ private slots:
         QFETCH(B, password);
         TConf conf(FPath);
         conf.WriteUser(Guest, password);
-        QCOMPARE(conf.ReadUser(Guest), password);
+        QVERIFY(conf.ReadUser(Guest) == password);
         QCOMPARE(conf.GetUsers(), QByteArrayList{Guest});
         const B stored = conf.ReadValue("username", Guest);
         QVERIFY(!stored.isEmpty());
@@ -306,7 +349,8 @@ private slots:
     {
         QTest::addColumn<B>("stored");
         QTest::newRow("hand-written") << B("abc");
-        QTest::newRow("Base64 text") << B("QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm8=");
+        QTest::newRow("Base64 text")
+            << B("QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm8=");
         QTest::newRow("not Base64") << B("a+b/c==d");
     }
     void PlainFallback()
@@ -314,7 +358,7 @@ private slots:
         QFETCH(B, stored);
         TConf conf(FPath);
         conf.WriteValue("username", "bob", stored);
-        QCOMPARE(conf.ReadUser("bob"), stored);
+        QVERIFY(conf.ReadUser("bob") == stored);
     }
 
     void TamperedPassword_data()
@@ -332,7 +376,7 @@ private slots:
         B sealed = B::fromBase64(conf.ReadValue("username", "bob"));
         sealed[at / 4 * 3] = char(sealed[at / 4 * 3] ^ 0x01);
         conf.WriteValue("username", "bob", sealed.toBase64());
-        QCOMPARE(conf.ReadUser("bob"), sealed.toBase64());
+        QVERIFY(conf.ReadUser("bob") == sealed.toBase64());
     }
 
     void OtherKey()
@@ -348,11 +392,11 @@ private slots:
         QVERIFY(WriteFile(keyPath, other));
         QVERIFY(QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner));
         const B stored = conf.ReadValue("username", "bob");
-        QCOMPARE(conf.ReadUser("bob"), stored);
+        QVERIFY(conf.ReadUser("bob") == stored);
         QVERIFY(QFile::remove(keyPath));
         QVERIFY(WriteFile(keyPath, key));
         QVERIFY(QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner));
-        QCOMPARE(conf.ReadUser("bob"), B("secret"));
+        QVERIFY(conf.ReadUser("bob") == B("secret"));
     }
 
     // A key file others may read is no key: nothing is stored, and nothing opens.
@@ -361,14 +405,14 @@ private slots:
         TConf conf(FPath);
         conf.WriteUser("bob", "secret");
         const QString keyPath = Protection::KeyFilePath();
-        QVERIFY(QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner |
-                                                   QFile::ReadOther));
+        QVERIFY(QFile::setPermissions(keyPath,
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
         const B before = ReadAll(FPath);
         QVERIFY_THROWS_EXCEPTION(EIniFileException, conf.WriteUser("bob", "other"));
         QCOMPARE(ReadAll(FPath), before);
-        QCOMPARE(conf.ReadUser("bob"), conf.ReadValue("username", "bob"));
+        QVERIFY(conf.ReadUser("bob") == conf.ReadValue("username", "bob"));
         QVERIFY(QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner));
-        QCOMPARE(conf.ReadUser("bob"), B("secret"));
+        QVERIFY(conf.ReadUser("bob") == B("secret"));
     }
 
     void ReadOnlyFile_data()
@@ -382,8 +426,8 @@ private slots:
     {
         QFETCH(int, operation);
         TConf conf(FPath);
-        QVERIFY(QFile::setPermissions(FPath, QFile::ReadOwner | QFile::ReadGroup |
-                                                 QFile::ReadOther));
+        QVERIFY(
+            QFile::setPermissions(FPath, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         const B before = ReadAll(FPath);
         try {
             if (operation == 0)
@@ -401,27 +445,35 @@ private slots:
     }
 
     // A writer killed in the middle of a write leaves the file whole: the old version or the
-    // new one, never a mix or a cut.
+    // new one, never a mix or a cut. The kill lands at a different point of a round each time.
     void KilledWriterLeavesWholeFile_data()
     {
-        QTest::addColumn<int>("rounds");
-        QTest::newRow("early") << 1;
-        QTest::newRow("later") << 4;
+        QTest::addColumn<double>("fraction");
+        for (double fraction : {0.0, 0.15, 0.3, 0.45, 0.6, 0.75, 0.9})
+            QTest::addRow("%.2f into a round", fraction) << fraction;
     }
     void KilledWriterLeavesWholeFile()
     {
-        QFETCH(int, rounds);
+        QFETCH(double, fraction);
+        constexpr int rounds = 3;
         QVERIFY(WriteFile(FPath, B()));
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {"--churn", FPath});
         QVERIFY(child.waitForStarted());
+        QElapsedTimer clock;
+        qint64 firstDone = 0;
         for (int seen = 0; seen < rounds;) {
             QVERIFY2(child.waitForReadyRead(60000), "the writer made no progress");
             while (child.canReadLine() && seen < rounds) {
                 child.readLine();
-                ++seen;
+                if (++seen == 1)
+                    clock.start();
+                else
+                    firstDone = clock.nsecsElapsed();
             }
         }
+        // Not a timed check: only spreads the kill over the writer's round.
+        QThread::usleep(static_cast<unsigned long>(fraction * firstDone / (rounds - 1) / 1000));
         child.kill();
         QVERIFY(child.waitForFinished());
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
@@ -441,30 +493,52 @@ private slots:
         QCOMPARE(conf.GetKeys("big"), (QByteArrayList{PadKey, "after"}));
     }
 
+    // Two processes writing at once lose nothing, and two that need the password key for
+    // the first time at once end up with one key.
+    void ConcurrentWritersLoseNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("count");
+        QTest::newRow("rooms") << QStringLiteral("rooms") << 100;
+        QTest::newRow("users, first use of the key") << QStringLiteral("users") << 20;
+    }
     void ConcurrentWritersLoseNothing()
     {
+        QFETCH(QString, kind);
+        QFETCH(int, count);
+        const bool users = kind == "users";
+        QTemporaryDir home;
+        if (users)
+            qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
         TConf conf(FPath);
-        constexpr int count = 60;
         QProcess a;
         QProcess b;
-        a.start(QCoreApplication::applicationFilePath(),
-                {"--keys", FPath, "a", QString::number(count)});
-        b.start(QCoreApplication::applicationFilePath(),
-                {"--keys", FPath, "b", QString::number(count)});
+        for (auto [child, prefix] : {std::pair{&a, "a"}, std::pair{&b, "b"}})
+            child->start(QCoreApplication::applicationFilePath(),
+                         {"--keys", FPath, prefix, QString::number(count), kind});
         QVERIFY(a.waitForStarted() && b.waitForStarted());
+        // Both are released together, so their writes interleave.
         a.write("go\n");
         b.write("go\n");
+        QVERIFY(a.waitForBytesWritten() && b.waitForBytesWritten());
         QVERIFY(a.waitForFinished(120000) && b.waitForFinished(120000));
         QCOMPARE(a.exitCode(), 0);
         QCOMPARE(b.exitCode(), 0);
 
-        const QByteArrayList rooms = conf.GetRooms();
-        QCOMPARE(rooms.size(), 3 + 2 * count);
+        const QByteArrayList names = users ? conf.GetUsers() : conf.GetRooms();
+        QCOMPARE(names.size(), (users ? 1 : 3) + 2 * count);
         for (int i = 0; i < count; ++i) {
-            QVERIFY(rooms.contains("a" + B::number(i)));
-            QCOMPARE(conf.ReadRoom("b" + B::number(i)), B("http://b.example/"));
+            for (const B prefix : {"a", "b"}) {
+                const B name = prefix + B::number(i);
+                QVERIFY(names.contains(name));
+                if (users)
+                    QVERIFY(conf.ReadUser(name) == "pw-" + name);
+                else
+                    QCOMPARE(conf.ReadRoom(name), "http://" + prefix + ".example/");
+            }
         }
         QCOMPARE(conf.GetKeys("website"), KeysOf(9, 21));
+        qputenv("XDG_DATA_HOME", FHome.path().toLocal8Bit());
     }
 };
 

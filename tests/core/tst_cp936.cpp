@@ -21,6 +21,24 @@ private slots:
         QFETCH(QByteArray, bytes);
         QCOMPARE(Cp936::Encode(text), bytes);
     }
+    void Decode_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("double-byte") << QByteArray("\xC1\xC4\xCC\xEC") << QStringLiteral("聊天");
+        QTest::newRow("half character at the end")
+            << QByteArray("a\xC1\xC4\xCC") << QStringLiteral("a聊\uFFFD");
+        QTest::newRow("lone lead byte") << QByteArray("\xC1") << QStringLiteral("\uFFFD");
+        QTest::newRow("lead byte before a space")
+            << QByteArray("\xC1 ") << QStringLiteral("\uFFFD ");
+        QTest::newRow("empty") << QByteArray() << QString();
+    }
+    void Decode()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(Cp936::Decode(bytes), text);
+    }
     void RoundTrip()
     {
         const QString text = QStringLiteral("首页    (碧聊)想你是一种习惯");

@@ -27,57 +27,54 @@ private slots:
         QTest::newRow("missing section") << basic << B("website") << B("A") << B();
         QTest::newRow("key of another section") << basic << B("system") << B("A") << B();
         QTest::newRow("empty text") << B() << B("room") << B("A") << B();
-        QTest::newRow("blanks around value") << B("[s]\r\nk = \t v w \t\r\n") << B("s") << B("k")
-                                             << B("v w");
-        QTest::newRow("blanks around names") << B(" [ s ] \r\n  k  =v\r\n") << B("s") << B("k")
-                                             << B("v");
-        QTest::newRow("blanks in asked names") << B("[s]\r\nk=v\r\n") << B(" s ") << B("\tk ")
-                                               << B("v");
-        QTest::newRow("section case") << B("[SyStEm]\r\ntray=1\r\n") << B("system") << B("tray")
-                                      << B("1");
+        QTest::newRow("blanks around value")
+            << B("[s]\r\nk = \t v w \t\r\n") << B("s") << B("k") << B("v w");
+        QTest::newRow("blanks around names")
+            << B(" [ s ] \r\n  k  =v\r\n") << B("s") << B("k") << B("v");
+        QTest::newRow("blanks in asked names")
+            << B("[s]\r\nk=v\r\n") << B(" s ") << B("\tk ") << B("v");
+        QTest::newRow("section case")
+            << B("[SyStEm]\r\ntray=1\r\n") << B("system") << B("tray") << B("1");
         QTest::newRow("key case") << B("[s]\r\nTRAY=1\r\n") << B("S") << B("tray") << B("1");
         QTest::newRow("value with =") << B("[s]\r\nk=a=b\r\n") << B("s") << B("k") << B("a=b");
         QTest::newRow("empty value") << B("[s]\r\nk=\r\nk2=x\r\n") << B("s") << B("k") << B();
         QTest::newRow("text after ]") << B("[s] ; note\r\nk=v\r\n") << B("s") << B("k") << B("v");
-        QTest::newRow("entry before any section") << B("k=v\r\n[s]\r\n") << B("s") << B("k")
-                                                  << B();
-        QTest::newRow("line without =") << B("[s]\r\nk\r\nk=v\r\n") << B("s") << B("k")
-                                        << B("v");
+        QTest::newRow("entry before any section") << B("k=v\r\n[s]\r\n") << B("s") << B("k") << B();
+        QTest::newRow("line without =") << B("[s]\r\nk\r\nk=v\r\n") << B("s") << B("k") << B("v");
         QTest::newRow("no closing bracket") << B("[s\r\nk=v\r\n") << B("s") << B("k") << B();
         QTest::newRow("LF lines") << B("[a]\nk=1\n[s]\nk=2\n") << B("s") << B("k") << B("2");
         QTest::newRow("CR lines") << B("[a]\rk=1\r[s]\rk=2\r") << B("s") << B("k") << B("2");
         QTest::newRow("mixed lines") << B("[a]\r\nk=1\r[s]\nk=2") << B("s") << B("k") << B("2");
-        QTest::newRow("CR LF is one break") << B("[s]\r\n\r\nk=v\r\n") << B("s") << B("k")
-                                            << B("v");
-        QTest::newRow("byte-order mark") << B("\xEF\xBB\xBF[s]\r\nk=v\r\n") << B("s") << B("k")
-                                         << B("v");
-        QTest::newRow("NUL in value") << QByteArrayLiteral("[s]\r\nk=a\0b\r\n") << B("s")
-                                      << B("k") << QByteArrayLiteral("a\0b");
-        QTest::newRow("NUL line before") << QByteArrayLiteral("\0\0\r\n[s]\r\nk=v") << B("s")
-                                         << B("k") << B("v");
-        QTest::newRow("lone lead byte at end") << B("[s]\r\nk=v\x81") << B("s") << B("k")
-                                               << B("v\x81");
-        QTest::newRow("lone lead byte in section") << B("[s\x81\r\nk=v\r\n") << B("s\x81")
-                                                   << B("k") << B();
-        QTest::newRow("first section wins") << B("[s]\r\nk=1\r\n[S]\r\nk=2\r\nj=3\r\n") << B("s")
-                                            << B("k") << B("1");
+        QTest::newRow("CR LF is one break")
+            << B("[s]\r\n\r\nk=v\r\n") << B("s") << B("k") << B("v");
+        QTest::newRow("byte-order mark")
+            << B("\xEF\xBB\xBF[s]\r\nk=v\r\n") << B("s") << B("k") << B("v");
+        QTest::newRow("NUL in value") << QByteArrayLiteral("[s]\r\nk=a\0b\r\n") << B("s") << B("k")
+                                      << QByteArrayLiteral("a\0b");
+        QTest::newRow("NUL line before")
+            << QByteArrayLiteral("\0\0\r\n[s]\r\nk=v") << B("s") << B("k") << B("v");
+        QTest::newRow("lone lead byte at end")
+            << B("[s]\r\nk=v\x81") << B("s") << B("k") << B("v\x81");
+        QTest::newRow("lone lead byte in section")
+            << B("[s\x81\r\nk=v\r\n") << B("s\x81") << B("k") << B();
+        QTest::newRow("first section wins")
+            << B("[s]\r\nk=1\r\n[S]\r\nk=2\r\nj=3\r\n") << B("s") << B("k") << B("1");
         QTest::newRow("later duplicate section ignored")
             << B("[s]\r\nk=1\r\n[S]\r\nj=3\r\n") << B("s") << B("j") << B();
-        QTest::newRow("first key wins") << B("[s]\r\nk=1\r\nK=2\r\n") << B("s") << B("k")
-                                        << B("1");
+        QTest::newRow("first key wins") << B("[s]\r\nk=1\r\nK=2\r\n") << B("s") << B("k") << B("1");
         // Double-byte names: the trail byte is never folded or taken for a delimiter.
-        QTest::newRow("trail byte ] in section") << B("[\x81]]\r\nk=v\r\n") << B("\x81]")
-                                                 << B("k") << B("v");
-        QTest::newRow("trail byte ] then text") << B("[\x81]x]\r\nk=v\r\n") << B("\x81]x")
-                                                << B("k") << B("v");
-        QTest::newRow("trail A is not a") << B("[s]\r\n\x81\x41=up\r\n") << B("s") << B("\x81\x61")
-                                          << B();
-        QTest::newRow("trail a is not A") << B("[s]\r\n\x81\x61=low\r\n") << B("s")
-                                          << B("\x81\x41") << B();
-        QTest::newRow("trail A exact") << B("[s]\r\n\x81\x61=low\r\n\x81\x41=up\r\n") << B("s")
-                                       << B("\x81\x41") << B("up");
-        QTest::newRow("trail Z in section") << B("[\x81Z]\r\nk=v\r\n") << B("\x81z") << B("k")
-                                            << B();
+        QTest::newRow("trail byte ] in section")
+            << B("[\x81]]\r\nk=v\r\n") << B("\x81]") << B("k") << B("v");
+        QTest::newRow("trail byte ] then text")
+            << B("[\x81]x]\r\nk=v\r\n") << B("\x81]x") << B("k") << B("v");
+        QTest::newRow("trail A is not a")
+            << B("[s]\r\n\x81\x41=up\r\n") << B("s") << B("\x81\x61") << B();
+        QTest::newRow("trail a is not A")
+            << B("[s]\r\n\x81\x61=low\r\n") << B("s") << B("\x81\x41") << B();
+        QTest::newRow("trail A exact")
+            << B("[s]\r\n\x81\x61=low\r\n\x81\x41=up\r\n") << B("s") << B("\x81\x41") << B("up");
+        QTest::newRow("trail Z in section")
+            << B("[\x81Z]\r\nk=v\r\n") << B("\x81z") << B("k") << B();
         QTest::newRow("letters around double-byte fold")
             << B("[s]\r\nA\xC1\xC4Z=v\r\n") << B("s") << B("a\xC1\xC4z") << B("v");
         QTest::newRow("GBK key") << B("[username]\r\n\xD3\xCE\xBF\xCD=258\r\n") << B("username")
@@ -120,16 +117,15 @@ private slots:
         QTest::addColumn<QByteArrayList>("keys");
         QTest::newRow("file order") << B("[s]\r\nb=1\r\na=2\r\nc=3\r\n[t]\r\nd=4\r\n") << B("s")
                                     << QByteArrayList{"b", "a", "c"};
-        QTest::newRow("last section") << B("[s]\r\nb=1\r\n[t]\r\nd=4") << B("T")
-                                      << QByteArrayList{"d"};
+        QTest::newRow("last section")
+            << B("[s]\r\nb=1\r\n[t]\r\nd=4") << B("T") << QByteArrayList{"d"};
         QTest::newRow("names trimmed, others skipped")
             << B("[s]\r\n  x =1\r\n; note\r\n\r\ny=\r\n") << B("s") << QByteArrayList{"x", "y"};
-        QTest::newRow("duplicate keys once") << B("[s]\r\nk=1\r\nj=2\r\nK=3\r\n") << B("s")
-                                             << QByteArrayList{"k", "j"};
-        QTest::newRow("duplicate section ignored") << B("[s]\r\nk=1\r\n[s]\r\nj=2\r\n") << B("s")
-                                                   << QByteArrayList{"k"};
-        QTest::newRow("empty section") << B("[s]\r\n[t]\r\nk=1\r\n") << B("s")
-                                       << QByteArrayList{};
+        QTest::newRow("duplicate keys once")
+            << B("[s]\r\nk=1\r\nj=2\r\nK=3\r\n") << B("s") << QByteArrayList{"k", "j"};
+        QTest::newRow("duplicate section ignored")
+            << B("[s]\r\nk=1\r\n[s]\r\nj=2\r\n") << B("s") << QByteArrayList{"k"};
+        QTest::newRow("empty section") << B("[s]\r\n[t]\r\nk=1\r\n") << B("s") << QByteArrayList{};
         QTest::newRow("missing section") << B("[t]\r\nk=1\r\n") << B("s") << QByteArrayList{};
         QTest::newRow("double-byte keys not merged")
             << B("[s]\r\n\x81\x41=1\r\n\x81\x61=2\r\n") << B("s")
@@ -182,50 +178,41 @@ private slots:
         QTest::addColumn<B>("key");
         QTest::addColumn<B>("value");
         QTest::addColumn<B>("after");
-        QTest::newRow("replace in place")
-            << B("[s]\r\na=1\r\nk=old\r\nb=2\r\n") << B("s") << B("k") << B("new")
-            << B("[s]\r\na=1\r\nk=new\r\nb=2\r\n");
+        QTest::newRow("replace in place") << B("[s]\r\na=1\r\nk=old\r\nb=2\r\n") << B("s") << B("k")
+                                          << B("new") << B("[s]\r\na=1\r\nk=new\r\nb=2\r\n");
         QTest::newRow("replace keeps the line's key and ending")
             << B("[s]\nTray = 0 \nx=1\r") << B("S") << B("tray") << B("1")
             << B("[s]\nTray =1\nx=1\r");
-        QTest::newRow("replace first duplicate")
-            << B("[s]\r\nk=1\r\nk=2\r\n") << B("s") << B("k") << B("3")
-            << B("[s]\r\nk=3\r\nk=2\r\n");
+        QTest::newRow("replace first duplicate") << B("[s]\r\nk=1\r\nk=2\r\n") << B("s") << B("k")
+                                                 << B("3") << B("[s]\r\nk=3\r\nk=2\r\n");
         QTest::newRow("new key after last entry")
             << B("[s]\r\na=1\r\n\r\n; c\r\n[t]\r\nb=2\r\n") << B("s") << B("k") << B("v")
             << B("[s]\r\na=1\r\nk=v\r\n\r\n; c\r\n[t]\r\nb=2\r\n");
-        QTest::newRow("new key in empty section")
-            << B("[s]\r\n[t]\r\nb=2\r\n") << B("s") << B("k") << B("v")
-            << B("[s]\r\nk=v\r\n[t]\r\nb=2\r\n");
+        QTest::newRow("new key in empty section") << B("[s]\r\n[t]\r\nb=2\r\n") << B("s") << B("k")
+                                                  << B("v") << B("[s]\r\nk=v\r\n[t]\r\nb=2\r\n");
         QTest::newRow("new key, last line unended")
             << B("[s]\r\na=1") << B("s") << B("k") << B("v") << B("[s]\r\na=1\r\nk=v\r\n");
         QTest::newRow("new key after LF line")
-            << B("[s]\na=1\n[t]\n") << B("s") << B("k") << B("v")
-            << B("[s]\na=1\nk=v\r\n[t]\n");
+            << B("[s]\na=1\n[t]\n") << B("s") << B("k") << B("v") << B("[s]\na=1\nk=v\r\n[t]\n");
         QTest::newRow("new key after CR line")
-            << B("[s]\ra=1\r[t]\r") << B("s") << B("k") << B("v")
-            << B("[s]\ra=1\rk=v\r\n[t]\r");
-        QTest::newRow("new section at end")
-            << B("[s]\r\na=1\r\n") << B("website") << B("k") << B("v")
-            << B("[s]\r\na=1\r\n[website]\r\nk=v\r\n");
+            << B("[s]\ra=1\r[t]\r") << B("s") << B("k") << B("v") << B("[s]\ra=1\rk=v\r\n[t]\r");
+        QTest::newRow("new section at end") << B("[s]\r\na=1\r\n") << B("website") << B("k")
+                                            << B("v") << B("[s]\r\na=1\r\n[website]\r\nk=v\r\n");
         QTest::newRow("new section, last line unended")
-            << B("[s]\r\na=1") << B("t") << B("k") << B("v")
-            << B("[s]\r\na=1\r\n[t]\r\nk=v\r\n");
+            << B("[s]\r\na=1") << B("t") << B("k") << B("v") << B("[s]\r\na=1\r\n[t]\r\nk=v\r\n");
         QTest::newRow("empty text") << B() << B("s") << B("k") << B("v") << B("[s]\r\nk=v\r\n");
         QTest::newRow("into first of duplicate sections")
             << B("[s]\r\na=1\r\n[s]\r\nb=2\r\n") << B("s") << B("b") << B("3")
             << B("[s]\r\na=1\r\nb=3\r\n[s]\r\nb=2\r\n");
-        QTest::newRow("empty value") << B("[s]\r\nk=1\r\n") << B("s") << B("k") << B()
-                                     << B("[s]\r\nk=\r\n");
+        QTest::newRow("empty value")
+            << B("[s]\r\nk=1\r\n") << B("s") << B("k") << B() << B("[s]\r\nk=\r\n");
         QTest::newRow("trail byte A is a new key")
             << B("[s]\r\n\x81\x41=1\r\n") << B("s") << B("\x81\x61") << B("2")
             << B("[s]\r\n\x81\x41=1\r\n\x81\x61=2\r\n");
         QTest::newRow("section with trail byte ]")
-            << B("[\x81]]\r\nk=1\r\n") << B("\x81]") << B("k") << B("2")
-            << B("[\x81]]\r\nk=2\r\n");
-        QTest::newRow("byte-order mark kept")
-            << B("\xEF\xBB\xBF[s]\r\nk=1\r\n") << B("s") << B("k") << B("2")
-            << B("\xEF\xBB\xBF[s]\r\nk=2\r\n");
+            << B("[\x81]]\r\nk=1\r\n") << B("\x81]") << B("k") << B("2") << B("[\x81]]\r\nk=2\r\n");
+        QTest::newRow("byte-order mark kept") << B("\xEF\xBB\xBF[s]\r\nk=1\r\n") << B("s") << B("k")
+                                              << B("2") << B("\xEF\xBB\xBF[s]\r\nk=2\r\n");
         QTest::newRow("NUL bytes kept")
             << QByteArrayLiteral("[s]\r\nj=\0\r\nk=1\r\n") << B("s") << B("k") << B("2")
             << QByteArrayLiteral("[s]\r\nj=\0\r\nk=2\r\n");
@@ -275,23 +262,22 @@ private slots:
         QTest::addColumn<B>("section");
         QTest::addColumn<B>("key");
         QTest::addColumn<B>("after");
-        QTest::newRow("removes the line") << B("[s]\r\na=1\r\nk=2\nb=3\r") << B("S") << B("K")
-                                          << B("[s]\r\na=1\r\nb=3\r");
-        QTest::newRow("last line unended") << B("[s]\r\na=1\r\nk=2") << B("s") << B("k")
-                                           << B("[s]\r\na=1\r\n");
-        QTest::newRow("section line stays") << B("[s]\r\nk=2\r\n[t]\r\n") << B("s") << B("k")
-                                            << B("[s]\r\n[t]\r\n");
-        QTest::newRow("every duplicate goes") << B("[s]\r\nk=1\r\nj=0\r\nK=2\r\n") << B("s")
-                                              << B("k") << B("[s]\r\nj=0\r\n");
-        QTest::newRow("absent key") << B("[s]\r\nk=1\r\n") << B("s") << B("x")
-                                    << B("[s]\r\nk=1\r\n");
-        QTest::newRow("absent section") << B("[s]\r\nk=1\r\n") << B("t") << B("k")
-                                        << B("[s]\r\nk=1\r\n");
-        QTest::newRow("other section untouched") << B("[t]\r\nk=1\r\n[s]\r\nk=2\r\n") << B("s")
-                                                 << B("k") << B("[t]\r\nk=1\r\n[s]\r\n");
-        QTest::newRow("trail byte not folded")
-            << B("[s]\r\n\x81\x41=1\r\n\x81\x61=2\r\n") << B("s") << B("\x81\x61")
-            << B("[s]\r\n\x81\x41=1\r\n");
+        QTest::newRow("removes the line")
+            << B("[s]\r\na=1\r\nk=2\nb=3\r") << B("S") << B("K") << B("[s]\r\na=1\r\nb=3\r");
+        QTest::newRow("last line unended")
+            << B("[s]\r\na=1\r\nk=2") << B("s") << B("k") << B("[s]\r\na=1\r\n");
+        QTest::newRow("section line stays")
+            << B("[s]\r\nk=2\r\n[t]\r\n") << B("s") << B("k") << B("[s]\r\n[t]\r\n");
+        QTest::newRow("every duplicate goes")
+            << B("[s]\r\nk=1\r\nj=0\r\nK=2\r\n") << B("s") << B("k") << B("[s]\r\nj=0\r\n");
+        QTest::newRow("absent key")
+            << B("[s]\r\nk=1\r\n") << B("s") << B("x") << B("[s]\r\nk=1\r\n");
+        QTest::newRow("absent section")
+            << B("[s]\r\nk=1\r\n") << B("t") << B("k") << B("[s]\r\nk=1\r\n");
+        QTest::newRow("other section untouched")
+            << B("[t]\r\nk=1\r\n[s]\r\nk=2\r\n") << B("s") << B("k") << B("[t]\r\nk=1\r\n[s]\r\n");
+        QTest::newRow("trail byte not folded") << B("[s]\r\n\x81\x41=1\r\n\x81\x61=2\r\n") << B("s")
+                                               << B("\x81\x61") << B("[s]\r\n\x81\x41=1\r\n");
     }
     void DeleteKey()
     {
@@ -336,7 +322,8 @@ private slots:
             QCOMPARE(edited.ReadString(section, "k"), B("written"));
             for (const B& other : keys) {
                 if (other.toLower() != "k")
-                    QCOMPARE(edited.ReadString(section, other), original.ReadString(section, other));
+                    QCOMPARE(edited.ReadString(section, other),
+                             original.ReadString(section, other));
             }
             edited.DeleteKey(section, "k");
             QCOMPARE(edited.ReadString(section, "k"), B());
@@ -437,8 +424,8 @@ private slots:
         TIniFile ini(path);
         ini.WriteString("s", "k", "2");
         QCOMPARE(ini.ReadString("s", "k"), B("2"));
-        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                      QFile::ExeOwner));
+        QVERIFY(QFile::setPermissions(dir.path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QCOMPARE(ReadAll(path), B("[s]\r\nk=2\r\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"chat.ini"});
     }

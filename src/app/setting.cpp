@@ -1,0 +1,488 @@
+#include "setting.h"
+
+#include "conf.h"
+#include "cp936.h"
+#include "dialogs.h"
+#include "errors.h"
+#include "paths.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+
+#include <exception>
+
+namespace {
+
+const QByteArray WebsiteSection = QByteArrayLiteral("website");
+const QByteArray SystemSection = QByteArrayLiteral("system");
+
+// Rows of one fixed height, whatever the font would ask for.
+class TRowHeightDelegate : public QStyledItemDelegate {
+public:
+    TRowHeightDelegate(int height, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , FHeight(height)
+    {
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), FHeight};
+    }
+
+private:
+    int FHeight;
+};
+
+template <class T>
+T* Make(QWidget* parent, const char* name, int left, int top, int width, int height)
+{
+    auto* w = new T(parent);
+    w->setObjectName(QLatin1String(name));
+    w->setGeometry(left, top, width, height);
+    return w;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int left,
+                        int top, int width, int height)
+{
+    auto* b = Make<QPushButton>(parent, name, left, top, width, height);
+    b->setText(caption);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, int left, int top,
+                  int width, int height)
+{
+    auto* l = Make<QLabel>(parent, name, left, top, width, height);
+    l->setTextFormat(Qt::PlainText);
+    l->setText(caption);
+    return l;
+}
+
+// A panel with a lowered outer and a raised inner bevel: Qt's sunken box draws exactly that.
+QFrame* MakePanel(QWidget* parent, const char* name, int left, int top, int width, int height)
+{
+    auto* p = Make<QFrame>(parent, name, left, top, width, height);
+    p->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    p->setLineWidth(1);
+    p->setMidLineWidth(0);
+    return p;
+}
+
+QListWidget* MakeList(QWidget* parent, const char* name)
+{
+    auto* l = Make<QListWidget>(parent, name, 0, 0, 137, 241);
+    l->setSelectionMode(QAbstractItemView::SingleSelection);
+    l->setUniformItemSizes(true);
+    l->setItemDelegate(new TRowHeightDelegate(12, l));
+    return l;
+}
+
+void FillList(QListWidget* list, const QByteArrayList& keys)
+{
+    for (const QByteArray& key : keys) {
+        // The key's own bytes go with the item, so that a name that does not survive the
+        // trip through the widget's text is still deleted or read by its exact name.
+        auto* item = new QListWidgetItem(Cp936::Decode(key), list);
+        item->setData(Qt::UserRole, key);
+    }
+}
+
+// The entry the user picked; a current row that the focus alone made is no pick.
+QListWidgetItem* Picked(QListWidget* list)
+{
+    const QList<QListWidgetItem*> items = list->selectedItems();
+    return items.isEmpty() ? nullptr : items.first();
+}
+
+QByteArray KeyOf(const QListWidgetItem* item)
+{
+    return item->data(Qt::UserRole).toByteArray();
+}
+
+// Runs one step that may fail; a failure is shown in the error box and reported false.
+template <class F> bool Attempt(F&& step)
+{
+    try {
+        step();
+        return true;
+    } catch (const EQuorvexError& e) {
+        Dialogs::ShowError(e.Message());
+    } catch (const std::exception& e) {
+        Dialogs::ShowError(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+const QString PickUserMessage = QStringLiteral("请选择用户名    ");
+const QString PickRoomMessage = QStringLiteral("请选择聊天室    ");
+const QString PickFavMessage = QStringLiteral("请选择收藏项    ");
+const QString EnterUserMessage = QStringLiteral("请输入用户名    ");
+const QString EnterRoomMessage = QStringLiteral("请输入聊天室名称和地址    ");
+const QString EnterFavMessage = QStringLiteral("请输入名称和地址    ");
+
+} // namespace
+
+TForm2::TForm2(QWidget* owner)
+    : QDialog(owner)
+{
+    CreateControls();
+    FormCreate();
+}
+
+TForm2::~TForm2() = default;
+
+void TForm2::CreateControls()
+{
+    setObjectName(QStringLiteral("Form2"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("基本设置"));
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(12);
+    setFont(font);
+    setFixedSize(519, 254);
+    if (QScreen* desktop = QGuiApplication::primaryScreen())
+        move(desktop->geometry().center() - QPoint(width() / 2, height() / 2));
+
+    PageControl = Make<QStackedWidget>(this, "PageControl", 113, 0, 406, 254);
+
+    // Page 0: system options.
+    TabSheet2 = new QWidget;
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    GroupBox1 = Make<QGroupBox>(TabSheet2, "GroupBox1", 0, 0, 406, 254);
+    GroupBox1->setTitle(QStringLiteral(" 基本设置 "));
+    TrayIcon = Make<QCheckBox>(GroupBox1, "TrayIcon", 24, 24, 217, 17);
+    TrayIcon->setText(QStringLiteral("最小化到右下角"));
+    DBCclose = Make<QCheckBox>(GroupBox1, "DBCclose", 24, 47, 217, 17);
+    DBCclose->setText(QStringLiteral("双击标签时关闭标签页面"));
+    DBCclose->setChecked(true);
+    DBCclose->setEnabled(false);
+
+    // Page 1: users.
+    TabSheet1 = new QWidget;
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    NameList = MakeList(TabSheet1, "NameList");
+    UserAddBtn = MakeButton(TabSheet1, "UserAddBtn", QStringLiteral("增加"), 147, 0, 52, 25);
+    UserEditBtn = MakeButton(TabSheet1, "UserEditBtn", QStringLiteral("编辑"), 147, 29, 52, 25);
+    UserDelBtn = MakeButton(TabSheet1, "UserDelBtn", QStringLiteral("删除"), 147, 58, 52, 25);
+    Panel2 = MakePanel(TabSheet1, "Panel2", 208, 0, 188, 241);
+    Label1 = MakeLabel(Panel2, "Label1", QStringLiteral("用户名："), 12, 18, 48, 12);
+    Label2 = MakeLabel(Panel2, "Label2", QStringLiteral("密  码："), 12, 46, 48, 12);
+    UserName = Make<QLineEdit>(Panel2, "UserName", 60, 15, 112, 20);
+    UserPass = Make<QLineEdit>(Panel2, "UserPass", 60, 42, 112, 20);
+    UserPass->setEchoMode(QLineEdit::Password);
+    UserEnter = MakeButton(Panel2, "UserEnter", QStringLiteral("确定"), 59, 72, 49, 25);
+
+    // Page 2: rooms.
+    TabSheet3 = new QWidget;
+    TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
+    RoomList = MakeList(TabSheet3, "RoomList");
+    RoomAdd = MakeButton(TabSheet3, "RoomAdd", QStringLiteral("增加"), 147, 0, 52, 25);
+    RoomEdit = MakeButton(TabSheet3, "RoomEdit", QStringLiteral("编辑"), 205, 0, 52, 25);
+    RoomDel = MakeButton(TabSheet3, "RoomDel", QStringLiteral("删除"), 263, 0, 52, 25);
+    Panel3 = MakePanel(TabSheet3, "Panel3", 147, 31, 248, 210);
+    Label3 = MakeLabel(Panel3, "Label3", QStringLiteral("聊室名："), 9, 18, 48, 12);
+    Label4 = MakeLabel(Panel3, "Label4", QStringLiteral("网  址："), 9, 46, 48, 12);
+    RoomName = Make<QLineEdit>(Panel3, "RoomName", 57, 15, 181, 20);
+    RoomUrl = Make<QLineEdit>(Panel3, "RoomUrl", 57, 42, 181, 20);
+    RoomEnter = MakeButton(Panel3, "RoomEnter", QStringLiteral("确定"), 59, 72, 49, 25);
+    // The run of blanks pushes the second point onto a line of its own.
+    Label5 =
+        MakeLabel(Panel3, "Label5",
+                  QStringLiteral("注意： 1.网址是指用IE浏览器成功登录聊天室后地址栏中所显示"
+                                 "地址,如：http://chat.quorvex.example:4243/") +
+                      QString(45, u' ') +
+                      QStringLiteral("2.因为碧聊的网址不是固定的,所以此处不适合添加碧聊的网址"),
+                  16, 114, 217, 103);
+    Label5->setWordWrap(true);
+    Label5->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    // Page 3: favourite chat sites.
+    TabSheet4 = new QWidget;
+    TabSheet4->setObjectName(QStringLiteral("TabSheet4"));
+    favList = MakeList(TabSheet4, "favList");
+    favAdd = MakeButton(TabSheet4, "favAdd", QStringLiteral("增加"), 147, 0, 52, 25);
+    favEdit = MakeButton(TabSheet4, "favEdit", QStringLiteral("编辑"), 205, 0, 52, 25);
+    favDel = MakeButton(TabSheet4, "favDel", QStringLiteral("删除"), 263, 0, 52, 25);
+    Panel4 = MakePanel(TabSheet4, "Panel4", 147, 31, 248, 210);
+    Label6 = MakeLabel(Panel4, "Label6", QStringLiteral("名称："), 9, 18, 36, 12);
+    Label7 = MakeLabel(Panel4, "Label7", QStringLiteral("网址："), 9, 46, 36, 12);
+    FavName = Make<QLineEdit>(Panel4, "FavName", 47, 15, 187, 20);
+    FavUrl = Make<QLineEdit>(Panel4, "FavUrl", 47, 42, 187, 20);
+    FavEnter = MakeButton(Panel4, "FavEnter", QStringLiteral("确定"), 46, 68, 49, 25);
+    Label8 =
+        MakeLabel(Panel4, "Label8", QStringLiteral("可以将常用的聊天网站收藏起如，方便浏览登录。"),
+                  16, 114, 217, 103);
+    Label8->setWordWrap(true);
+    Label8->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    PageControl->addWidget(TabSheet2);
+    PageControl->addWidget(TabSheet1);
+    PageControl->addWidget(TabSheet3);
+    PageControl->addWidget(TabSheet4);
+
+    // The navigation tree on the left; node n shows page n.
+    Panel1 = Make<QFrame>(this, "Panel1", 0, 0, 113, 254);
+    Panel1->setFrameStyle(QFrame::NoFrame);
+    TreeView1 = Make<QTreeWidget>(Panel1, "TreeView1", 6, 6, 113 - 12, 254 - 12);
+    TreeView1->setColumnCount(1);
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    TreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    TreeView1->setRootIsDecorated(false);
+    TreeView1->setItemsExpandable(false);
+    TreeView1->setExpandsOnDoubleClick(false);
+    TreeView1->setAllColumnsShowFocus(true);
+    TreeView1->setIndentation(19);
+    TreeView1->setUniformRowHeights(true);
+    // The four node texts always fit; the hidden header would otherwise ask for a bar.
+    TreeView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    TreeView1->setItemDelegate(new TRowHeightDelegate(18, TreeView1));
+    for (const QString& text : {QStringLiteral("基本设置"), QStringLiteral("用户名管理"),
+                                QStringLiteral("聊天室管理"), QStringLiteral("聊天网站收藏")})
+        new QTreeWidgetItem(TreeView1, QStringList{text});
+
+    // Keyboard order: the pages first, then the tree. Hidden pages drop out by themselves.
+    const QList<QWidget*> order = {
+        TrayIcon,   DBCclose, NameList, UserName, UserPass, UserEnter, UserEditBtn, UserDelBtn,
+        UserAddBtn, RoomList, RoomDel,  RoomEdit, RoomAdd,  RoomName,  RoomUrl,     RoomEnter,
+        FavName,    FavUrl,   FavEnter, favList,  favAdd,   favEdit,   favDel,      TreeView1};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
+
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* node) { TreeView1Change(node); });
+    connect(UserAddBtn, &QPushButton::clicked, this, &TForm2::UserAddBtnClick);
+    connect(UserEnter, &QPushButton::clicked, this, &TForm2::UserEnterClick);
+    connect(UserEditBtn, &QPushButton::clicked, this, &TForm2::UserEditBtnClick);
+    connect(UserDelBtn, &QPushButton::clicked, this, &TForm2::UserDelBtnClick);
+    connect(RoomAdd, &QPushButton::clicked, this, &TForm2::RoomAddClick);
+    connect(RoomEdit, &QPushButton::clicked, this, &TForm2::RoomEditClick);
+    connect(RoomDel, &QPushButton::clicked, this, &TForm2::RoomDelClick);
+    connect(RoomEnter, &QPushButton::clicked, this, &TForm2::RoomEnterClick);
+    // clicked, not toggled: the refresh ticks the box without writing anything back.
+    connect(TrayIcon, &QCheckBox::clicked, this, &TForm2::TrayIconClick);
+    connect(DBCclose, &QCheckBox::clicked, this, &TForm2::DBCcloseClick);
+    connect(favAdd, &QPushButton::clicked, this, &TForm2::favAddClick);
+    connect(favEdit, &QPushButton::clicked, this, &TForm2::favEditClick);
+    connect(favDel, &QPushButton::clicked, this, &TForm2::favDelClick);
+    connect(FavEnter, &QPushButton::clicked, this, &TForm2::FavEnterClick);
+
+    TreeView1->setCurrentItem(TreeView1->topLevelItem(0));
+    TrayIcon->setFocus();
+}
+
+void TForm2::FormCreate()
+{
+    FIniPath = Paths::IniPath();
+    try {
+        FConf = std::make_unique<TConf>(FIniPath);
+    } catch (const EQuorvexError& e) {
+        FStoreError = e.Message();
+    } catch (const std::exception& e) {
+        FStoreError = QString::fromLocal8Bit(e.what());
+    }
+    if (!FConf)
+        Dialogs::ShowError(FStoreError);
+    RefreshList();
+}
+
+bool TForm2::StoreReady()
+{
+    // Without a store nothing can be written: say why, as a refused write would.
+    if (!FConf)
+        Dialogs::ShowError(FStoreError);
+    return FConf != nullptr;
+}
+
+void TForm2::RefreshList()
+{
+    NameList->clear();
+    RoomList->clear();
+    favList->clear();
+    if (!FConf) {
+        TrayIcon->setChecked(false);
+        return;
+    }
+    FillList(NameList, FConf->GetUsers());
+    FillList(RoomList, FConf->GetRooms());
+    FillList(favList, FConf->GetKeys(WebsiteSection));
+    TrayIcon->setChecked(FConf->ReadValue(SystemSection, QByteArrayLiteral("tray")) == "1");
+}
+
+void TForm2::TreeView1Change(QTreeWidgetItem* node)
+{
+    if (!node)
+        return;
+    PageControl->setCurrentIndex(TreeView1->indexOfTopLevelItem(node));
+    setWindowTitle(node->text(0));
+}
+
+// The three list pages follow one pattern; the handlers name what differs.
+
+void TForm2::AddEntry(QLineEdit* nameBox, QLineEdit* valueBox)
+{
+    nameBox->clear();
+    valueBox->clear();
+    nameBox->setFocus();
+}
+
+void TForm2::EditEntry(QListWidget* list, QLineEdit* nameBox, QLineEdit* valueBox,
+                       const QString& pickMessage, const TReadEntry& read)
+{
+    QListWidgetItem* item = Picked(list);
+    if (!item) {
+        Dialogs::ShowMessage(pickMessage);
+        return;
+    }
+    if (!StoreReady())
+        return;
+    QByteArray value;
+    if (!Attempt([&] { value = read(KeyOf(item)); }))
+        return;
+    nameBox->setText(item->text());
+    valueBox->setText(Cp936::Decode(value));
+    nameBox->setFocus();
+}
+
+void TForm2::DeleteEntry(QListWidget* list, const QString& pickMessage, const TDeleteEntry& remove)
+{
+    QListWidgetItem* item = Picked(list);
+    if (!item) {
+        Dialogs::ShowMessage(pickMessage);
+        return;
+    }
+    if (!StoreReady())
+        return;
+    const QByteArray name = KeyOf(item);
+    if (Attempt([&] { remove(name); }))
+        RefreshList();
+}
+
+void TForm2::EnterEntry(QLineEdit* nameBox, QLineEdit* valueBox, bool valueRequired,
+                        const QString& enterMessage, const TWriteEntry& write)
+{
+    // Blanks are text: only a box with nothing in it counts as empty.
+    if (nameBox->text().isEmpty() || (valueRequired && valueBox->text().isEmpty())) {
+        Dialogs::ShowMessage(enterMessage);
+        return;
+    }
+    if (!StoreReady())
+        return;
+    const QByteArray name = Cp936::Encode(nameBox->text());
+    const QByteArray value = Cp936::Encode(valueBox->text());
+    if (!Attempt([&] { write(name, value); }))
+        return;
+    nameBox->clear();
+    valueBox->clear();
+    nameBox->setFocus();
+    RefreshList();
+}
+
+void TForm2::UserAddBtnClick()
+{
+    AddEntry(UserName, UserPass);
+}
+
+void TForm2::UserEditBtnClick()
+{
+    EditEntry(NameList, UserName, UserPass, PickUserMessage,
+              [this](const QByteArray& name) { return FConf->ReadUser(name); });
+}
+
+void TForm2::UserDelBtnClick()
+{
+    DeleteEntry(NameList, PickUserMessage,
+                [this](const QByteArray& name) { FConf->DeleteUser(name); });
+}
+
+void TForm2::UserEnterClick()
+{
+    EnterEntry(UserName, UserPass, false, EnterUserMessage,
+               [this](const QByteArray& name, const QByteArray& password) {
+                   FConf->WriteUser(name, password);
+               });
+}
+
+void TForm2::RoomAddClick()
+{
+    AddEntry(RoomName, RoomUrl);
+}
+
+void TForm2::RoomEditClick()
+{
+    EditEntry(RoomList, RoomName, RoomUrl, PickRoomMessage,
+              [this](const QByteArray& name) { return FConf->ReadRoom(name); });
+}
+
+void TForm2::RoomDelClick()
+{
+    DeleteEntry(RoomList, PickRoomMessage,
+                [this](const QByteArray& name) { FConf->DeleteRoom(name); });
+}
+
+void TForm2::RoomEnterClick()
+{
+    EnterEntry(
+        RoomName, RoomUrl, true, EnterRoomMessage,
+        [this](const QByteArray& name, const QByteArray& url) { FConf->WriteRoom(name, url); });
+}
+
+void TForm2::favAddClick()
+{
+    AddEntry(FavName, FavUrl);
+}
+
+void TForm2::favEditClick()
+{
+    EditEntry(favList, FavName, FavUrl, PickFavMessage,
+              [this](const QByteArray& name) { return FConf->ReadValue(WebsiteSection, name); });
+}
+
+void TForm2::favDelClick()
+{
+    DeleteEntry(favList, PickFavMessage,
+                [this](const QByteArray& name) { FConf->DeleteKey(WebsiteSection, name); });
+}
+
+void TForm2::FavEnterClick()
+{
+    EnterEntry(FavName, FavUrl, true, EnterFavMessage,
+               [this](const QByteArray& name, const QByteArray& url) {
+                   FConf->WriteValue(WebsiteSection, name, url);
+               });
+}
+
+// The option boxes write at once. On a failure the box keeps the state the user gave it
+// and the file keeps the old value.
+
+void TForm2::TrayIconClick()
+{
+    if (!StoreReady())
+        return;
+    const QByteArray value = TrayIcon->isChecked() ? "1" : "0";
+    Attempt([&] { FConf->WriteValue(SystemSection, QByteArrayLiteral("tray"), value); });
+}
+
+// The box is ticked and disabled, so no click reaches it; kept for the day it is enabled.
+void TForm2::DBCcloseClick()
+{
+    if (!StoreReady())
+        return;
+    const QByteArray value = DBCclose->isChecked() ? "1" : "0";
+    Attempt([&] { FConf->WriteValue(SystemSection, QByteArrayLiteral("dbcclose"), value); });
+}

@@ -1,0 +1,212 @@
+#include "tray.h"
+
+#include "cp936.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidget>
+
+// A balloon of our own for desktops without a notification area: a small frameless
+// window in the bottom-right corner of the screen that closes when its time is up.
+class TBalloonPopup : public QFrame {
+public:
+    TBalloonPopup()
+        : QFrame(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                              Qt::WindowDoesNotAcceptFocus)
+    {
+        setObjectName(QStringLiteral("BalloonPopup"));
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setFrameShape(QFrame::Box);
+        setAutoFillBackground(true);
+        setBackgroundRole(QPalette::ToolTipBase);
+
+        FIcon = new QLabel(this);
+        FIcon->setObjectName(QStringLiteral("BalloonIcon"));
+        FTitle = new QLabel(this);
+        FTitle->setObjectName(QStringLiteral("BalloonTitle"));
+        QFont bold = FTitle->font();
+        bold.setBold(true);
+        FTitle->setFont(bold);
+        FText = new QLabel(this);
+        FText->setObjectName(QStringLiteral("BalloonText"));
+        FText->setWordWrap(true);
+        FText->setTextFormat(Qt::PlainText);
+        FTitle->setTextFormat(Qt::PlainText);
+        FText->setMaximumWidth(320);
+
+        auto* layout = new QGridLayout(this);
+        layout->addWidget(FIcon, 0, 0, Qt::AlignTop);
+        layout->addWidget(FTitle, 0, 1);
+        layout->addWidget(FText, 1, 1);
+        layout->setColumnStretch(1, 1);
+
+        FTimer.setSingleShot(true);
+        connect(&FTimer, &QTimer::timeout, this, &QWidget::hide);
+    }
+
+    void Show(const QString& title, const QString& text, const QIcon& icon, int msecs,
+              QScreen* screen)
+    {
+        FTitle->setText(title);
+        FText->setText(text);
+        FIcon->setVisible(!icon.isNull());
+        FIcon->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(32, 32));
+        adjustSize();
+        if (screen) {
+            const QRect area = screen->availableGeometry();
+            move(area.right() - width() - 8, area.bottom() - height() - 8);
+        }
+        show();
+        FTimer.start(msecs);
+    }
+
+private:
+    QLabel* FIcon;
+    QLabel* FTitle;
+    QLabel* FText;
+    QTimer FTimer;
+};
+
+TCoolTrayIcon::TCoolTrayIcon(QWidget* mainForm)
+    : QObject(mainForm), FMainForm(mainForm), FTrayIcon(new QSystemTrayIcon(this))
+{
+    connect(FTrayIcon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::DoubleClick)
+                    DblClick();
+            });
+}
+
+TCoolTrayIcon::~TCoolTrayIcon() { delete FPopup; }
+
+void TCoolTrayIcon::SetHint(const QString& hint)
+{
+    FTrayIcon->setToolTip(Cp936::Decode(Cp936::Cut(Cp936::Encode(hint), 127)));
+}
+
+QString TCoolTrayIcon::Hint() const { return FTrayIcon->toolTip(); }
+
+void TCoolTrayIcon::SetIcon(const QIcon& icon) { FTrayIcon->setIcon(icon); }
+
+QIcon TCoolTrayIcon::Icon() const { return FTrayIcon->icon(); }
+
+void TCoolTrayIcon::SetPopupMenu(QMenu* menu)
+{
+    FPopupMenu = menu;
+    FTrayIcon->setContextMenu(menu);
+}
+
+QMenu* TCoolTrayIcon::PopupMenu() const { return FPopupMenu; }
+
+void TCoolTrayIcon::SetIconVisible(bool visible) { FTrayIcon->setVisible(visible); }
+
+bool TCoolTrayIcon::IconVisible() const { return FTrayIcon->isVisible(); }
+
+void TCoolTrayIcon::ShowBalloonHint(const QByteArray& title, const QByteArray& text,
+                                    int iconKind, int seconds)
+{
+    // Take down what is showing first, so the new balloon replaces it.
+    if (FPopup)
+        FPopup->hide();
+
+    FBalloonTitle = Cp936::Cut(title, 63);
+    FBalloonText = Cp936::Cut(text, 255);
+    FBalloonIconKind = iconKind;
+    FBalloonMilliseconds = seconds * 1000;
+    const QString wideTitle = Cp936::Decode(FBalloonTitle);
+    const QString wideText = Cp936::Decode(FBalloonText);
+
+    if (QSystemTrayIcon::isSystemTrayAvailable() && FTrayIcon->isVisible()) {
+        switch (iconKind) {
+        case 1:
+            FTrayIcon->showMessage(wideTitle, wideText, QSystemTrayIcon::Information,
+                                   FBalloonMilliseconds);
+            break;
+        case 2:
+            FTrayIcon->showMessage(wideTitle, wideText, QSystemTrayIcon::Warning,
+                                   FBalloonMilliseconds);
+            break;
+        case 3:
+            FTrayIcon->showMessage(wideTitle, wideText, QSystemTrayIcon::Critical,
+                                   FBalloonMilliseconds);
+            break;
+        case 4:
+            FTrayIcon->showMessage(wideTitle, wideText, FTrayIcon->icon(),
+                                   FBalloonMilliseconds);
+            break;
+        default:
+            FTrayIcon->showMessage(wideTitle, wideText, QSystemTrayIcon::NoIcon,
+                                   FBalloonMilliseconds);
+            break;
+        }
+        return;
+    }
+
+    QIcon icon;
+    QStyle* style = QApplication::style();
+    switch (iconKind) {
+    case 1:
+        icon = style->standardIcon(QStyle::SP_MessageBoxInformation);
+        break;
+    case 2:
+        icon = style->standardIcon(QStyle::SP_MessageBoxWarning);
+        break;
+    case 3:
+        icon = style->standardIcon(QStyle::SP_MessageBoxCritical);
+        break;
+    case 4:
+        icon = FTrayIcon->icon();
+        break;
+    default:
+        break;
+    }
+    if (!FPopup)
+        FPopup = new TBalloonPopup;
+    QScreen* screen = FMainForm ? FMainForm->screen() : QGuiApplication::primaryScreen();
+    FPopup->Show(wideTitle, wideText, icon, FBalloonMilliseconds, screen);
+}
+
+QWidget* TCoolTrayIcon::BalloonPopup() const { return FPopup; }
+
+void TCoolTrayIcon::ShowMainForm()
+{
+    if (!FMainForm)
+        return;
+    if (FMainForm->isMinimized())
+        FMainForm->showNormal();
+    else
+        FMainForm->show();
+    FMainForm->raise();
+    FMainForm->activateWindow();
+}
+
+bool TCoolTrayIcon::HandleMinimize()
+{
+    if (!MinimizeToTray || !OnMinimizeToTray || !FMainForm ||
+        !QSystemTrayIcon::isSystemTrayAvailable() || !FTrayIcon->isVisible())
+        return false;
+    OnMinimizeToTray();
+    // Hiding a window from inside its own state change confuses some window managers;
+    // it goes as soon as the event is done.
+    QPointer<QWidget> form = FMainForm;
+    QTimer::singleShot(0, this, [form] {
+        if (form)
+            form->hide();
+    });
+    return true;
+}
+
+void TCoolTrayIcon::DblClick()
+{
+    if (OnDblClick)
+        OnDblClick();
+    if (FPopupMenu && FPopupMenu->defaultAction())
+        FPopupMenu->defaultAction()->trigger();
+}

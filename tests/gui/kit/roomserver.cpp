@@ -1,0 +1,171 @@
+#include "roomserver.h"
+
+#include <httplib.h>
+
+#include <QMap>
+#include <QSet>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+struct TRoomServer::TState {
+    httplib::Server Server;
+    std::thread Thread;
+    int Port = 0;
+
+    mutable std::mutex Mutex;
+    std::condition_variable Released;
+    QList<TRequest> Requests;
+    QMap<QByteArray, TPage> Pages;
+    QSet<QByteArray> ReleasedPaths;
+    bool Stopping = false;
+
+    void Answer(const httplib::Request& req, httplib::Response& res)
+    {
+        TRequest request;
+        request.Method = QByteArray::fromStdString(req.method);
+        const QByteArray target = QByteArray::fromStdString(req.target);
+        const qsizetype mark = target.indexOf('?');
+        request.Path = mark < 0 ? target : target.left(mark);
+        request.Query = mark < 0 ? QByteArray() : target.mid(mark + 1);
+        for (const auto& [name, value] : req.headers)
+            request.Headers.append({QByteArray::fromStdString(name), QByteArray::fromStdString(value)});
+        request.Body = QByteArray::fromStdString(req.body);
+
+        TPage page;
+        bool found = false;
+        {
+            std::unique_lock lock(Mutex);
+            Requests.append(request);
+            const auto it = Pages.constFind(request.Path);
+            if (it != Pages.constEnd()) {
+                page = *it;
+                found = true;
+            }
+            if (found && page.Held) {
+                Released.wait(lock, [&] { return Stopping || ReleasedPaths.contains(request.Path); });
+            }
+        }
+        if (!found) {
+            res.status = 404;
+            res.set_content("not found", "text/plain");
+            return;
+        }
+        if (page.DelayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(page.DelayMs));
+        res.status = page.Status;
+        // Every answer is fetched afresh, so a reload always reaches the server.
+        res.set_header("Cache-Control", "no-store");
+        res.set_content(page.Body.toStdString(), page.ContentType.toStdString());
+    }
+};
+
+QByteArray TRoomServer::TRequest::Header(const QByteArray& name) const
+{
+    for (const auto& [key, value] : Headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return QByteArray();
+}
+
+bool TRoomServer::TRequest::HasHeader(const QByteArray& name) const
+{
+    for (const auto& header : Headers)
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+TRoomServer::TRoomServer() : FState(std::make_unique<TState>())
+{
+    TState* state = FState.get();
+    // Room pages and the browser's side requests may all be open at once; a held page
+    // keeps its worker busy.
+    state->Server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    state->Server.set_keep_alive_timeout(1);
+    const auto handler = [state](const httplib::Request& req, httplib::Response& res) {
+        state->Answer(req, res);
+    };
+    state->Server.Get(".*", handler);
+    state->Server.Post(".*", handler);
+    state->Port = state->Server.bind_to_any_port("127.0.0.1");
+    if (state->Port <= 0)
+        throw std::runtime_error("room server: cannot bind 127.0.0.1");
+    state->Thread = std::thread([state] { state->Server.listen_after_bind(); });
+    // A stop before the loop runs would go unnoticed and leave the thread listening.
+    while (!state->Server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TRoomServer::~TRoomServer()
+{
+    {
+        std::lock_guard lock(FState->Mutex);
+        FState->Stopping = true;
+    }
+    FState->Released.notify_all();
+    FState->Server.stop();
+    if (FState->Thread.joinable())
+        FState->Thread.join();
+}
+
+quint16 TRoomServer::Port() const { return static_cast<quint16>(FState->Port); }
+
+QByteArray TRoomServer::Url(const QByteArray& pathAndQuery) const
+{
+    return "http://127.0.0.1:" + QByteArray::number(FState->Port) + pathAndQuery;
+}
+
+void TRoomServer::SetPage(const QByteArray& path, const TPage& page)
+{
+    std::lock_guard lock(FState->Mutex);
+    FState->Pages.insert(path, page);
+}
+
+void TRoomServer::SetPage(const QByteArray& path, const QByteArray& html)
+{
+    TPage page;
+    page.Body = html;
+    SetPage(path, page);
+}
+
+void TRoomServer::Release(const QByteArray& path)
+{
+    {
+        std::lock_guard lock(FState->Mutex);
+        FState->ReleasedPaths.insert(path);
+    }
+    FState->Released.notify_all();
+}
+
+QList<TRoomServer::TRequest> TRoomServer::Requests() const
+{
+    std::lock_guard lock(FState->Mutex);
+    return FState->Requests;
+}
+
+QList<TRoomServer::TRequest> TRoomServer::RequestsTo(const QByteArray& path) const
+{
+    std::lock_guard lock(FState->Mutex);
+    QList<TRequest> result;
+    for (const TRequest& request : FState->Requests)
+        if (request.Path == path)
+            result.append(request);
+    return result;
+}
+
+int TRoomServer::Count() const
+{
+    std::lock_guard lock(FState->Mutex);
+    return static_cast<int>(FState->Requests.size());
+}
+
+int TRoomServer::Count(const QByteArray& path) const { return static_cast<int>(RequestsTo(path).size()); }
+
+void TRoomServer::ClearRequests()
+{
+    std::lock_guard lock(FState->Mutex);
+    FState->Requests.clear();
+}

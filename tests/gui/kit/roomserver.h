@@ -1,0 +1,68 @@
+#pragma once
+// TRoomServer: a local HTTP server for tests, standing in for a chat room's web site.
+// It listens on 127.0.0.1 at a free port from the moment it is made, answers in a thread
+// of its own, records every request as it arrives, and serves the pages a test scripts
+// per path. Unscripted paths (the browser's favicon request, say) get 404.
+//
+//   TRoomServer server;
+//   server.SetPage("/room", "<title>Room</title>");
+//   manage.OpenRoom("r", server.Url("/room"), "abc 1", "");
+//   QTRY_COMPARE(server.Count("/room"), 1);
+//   const TRoomServer::TRequest post = server.RequestsTo("/room").first();
+//   QCOMPARE(post.Body, QByteArray("USER=abc+%31&PASS="));
+//
+// A held page answers only when the test calls Release(path): a slow page whose end the
+// test decides, with no clock involved. Every held answer is let go when the server dies.
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <memory>
+
+class TRoomServer {
+public:
+    struct TRequest {
+        QByteArray Method; // "GET", "POST"
+        QByteArray Path;   // as sent, still percent-encoded, without the query
+        QByteArray Query;  // as sent, without the "?"; empty when none
+        QList<QPair<QByteArray, QByteArray>> Headers;
+        QByteArray Body;
+        // The first header of that name (case-insensitive), or empty.
+        QByteArray Header(const QByteArray& name) const;
+        bool HasHeader(const QByteArray& name) const;
+    };
+
+    struct TPage {
+        QByteArray Body;
+        QByteArray ContentType = "text/html; charset=gb2312";
+        int Status = 200;
+        int DelayMs = 0;   // wait this long before answering
+        bool Held = false; // answer only after Release(path)
+    };
+
+    TRoomServer();
+    ~TRoomServer();
+    TRoomServer(const TRoomServer&) = delete;
+    TRoomServer& operator=(const TRoomServer&) = delete;
+
+    quint16 Port() const;
+    // "http://127.0.0.1:<port>" followed by pathAndQuery (which starts with "/").
+    QByteArray Url(const QByteArray& pathAndQuery) const;
+
+    // Scripts the answer for a path (no query); GET and POST get the same answer.
+    void SetPage(const QByteArray& path, const TPage& page);
+    void SetPage(const QByteArray& path, const QByteArray& html);
+    // Lets the held answers of path go, those waiting now and those still to come.
+    void Release(const QByteArray& path);
+
+    // Copies of what has arrived so far, in order of arrival.
+    QList<TRequest> Requests() const;
+    QList<TRequest> RequestsTo(const QByteArray& path) const;
+    int Count() const;
+    int Count(const QByteArray& path) const;
+    void ClearRequests();
+
+private:
+    struct TState;
+    std::unique_ptr<TState> FState;
+};

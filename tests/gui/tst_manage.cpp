@@ -1,0 +1,535 @@
+// The tab manager seen from outside: what the room server receives, what the tab strip
+// and the tray balloon show.
+
+#include "browser.h"
+#include "cp936.h"
+#include "guitest.h"
+#include "manage.h"
+#include "roomserver.h"
+#include "tray.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <memory>
+
+namespace {
+
+QByteArray Gbk(const QString& text) { return Cp936::Encode(text); }
+
+// A page in code page 936 with a title and an optional script.
+QByteArray Page(const QString& title, const QString& script = QString())
+{
+    QString html = QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" "
+                                  "content=\"text/html; charset=gb2312\"><title>%1</title>"
+                                  "</head><body>page")
+                       .arg(title);
+    if (!script.isEmpty())
+        html += QStringLiteral("<script>%1</script>").arg(script);
+    html += QStringLiteral("</body></html>");
+    return Gbk(html);
+}
+
+TEmbeddedWB* BrowserOf(QWidget* tab)
+{
+    return tab ? tab->findChild<TEmbeddedWB*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void RunScript(TEmbeddedWB* browser, const QString& script)
+{
+    browser->page()->runJavaScript(script);
+}
+
+const QString HomeCaption = QStringLiteral("首页    ");
+
+} // namespace
+
+class TestManage : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QWidget> FWindow;
+    QTabWidget* FPages = nullptr;
+    QWidget* FHome = nullptr;
+    TCoolTrayIcon* FTray = nullptr;
+    std::unique_ptr<TManage> FManage;
+    std::unique_ptr<TRoomServer> FServer;
+
+    QWidget* Tab(int index) const { return FPages->widget(index); }
+    QString Caption(int index) const { return FPages->tabText(index); }
+
+    // A room tab whose page has loaded.
+    QWidget* OpenLoadedRoom(const QByteArray& name, const QByteArray& path)
+    {
+        FManage->OpenRoom(name, FServer->Url(path), "user", "pw");
+        QWidget* tab = FPages->currentWidget();
+        TEmbeddedWB* browser = BrowserOf(tab);
+        if (!browser)
+            return nullptr;
+        const bool loaded =
+            QTest::qWaitFor([&] { return browser->title() == QStringLiteral("Room"); }, 20000);
+        return loaded ? tab : nullptr;
+    }
+
+private slots:
+    void init()
+    {
+        FServer = std::make_unique<TRoomServer>();
+        FServer->SetPage("/room", Page(QStringLiteral("Room")));
+        FWindow = std::make_unique<QWidget>();
+        FWindow->resize(892, 616);
+        auto* layout = new QVBoxLayout(FWindow.get());
+        FPages = new QTabWidget(FWindow.get());
+        layout->addWidget(FPages);
+        FHome = new QWidget;
+        FPages->addTab(FHome, HomeCaption);
+        FTray = new TCoolTrayIcon(FWindow.get());
+        FManage = std::make_unique<TManage>(FPages, FTray);
+        FWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+    }
+
+    void cleanup()
+    {
+        FManage.reset();
+        FWindow.reset();
+        FServer.reset();
+    }
+
+    void UrlEncode_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("encoded");
+        QTest::newRow("space and digit") << QByteArray("abc 1") << QByteArray("abc+%31");
+        QTest::newRow("double-byte") << Gbk(QStringLiteral("聊天")) << QByteArray("%C1%C4%CC%EC");
+        QTest::newRow("form delimiters") << QByteArray("x=y&z") << QByteArray("x%3Dy%26z");
+        QTest::newRow("kept as they are") << QByteArray("a-b.c_d*e@F") << QByteArray("a-b.c_d*e@F");
+        QTest::newRow("other punctuation") << QByteArray("~/ :") << QByteArray("%7E%2F+%3A");
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+        QTest::newRow("plus and percent") << QByteArray("+%") << QByteArray("%2B%25");
+        QTest::newRow("all digits") << QByteArray("0123456789")
+                                    << QByteArray("%30%31%32%33%34%35%36%37%38%39");
+        QTest::newRow("upper-case hex") << QByteArray("\x7f\xab\xff") << QByteArray("%7F%AB%FF");
+        QTest::newRow("stops at zero byte") << QByteArray("ab\0cd", 5) << QByteArray("ab");
+        QTest::newRow("zero byte first") << QByteArray("\0x", 2) << QByteArray();
+        QTest::newRow("control bytes") << QByteArray("\r\n\t") << QByteArray("%0D%0A%09");
+    }
+
+    void UrlEncode()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, encoded);
+        QCOMPARE(TManage::UrlEncode(text), encoded);
+    }
+
+    void OpenRoomPostsLogin_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QByteArray>("user");
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("worked example") << QByteArray("/room") << QByteArray("abc 1") << QByteArray()
+                                        << QByteArray("USER=abc+%31&PASS=");
+        QTest::newRow("double-byte user")
+            << QByteArray("/room") << Gbk(QStringLiteral("聊天")) << QByteArray("x y")
+            << QByteArray("USER=%C1%C4%CC%EC&PASS=x+y");
+        QTest::newRow("form delimiters escaped")
+            << QByteArray("/room") << QByteArray("a&PASS=b") << QByteArray("1+2%")
+            << QByteArray("USER=a%26PASS%3Db&PASS=%31%2B%32%25");
+        QTest::newRow("room url with its own query")
+            << QByteArray("/room?id=7&nick=a%26b+c%2F") << QByteArray("guest") << QByteArray("pw")
+            << QByteArray("USER=guest&PASS=pw");
+    }
+
+    void OpenRoomPostsLogin()
+    {
+        QFETCH(QByteArray, target);
+        QFETCH(QByteArray, user);
+        QFETCH(QByteArray, password);
+        QFETCH(QByteArray, body);
+
+        FManage->OpenRoom(Gbk(QStringLiteral("大厅")), FServer->Url(target), user, password);
+        TEmbeddedWB* browser = BrowserOf(FPages->currentWidget());
+        QVERIFY(browser);
+        QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("Room"), 20000);
+
+        const QList<TRoomServer::TRequest> posts = FServer->RequestsTo("/room");
+        QCOMPARE(posts.size(), 1);
+        const TRoomServer::TRequest& post = posts.first();
+        QCOMPARE(post.Method, QByteArray("POST"));
+        const qsizetype mark = target.indexOf('?');
+        QCOMPARE(post.Query, mark < 0 ? QByteArray() : target.mid(mark + 1));
+        QCOMPARE(post.Header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+        QCOMPARE(post.Body, body);
+        QCOMPARE(post.Header("Content-Length"), QByteArray::number(body.size()));
+    }
+
+    void RoomTabMakeUp()
+    {
+        FServer->SetPage("/room", Page(QStringLiteral("A title the caption never follows")));
+        const QByteArray name = Gbk(QStringLiteral("聊天大厅"));
+        const QByteArray url = FServer->Url("/room?x=1");
+        const QByteArray password("\x81\xff secret", 9); // bytes that decode to nothing
+        FManage->OpenRoom(name, url, "guest", password);
+
+        QCOMPARE(FPages->count(), 2);
+        QCOMPARE(FPages->currentIndex(), 1);
+        auto* tab = qobject_cast<TTabSheet*>(FPages->currentWidget());
+        QVERIFY(tab);
+        QCOMPARE(tab->Tag, 1);
+        QCOMPARE(tab->ImageIndex, 1);
+        const QString caption = QStringLiteral("聊天大厅     ");
+        QCOMPARE(Caption(1), caption);
+
+        QListWidget* record = TManage::LoginRecord(tab);
+        QVERIFY(record);
+        QCOMPARE(record->count(), 4);
+        const QByteArrayList lines{name, url, "guest", password};
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(record->item(i)->data(Qt::UserRole).toByteArray(), lines.at(i));
+        QVERIFY(!record->isVisible());
+        QVERIFY(tab->layout());
+        QCOMPARE(tab->layout()->indexOf(record), -1);
+
+        TEmbeddedWB* browser = BrowserOf(tab);
+        QVERIFY(browser);
+        QTRY_VERIFY(browser->isVisible());
+        QCOMPARE(tab->layout()->indexOf(browser), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(browser->title(),
+                                  QStringLiteral("A title the caption never follows"), 20000);
+        QCOMPARE(Caption(1), caption);
+        QVERIFY(!record->isVisible());
+    }
+
+    void RefreshRoomPostsLoginAgain()
+    {
+        FServer->SetPage("/elsewhere", Page(QStringLiteral("Elsewhere")));
+        FManage->OpenRoom("hall", FServer->Url("/room?id=3"), "abc 1", "p&q");
+        QWidget* tab = FPages->currentWidget();
+        TEmbeddedWB* browser = BrowserOf(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("Room"), 20000);
+
+        RunScript(browser, QStringLiteral("location.href = '/elsewhere';"));
+        QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("Elsewhere"), 20000);
+
+        FManage->RefreshPage(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("Room"), 20000);
+        const QList<TRoomServer::TRequest> posts = FServer->RequestsTo("/room");
+        QCOMPARE(posts.size(), 2);
+        for (const TRoomServer::TRequest& post : posts) {
+            QCOMPARE(post.Method, QByteArray("POST"));
+            QCOMPARE(post.Query, QByteArray("id=3"));
+            QCOMPARE(post.Body, QByteArray("USER=abc+%31&PASS=p%26q"));
+            QCOMPARE(post.Header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+        }
+        QCOMPARE(FServer->Count("/elsewhere"), 1);
+    }
+
+    void RefreshWebReloadsPageShownNow()
+    {
+        FServer->SetPage("/first", Page(QStringLiteral("First")));
+        FServer->SetPage("/second", Page(QStringLiteral("Second")));
+        TEmbeddedWB* browser = FManage->OpenUrl(FServer->Url("/first"));
+        QVERIFY(browser);
+        QCOMPARE(browser->title(), QStringLiteral("First"));
+        QWidget* tab = FPages->currentWidget();
+
+        RunScript(browser, QStringLiteral("location.href = '/second';"));
+        QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("Second"), 20000);
+        QCOMPARE(FServer->Count("/second"), 1);
+
+        FManage->RefreshPage(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(FServer->Count("/second"), 2, 20000);
+        QCOMPARE(FServer->RequestsTo("/second").last().Method, QByteArray("GET"));
+        QCOMPARE(FServer->Count("/first"), 1);
+    }
+
+    void WebTabCaptionFollowsTitle_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("short") << QStringLiteral("Hello") << QStringLiteral("Hello    ");
+        QTest::newRow("exactly 20 bytes") << QStringLiteral("12345678901234567890")
+                                          << QStringLiteral("12345678901234567890    ");
+        QTest::newRow("long, cut at 20 bytes") << QStringLiteral("12345678901234567890XYZ")
+                                               << QStringLiteral("12345678901234567890    ");
+        QTest::newRow("double-byte, cut between characters")
+            << QStringLiteral("欢迎光临本站聊天室大家好呀") << QStringLiteral("欢迎光临本站聊天室大    ");
+        // 19 bytes, then the first byte of a character: that half shows as it decodes.
+        QTest::newRow("double-byte, cut inside a character")
+            << QStringLiteral("a欢迎光临本站聊天室大家")
+            << QStringLiteral("a欢迎光临本站聊天室") + QChar(0xFFFD) + QStringLiteral("    ");
+    }
+
+    void WebTabCaptionFollowsTitle()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, caption);
+        FServer->SetPage("/held", [&] {
+            TRoomServer::TPage page;
+            page.Body = Page(title);
+            page.Held = true;
+            return page;
+        }());
+
+        TEmbeddedWB* browser = FManage->OpenUrl(QByteArray());
+        QVERIFY(browser);
+        auto* tab = qobject_cast<TTabSheet*>(FPages->currentWidget());
+        QVERIFY(tab);
+        QCOMPARE(FPages->indexOf(tab), 1);
+        QCOMPARE(tab->Tag, 0);
+        QCOMPARE(tab->ImageIndex, 3);
+        QCOMPARE(Caption(1), QStringLiteral("Loading...  "));
+
+        browser->Navigate(QString::fromLatin1(FServer->Url("/held")));
+        QTRY_COMPARE_WITH_TIMEOUT(FServer->Count("/held"), 1, 20000);
+        QCOMPARE(Caption(1), QStringLiteral("Loading...  "));
+        FServer->Release("/held");
+        QTRY_COMPARE_WITH_TIMEOUT(Caption(1), caption, 20000);
+    }
+
+    void OpenUrlWaitsForPageWhileInputGoesOn()
+    {
+        FServer->SetPage("/slow", [] {
+            TRoomServer::TPage page;
+            page.Body = Page(QStringLiteral("Slow"));
+            page.Held = true;
+            return page;
+        }());
+        QPushButton button(QStringLiteral("press"), FWindow.get());
+        button.show();
+        int presses = 0;
+        connect(&button, &QPushButton::clicked, [&] { ++presses; });
+
+        bool returned = false;
+        bool pressedDuringWait = false;
+        QTimer::singleShot(0, this, [&] {
+            struct TLetGo {
+                TRoomServer* Server;
+                ~TLetGo() { Server->Release("/slow"); }
+            } letGo{FServer.get()};
+            QTRY_COMPARE_WITH_TIMEOUT(FServer->Count("/slow"), 1, 20000);
+            QTest::mouseClick(&button, Qt::LeftButton);
+            pressedDuringWait = !returned && presses == 1;
+        });
+        TEmbeddedWB* browser = FManage->OpenUrl(FServer->Url("/slow"));
+        returned = true;
+
+        QVERIFY(pressedDuringWait);
+        QVERIFY(browser);
+        QCOMPARE(browser->title(), QStringLiteral("Slow"));
+        QCOMPARE(Caption(1), QStringLiteral("Slow    "));
+    }
+
+    void OpenUrlEmptyLoadsNothing()
+    {
+        TEmbeddedWB* browser = FManage->OpenUrl(QByteArray());
+        QVERIFY(browser);
+        QCOMPARE(FPages->count(), 2);
+        QCOMPARE(FPages->currentIndex(), 1);
+        QCOMPARE(Caption(1), QStringLiteral("Loading...  "));
+        QVERIFY(browser->url().isEmpty());
+        QCOMPARE(FServer->Count(), 0);
+    }
+
+    void WindowOpenFromRoomMakesWebTab()
+    {
+        FServer->SetPage("/popup", Page(QStringLiteral("Popup")));
+        QWidget* room = OpenLoadedRoom("hall", "/room");
+        QVERIFY(room);
+
+        RunScript(BrowserOf(room), QStringLiteral("window.open('/popup');"));
+        QTRY_COMPARE_WITH_TIMEOUT(FPages->count(), 3, 20000);
+        QCOMPARE(FPages->currentIndex(), 2);
+        auto* web = qobject_cast<TTabSheet*>(Tab(2));
+        QVERIFY(web);
+        QCOMPARE(web->Tag, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(Caption(2), QStringLiteral("Popup    "), 20000);
+        QCOMPARE(BrowserOf(web)->url(), QUrl(QString::fromLatin1(FServer->Url("/popup"))));
+        QCOMPARE(FServer->Count("/popup"), 1);
+        QCOMPARE(Caption(1), QStringLiteral("hall     "));
+    }
+
+    void WindowOpenLoadsIntoBlankTab_data()
+    {
+        QTest::addColumn<bool>("blankTabAsks");
+        QTest::newRow("room page asks") << false;
+        QTest::newRow("blank tab itself asks") << true;
+    }
+
+    void WindowOpenLoadsIntoBlankTab()
+    {
+        QFETCH(bool, blankTabAsks);
+        FServer->SetPage("/popup", Page(QStringLiteral("Popup")));
+        QWidget* room = OpenLoadedRoom("hall", "/room");
+        QVERIFY(room);
+        TEmbeddedWB* blank = FManage->OpenUrl("about:blank");
+        QVERIFY(blank);
+        QTRY_VERIFY_WITH_TIMEOUT(Caption(2).startsWith(QStringLiteral("about:blank")), 20000);
+        QCOMPARE(FPages->currentIndex(), 2);
+
+        const QString url = QString::fromLatin1(FServer->Url("/popup"));
+        RunScript(blankTabAsks ? blank : BrowserOf(room),
+                  QStringLiteral("window.open('%1');").arg(url));
+        QTRY_COMPARE_WITH_TIMEOUT(Caption(2), QStringLiteral("Popup    "), 20000);
+        QCOMPARE(FPages->count(), 3);
+        QCOMPARE(BrowserOf(Tab(2)), blank);
+        QCOMPARE(FServer->Count("/popup"), 1);
+    }
+
+    void ScriptMessageShowsBalloon_data()
+    {
+        QTest::addColumn<bool>("room");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("titleAfter");
+        QTest::newRow("alert in room tab")
+            << true << QStringLiteral("alert('abc'); document.title = 'after';")
+            << QByteArray("abc\r") << QStringLiteral("after");
+        QTest::newRow("alert in web tab")
+            << false << QStringLiteral("alert('abc'); document.title = 'after';")
+            << QByteArray("abc\r") << QStringLiteral("after");
+        QTest::newRow("double-byte alert")
+            << false << QStringLiteral("alert('你好'); document.title = 'after';")
+            << Gbk(QStringLiteral("你好\r")) << QStringLiteral("after");
+        QTest::newRow("confirm is answered no")
+            << false << QStringLiteral("document.title = confirm('sure?') ? 'yes' : 'no';")
+            << QByteArray("sure?\r") << QStringLiteral("no");
+        QTest::newRow("second message replaces the first")
+            << false << QStringLiteral("alert('one'); alert('two'); document.title = 'after';")
+            << QByteArray("two\r") << QStringLiteral("after");
+    }
+
+    void ScriptMessageShowsBalloon()
+    {
+        QFETCH(bool, room);
+        QFETCH(QString, script);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, titleAfter);
+        FServer->SetPage("/script", Page(QStringLiteral("before"), script));
+
+        TEmbeddedWB* browser = nullptr;
+        if (room) {
+            FManage->OpenRoom("hall", FServer->Url("/script"), "u", "p");
+            browser = BrowserOf(FPages->currentWidget());
+        } else {
+            browser = FManage->OpenUrl(FServer->Url("/script"));
+        }
+        QVERIFY(browser);
+        QTRY_COMPARE_WITH_TIMEOUT(browser->title(), titleAfter, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(FTray->BalloonText(), text, 20000);
+
+        QByteArray title = Gbk(QStringLiteral("消息提示"));
+        title += QByteArray(26, ' ');
+        QCOMPARE(title.size(), 34);
+        QCOMPARE(FTray->BalloonTitle(), title);
+        QCOMPARE(FTray->BalloonIconKind(), 4);
+        QCOMPARE(FTray->BalloonMilliseconds(), 10000);
+
+        QWidget* popup = FTray->BalloonPopup();
+        QVERIFY(popup);
+        QVERIFY(popup->isVisible());
+        QCOMPARE(popup->findChild<QLabel*>(QStringLiteral("BalloonTitle"))->text(),
+                 Cp936::Decode(title));
+        QCOMPARE(popup->findChild<QLabel*>(QStringLiteral("BalloonText"))->text(),
+                 Cp936::Decode(text));
+    }
+
+    void CloseMakesFollowingTabActive_data()
+    {
+        QTest::addColumn<int>("active");
+        QTest::addColumn<int>("closed");
+        QTest::addColumn<int>("activeAfter"); // index among the tabs left
+        QTest::newRow("rightmost, active") << 3 << 3 << 0;
+        QTest::newRow("rightmost, not active") << 1 << 3 << 0;
+        QTest::newRow("middle, active") << 2 << 2 << 2;
+        QTest::newRow("middle, not active") << 3 << 2 << 2;
+        QTest::newRow("first after home, home active") << 0 << 1 << 1;
+    }
+
+    void CloseMakesFollowingTabActive()
+    {
+        QFETCH(int, active);
+        QFETCH(int, closed);
+        QFETCH(int, activeAfter);
+        for (const char* name : {"one", "two", "three"})
+            FManage->OpenRoom(name, FServer->Url("/room"), "u", "p");
+        QCOMPARE(FPages->count(), 4);
+        QList<QPointer<QWidget>> tabs;
+        for (int i = 0; i < 4; ++i)
+            tabs.append(Tab(i));
+        QPointer<TEmbeddedWB> browser = BrowserOf(Tab(closed));
+        FPages->setCurrentIndex(active);
+
+        FManage->ClosePage(Tab(closed));
+
+        QCOMPARE(FPages->count(), 3);
+        QVERIFY(!tabs.at(closed));
+        QVERIFY(!browser);
+        tabs.removeAt(closed);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(Tab(i), tabs.at(i).data());
+        QCOMPARE(FPages->currentIndex(), activeAfter);
+        QCOMPARE(Tab(0), FHome);
+    }
+
+    void SecondCloseDuringWaitChangesNothing()
+    {
+        FManage->OpenRoom("one", FServer->Url("/room"), "u", "p");
+        FManage->OpenRoom("two", FServer->Url("/room"), "u", "p");
+        FPages->setCurrentIndex(1);
+        QWidget* closing = Tab(1);
+        QWidget* following = Tab(2);
+        QVERIFY(BrowserOf(closing));
+
+        bool ranDuringWait = false;
+        int countDuringWait = -1;
+        bool stillThere = false;
+        QTimer::singleShot(0, this, [&] {
+            ranDuringWait = FManage->IsClosing(closing);
+            FManage->ClosePage(closing);
+            FManage->RefreshPage(closing);
+            countDuringWait = FPages->count();
+            stillThere = FPages->indexOf(closing) == 1;
+        });
+        FManage->ClosePage(closing);
+
+        QVERIFY(ranDuringWait);
+        QCOMPARE(countDuringWait, 3);
+        QVERIFY(stillThere);
+        QCOMPARE(FPages->count(), 2);
+        QCOMPARE(FPages->currentWidget(), following);
+        QVERIFY(!FManage->IsClosing(closing));
+    }
+
+    void CloseDuringOpenUrlWait()
+    {
+        FServer->SetPage("/slow", [] {
+            TRoomServer::TPage page;
+            page.Body = Page(QStringLiteral("Slow"));
+            page.Held = true;
+            return page;
+        }());
+        bool arrived = false;
+        QTimer::singleShot(0, this, [&] {
+            arrived = QTest::qWaitFor([&] { return FServer->Count("/slow") == 1; }, 20000);
+            FManage->ClosePage(FPages->currentWidget());
+            FServer->Release("/slow");
+        });
+        TEmbeddedWB* browser = FManage->OpenUrl(FServer->Url("/slow"));
+
+        QVERIFY(arrived);
+        QVERIFY(!browser);
+        QCOMPARE(FPages->count(), 1);
+        QCOMPARE(FPages->currentWidget(), FHome);
+        QCOMPARE(FServer->Count("/slow"), 1);
+    }
+};
+
+QUORVEX_GUI_TEST_MAIN(TestManage)
+#include "tst_manage.moc"

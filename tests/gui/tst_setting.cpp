@@ -1,0 +1,978 @@
+// The settings dialog, driven through its real widgets, with chat.ini checked on disk
+// after each click.
+
+#include "conf.h"
+#include "cp936.h"
+#include "guitest.h"
+#include "paths.h"
+#include "setting.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWindow>
+
+#include <memory>
+
+namespace {
+
+// A file as a user might have it: names out of sorted order, plain passwords as files
+// written without protection hold them.
+const QStringList BaseIni = {
+    QStringLiteral("[system]"),
+    QStringLiteral("tray=0"),
+    QStringLiteral("[username]"),
+    QStringLiteral("小明=123"),
+    QStringLiteral("Alice=pa55word"),
+    QStringLiteral("[room]"),
+    QStringLiteral("(网聊)男人天下=http://wl.quorvex.example:2898/"),
+    QStringLiteral("(学聊)一见钟情=http://xl.quorvex.example:7240/"),
+    QStringLiteral("[website]"),
+    QStringLiteral("网聊=http://www.wl.quorvex.example/Room.aspx"),
+    QStringLiteral("学聊=http://www.xl.quorvex.example/"),
+};
+
+// The stand-in for a protected value in an expected line: "name=*".
+const QString Protected = QStringLiteral("*");
+
+QString IniPath()
+{
+    return Paths::IniPath();
+}
+
+QByteArray ReadIniBytes()
+{
+    QFile f(IniPath());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void WriteIni(const QStringList& lines)
+{
+    QFile f(IniPath());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(f.write(Cp936::Encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))) >
+            0);
+}
+
+// Lines of the user section show no values, so a failure never prints a password.
+QString Shown(const QStringList& lines)
+{
+    QStringList out;
+    bool users = false;
+    for (const QString& line : lines) {
+        if (line.startsWith(u'['))
+            users = line == QStringLiteral("[username]");
+        out << (users && line.contains(u'=') ? line.section(u'=', 0, 0) + QStringLiteral("=…")
+                                             : line);
+    }
+    return out.join(u'|');
+}
+
+// Empty when chat.ini holds exactly the expected lines, in code page 936 with CR LF after
+// each; "name=*" matches a protected value (one line of Base64). Otherwise what differs.
+QString IniMismatch(const QStringList& expected)
+{
+    const QByteArray bytes = ReadIniBytes();
+    if (!bytes.endsWith("\r\n"))
+        return QStringLiteral("the file does not end with CR LF");
+    if (bytes.count('\n') != bytes.count("\r\n") || bytes.count('\r') != bytes.count("\r\n"))
+        return QStringLiteral("a line break other than CR LF");
+    if (Cp936::Encode(Cp936::Decode(bytes)) != bytes)
+        return QStringLiteral("the file is not code page 936");
+    QStringList lines = Cp936::Decode(bytes).split(QStringLiteral("\r\n"));
+    lines.removeLast();
+    static const QRegularExpression base64(QStringLiteral("^[A-Za-z0-9+/]{16,}={0,2}$"));
+    bool same = lines.size() == expected.size();
+    for (qsizetype i = 0; same && i < lines.size(); ++i) {
+        const QString& want = expected.at(i);
+        if (want.endsWith(u'=' + Protected)) {
+            const QString prefix = want.chopped(Protected.size());
+            same = lines.at(i).startsWith(prefix) &&
+                   base64.match(lines.at(i).mid(prefix.size())).hasMatch();
+        } else {
+            same = lines.at(i) == want;
+        }
+    }
+    return same ? QString() : QStringLiteral("got %1\nwant %2").arg(Shown(lines), Shown(expected));
+}
+
+#define COMPARE_INI(expected)                                                                      \
+    do {                                                                                           \
+        const QString why = IniMismatch(expected);                                                 \
+        QVERIFY2(why.isEmpty(), qPrintable(why));                                                  \
+    } while (false)
+
+QStringList Inserted(QStringList lines, qsizetype at, const QString& line)
+{
+    lines.insert(at, line);
+    return lines;
+}
+
+QStringList Replaced(QStringList lines, qsizetype at, const QString& line)
+{
+    lines[at] = line;
+    return lines;
+}
+
+QStringList Removed(QStringList lines, qsizetype at, qsizetype count = 1)
+{
+    lines.remove(at, count);
+    return lines;
+}
+
+QStringList Items(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+// Keys of an INI section of the expected lines, in order.
+QStringList KeysOf(const QStringList& lines, qsizetype firstEntry)
+{
+    QStringList out;
+    for (qsizetype i = firstEntry; i < lines.size() && !lines.at(i).startsWith(u'['); ++i)
+        out << lines.at(i).section(u'=', 0, 0);
+    return out;
+}
+
+void Type(QWidget* box, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+void Retype(QLineEdit* box, const QString& text)
+{
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+    Type(box, text);
+}
+
+void Click(QWidget* w)
+{
+    QTest::mouseClick(w, Qt::LeftButton);
+}
+
+// A check box takes clicks on its box and caption, not on the blank right of them.
+void Tick(QCheckBox* box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, {6, box->height() / 2});
+}
+
+void Pick(QListWidget* list, int row)
+{
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(row)).center());
+}
+
+// The kind of box and its text, for comparing what the user was shown.
+QStringList Shown(const TBoxRecorder& boxes)
+{
+    QStringList out;
+    for (const auto& box : boxes.Boxes)
+        out << (box.Kind == Dialogs::TBoxKind::Plain ? QStringLiteral("plain: ")
+                                                     : QStringLiteral("error: ")) +
+                   box.Text;
+    return out;
+}
+
+QString Plain(const QString& text)
+{
+    return QStringLiteral("plain: ") + text;
+}
+QString Error(const QString& text)
+{
+    return QStringLiteral("error: ") + text;
+}
+
+// The widgets of one list page, found by name as a user finds them by place.
+struct TListPage {
+    int Node = 0;
+    QListWidget* List = nullptr;
+    QLineEdit* NameBox = nullptr;
+    QLineEdit* ValueBox = nullptr;
+    QPushButton* Add = nullptr;
+    QPushButton* Edit = nullptr;
+    QPushButton* Del = nullptr;
+    QPushButton* Enter = nullptr;
+};
+
+} // namespace
+
+class TSettingTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<QWidget> FOwner;
+    std::unique_ptr<TForm2> FForm;
+
+    TForm2* Open(QWidget* owner = nullptr)
+    {
+        FForm = std::make_unique<TForm2>(owner);
+        FForm->show();
+        if (!QTest::qWaitForWindowExposed(FForm.get()))
+            return nullptr;
+        return FForm.get();
+    }
+
+    template <class T> T* Find(const QString& name) const { return FForm->findChild<T*>(name); }
+
+    void ShowPage(int node)
+    {
+        auto* tree = Find<QTreeWidget>(QStringLiteral("TreeView1"));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualItemRect(tree->topLevelItem(node)).center());
+    }
+
+    TListPage Page(int node, const QString& list, const QString& nameBox, const QString& valueBox,
+                   const QString& add, const QString& edit, const QString& del,
+                   const QString& enter)
+    {
+        TListPage p;
+        p.Node = node;
+        p.List = Find<QListWidget>(list);
+        p.NameBox = Find<QLineEdit>(nameBox);
+        p.ValueBox = Find<QLineEdit>(valueBox);
+        p.Add = Find<QPushButton>(add);
+        p.Edit = Find<QPushButton>(edit);
+        p.Del = Find<QPushButton>(del);
+        p.Enter = Find<QPushButton>(enter);
+        ShowPage(node);
+        return p;
+    }
+
+    // Opens the dialog on the page of the current _data() row.
+    TListPage OpenListPage()
+    {
+        QFETCH(int, node);
+        QFETCH(QString, list);
+        QFETCH(QString, nameBox);
+        QFETCH(QString, valueBox);
+        QFETCH(QString, add);
+        QFETCH(QString, edit);
+        QFETCH(QString, del);
+        QFETCH(QString, enter);
+        if (!Open())
+            return {};
+        return Page(node, list, nameBox, valueBox, add, edit, del, enter);
+    }
+
+    static void ListPageColumns()
+    {
+        QTest::addColumn<int>("node");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("nameBox");
+        QTest::addColumn<QString>("valueBox");
+        QTest::addColumn<QString>("add");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("del");
+        QTest::addColumn<QString>("enter");
+        QTest::addColumn<int>("firstEntry"); // line of the section's first entry in BaseIni
+        QTest::addColumn<bool>("protectedValue");
+        QTest::addColumn<QString>("pickMessage");
+        QTest::addColumn<QString>("enterMessage");
+    }
+
+    static void ListPageRows()
+    {
+        QTest::newRow("users") << 1 << "NameList"
+                               << "UserName"
+                               << "UserPass"
+                               << "UserAddBtn"
+                               << "UserEditBtn"
+                               << "UserDelBtn"
+                               << "UserEnter" << 3 << true << QStringLiteral("请选择用户名    ")
+                               << QStringLiteral("请输入用户名    ");
+        QTest::newRow("rooms") << 2 << "RoomList"
+                               << "RoomName"
+                               << "RoomUrl"
+                               << "RoomAdd"
+                               << "RoomEdit"
+                               << "RoomDel"
+                               << "RoomEnter" << 6 << false << QStringLiteral("请选择聊天室    ")
+                               << QStringLiteral("请输入聊天室名称和地址    ");
+        QTest::newRow("favourites")
+            << 3 << "favList"
+            << "FavName"
+            << "FavUrl"
+            << "favAdd"
+            << "favEdit"
+            << "favDel"
+            << "FavEnter" << 9 << false << QStringLiteral("请选择收藏项    ")
+            << QStringLiteral("请输入名称和地址    ");
+    }
+
+    // The value as it stands in the file: users' passwords only in protected form.
+    static QString Stored(const QString& value, bool protectedValue)
+    {
+        return protectedValue ? Protected : value;
+    }
+
+    // The value as the dialog reads it back through a store of its own.
+    static QByteArray ReadBack(int node, const QString& name)
+    {
+        TConf conf(IniPath());
+        const QByteArray key = Cp936::Encode(name);
+        switch (node) {
+        case 1:
+            return conf.ReadUser(key);
+        case 2:
+            return conf.ReadRoom(key);
+        default:
+            return conf.ReadValue("website", key);
+        }
+    }
+
+private slots:
+    void init()
+    {
+        FDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(FDir->isValid());
+        Paths::SetExecutableDirForTesting(FDir->path());
+    }
+
+    void cleanup()
+    {
+        FForm.reset();
+        FOwner.reset();
+        if (FDir)
+            QFile::setPermissions(IniPath(), QFile::ReadOwner | QFile::WriteOwner);
+        FDir.reset();
+        Paths::SetExecutableDirForTesting(QString());
+    }
+
+    void opensOnFirstPageCentredWithFixedSize()
+    {
+        WriteIni(BaseIni);
+        TBoxRecorder boxes;
+        // An owner in a corner: the dialog still goes to the middle of the desktop.
+        FOwner = std::make_unique<QWidget>();
+        FOwner->setGeometry(0, 0, 200, 120);
+        FOwner->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FOwner.get()));
+        TForm2* form = Open(FOwner.get());
+        QVERIFY(form);
+        QCOMPARE(form->windowTitle(), QStringLiteral("基本设置"));
+        QCOMPARE(Find<QStackedWidget>(QStringLiteral("PageControl"))->currentWidget()->objectName(),
+                 QStringLiteral("TabSheet2"));
+        QCOMPARE(form->size(), QSize(519, 254));
+        QCOMPARE(form->minimumSize(), QSize(519, 254));
+        QCOMPARE(form->maximumSize(), QSize(519, 254));
+        QVERIFY(form->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!form->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!form->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(!form->windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+        QCOMPARE(form->font().family(), QStringLiteral("宋体"));
+        QCOMPARE(form->font().pixelSize(), 12);
+        // The frame is not known before the window is shown, so allow for its width.
+        const QPoint off = form->frameGeometry().center() - form->screen()->geometry().center();
+        const QMargins frame = form->windowHandle()->frameMargins();
+        QVERIFY2(qAbs(off.x()) <= frame.left() + frame.right() + 1 &&
+                     qAbs(off.y()) <= frame.top() + frame.bottom() + 1,
+                 qPrintable(QStringLiteral("off centre by %1,%2").arg(off.x()).arg(off.y())));
+        QCOMPARE(Shown(boxes), QStringList());
+        COMPARE_INI(BaseIni);
+    }
+
+    void controlsStandWhereTheyBelong_data()
+    {
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<QString>("caption");
+        auto row = [](const char* name, const char* parent, QRect place, const QString& caption) {
+            QTest::newRow(name) << QString::fromLatin1(parent) << place << caption;
+        };
+        row("PageControl", "Form2", {113, 0, 406, 254}, {});
+        row("Panel1", "Form2", {0, 0, 113, 254}, {});
+        row("GroupBox1", "TabSheet2", {0, 0, 406, 254}, QStringLiteral(" 基本设置 "));
+        row("TrayIcon", "GroupBox1", {24, 24, 217, 17}, QStringLiteral("最小化到右下角"));
+        row("DBCclose", "GroupBox1", {24, 47, 217, 17}, QStringLiteral("双击标签时关闭标签页面"));
+        row("NameList", "TabSheet1", {0, 0, 137, 241}, {});
+        row("UserAddBtn", "TabSheet1", {147, 0, 52, 25}, QStringLiteral("增加"));
+        row("UserEditBtn", "TabSheet1", {147, 29, 52, 25}, QStringLiteral("编辑"));
+        row("UserDelBtn", "TabSheet1", {147, 58, 52, 25}, QStringLiteral("删除"));
+        row("Panel2", "TabSheet1", {208, 0, 188, 241}, {});
+        row("Label1", "Panel2", {12, 18, 48, 12}, QStringLiteral("用户名："));
+        row("Label2", "Panel2", {12, 46, 48, 12}, QStringLiteral("密  码："));
+        row("UserName", "Panel2", {60, 15, 112, 20}, {});
+        row("UserPass", "Panel2", {60, 42, 112, 20}, {});
+        row("UserEnter", "Panel2", {59, 72, 49, 25}, QStringLiteral("确定"));
+        row("RoomList", "TabSheet3", {0, 0, 137, 241}, {});
+        row("RoomAdd", "TabSheet3", {147, 0, 52, 25}, QStringLiteral("增加"));
+        row("RoomEdit", "TabSheet3", {205, 0, 52, 25}, QStringLiteral("编辑"));
+        row("RoomDel", "TabSheet3", {263, 0, 52, 25}, QStringLiteral("删除"));
+        row("Panel3", "TabSheet3", {147, 31, 248, 210}, {});
+        row("Label3", "Panel3", {9, 18, 48, 12}, QStringLiteral("聊室名："));
+        row("Label4", "Panel3", {9, 46, 48, 12}, QStringLiteral("网  址："));
+        row("RoomName", "Panel3", {57, 15, 181, 20}, {});
+        row("RoomUrl", "Panel3", {57, 42, 181, 20}, {});
+        row("RoomEnter", "Panel3", {59, 72, 49, 25}, QStringLiteral("确定"));
+        row("Label5", "Panel3", {16, 114, 217, 103},
+            QStringLiteral("注意： 1.网址是指用IE浏览器成功登录聊天室后地址栏中所显示地址,如："
+                           "http://chat.quorvex.example:4243/") +
+                QString(45, u' ') +
+                QStringLiteral("2.因为碧聊的网址不是固定的,所以此处不适合添加碧聊的网址"));
+        row("favList", "TabSheet4", {0, 0, 137, 241}, {});
+        row("favAdd", "TabSheet4", {147, 0, 52, 25}, QStringLiteral("增加"));
+        row("favEdit", "TabSheet4", {205, 0, 52, 25}, QStringLiteral("编辑"));
+        row("favDel", "TabSheet4", {263, 0, 52, 25}, QStringLiteral("删除"));
+        row("Panel4", "TabSheet4", {147, 31, 248, 210}, {});
+        row("Label6", "Panel4", {9, 18, 36, 12}, QStringLiteral("名称："));
+        row("Label7", "Panel4", {9, 46, 36, 12}, QStringLiteral("网址："));
+        row("FavName", "Panel4", {47, 15, 187, 20}, {});
+        row("FavUrl", "Panel4", {47, 42, 187, 20}, {});
+        row("FavEnter", "Panel4", {46, 68, 49, 25}, QStringLiteral("确定"));
+        row("Label8", "Panel4", {16, 114, 217, 103},
+            QStringLiteral("可以将常用的聊天网站收藏起如，方便浏览登录。"));
+    }
+
+    void controlsStandWhereTheyBelong()
+    {
+        QFETCH(QString, parent);
+        QFETCH(QRect, place);
+        QFETCH(QString, caption);
+        WriteIni(BaseIni);
+        QVERIFY(Open());
+        auto* w = Find<QWidget>(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(w);
+        QCOMPARE(w->parentWidget()->objectName(), parent);
+        QCOMPARE(w->geometry(), place);
+        QString text;
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            text = b->text();
+        else if (auto* l = qobject_cast<QLabel*>(w))
+            text = l->text();
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            text = g->title();
+        QCOMPARE(text, caption);
+        if (auto* l = qobject_cast<QLabel*>(w); l && l->height() > 12)
+            QVERIFY(l->wordWrap());
+    }
+
+    void rowsHaveTheirFixedHeights()
+    {
+        WriteIni(BaseIni);
+        QVERIFY(Open());
+        auto* tree = Find<QTreeWidget>(QStringLiteral("TreeView1"));
+        QCOMPARE(tree->topLevelItemCount(), 4);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(tree->visualItemRect(tree->topLevelItem(i)).height(), 18);
+        const QStringList lists = {QStringLiteral("NameList"), QStringLiteral("RoomList"),
+                                   QStringLiteral("favList")};
+        for (int node = 1; node <= 3; ++node) {
+            ShowPage(node);
+            auto* list = Find<QListWidget>(lists.at(node - 1));
+            QVERIFY(!list->isSortingEnabled());
+            QCOMPARE(list->visualItemRect(list->item(1)).height(), 12);
+        }
+    }
+
+    void nodeShowsItsPage_data()
+    {
+        QTest::addColumn<int>("node");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("users") << 1 << "TabSheet1" << QStringLiteral("用户名管理");
+        QTest::newRow("rooms") << 2 << "TabSheet3" << QStringLiteral("聊天室管理");
+        QTest::newRow("favourites") << 3 << "TabSheet4" << QStringLiteral("聊天网站收藏");
+        QTest::newRow("back to options") << 0 << "TabSheet2" << QStringLiteral("基本设置");
+    }
+
+    void nodeShowsItsPage()
+    {
+        QFETCH(int, node);
+        QFETCH(QString, page);
+        QFETCH(QString, caption);
+        WriteIni(BaseIni);
+        QVERIFY(Open());
+        ShowPage(node == 0 ? 3 : 0);
+        ShowPage(node);
+        auto* pages = Find<QStackedWidget>(QStringLiteral("PageControl"));
+        QCOMPARE(pages->currentWidget()->objectName(), page);
+        QVERIFY(pages->currentWidget()->isVisible());
+        QCOMPARE(FForm->windowTitle(), caption);
+    }
+
+    void keyboardOrderPerPage_data()
+    {
+        QTest::addColumn<int>("node");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("options") << 0 << QStringList{"TrayIcon", "TreeView1", "TrayIcon"};
+        QTest::newRow("users") << 1 << QStringList{"NameList",   "UserName",    "UserPass",
+                                                   "UserEnter",  "UserEditBtn", "UserDelBtn",
+                                                   "UserAddBtn", "TreeView1",   "NameList"};
+        QTest::newRow("rooms") << 2 << QStringList{"RoomList",  "RoomDel",   "RoomEdit",
+                                                   "RoomAdd",   "RoomName",  "RoomUrl",
+                                                   "RoomEnter", "TreeView1", "RoomList"};
+        QTest::newRow("favourites")
+            << 3 << QStringList{"FavName", "FavUrl", "FavEnter",  "favList", "favAdd",
+                                "favEdit", "favDel", "TreeView1", "FavName"};
+    }
+
+    void keyboardOrderPerPage()
+    {
+        QFETCH(int, node);
+        QFETCH(QStringList, order);
+        WriteIni(BaseIni);
+        QVERIFY(Open());
+        FForm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+        ShowPage(node);
+        Find<QWidget>(order.first())->setFocus(Qt::TabFocusReason);
+        QStringList seen{QApplication::focusWidget()->objectName()};
+        for (qsizetype i = 1; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            seen << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(seen, order);
+    }
+
+    void enterAddsNewEntryAtTheEnd_data()
+    {
+        ListPageColumns();
+        ListPageRows();
+    }
+
+    void enterAddsNewEntryAtTheEnd()
+    {
+        QFETCH(int, firstEntry);
+        QFETCH(bool, protectedValue);
+        QFETCH(int, node);
+        WriteIni(BaseIni);
+        TBoxRecorder boxes;
+        const TListPage p = OpenListPage();
+        QVERIFY(p.List);
+        Pick(p.List, 0);
+        Click(p.Add);
+        QVERIFY(p.NameBox->text().isEmpty() && p.ValueBox->text().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), p.NameBox);
+        COMPARE_INI(BaseIni);
+
+        Type(p.NameBox, QStringLiteral("新条目 one"));
+        Type(p.ValueBox, QStringLiteral("http://new.quorvex.example/登录"));
+        Click(p.Enter);
+
+        const QStringList want =
+            Inserted(BaseIni, firstEntry + 2,
+                     QStringLiteral("新条目 one=") +
+                         Stored(QStringLiteral("http://new.quorvex.example/登录"), protectedValue));
+        COMPARE_INI(want);
+        QVERIFY(ReadBack(node, QStringLiteral("新条目 one")) ==
+                Cp936::Encode(QStringLiteral("http://new.quorvex.example/登录")));
+        QCOMPARE(Items(p.List), KeysOf(want, firstEntry));
+        QVERIFY(p.List->selectedItems().isEmpty());
+        QVERIFY(p.NameBox->text().isEmpty() && p.ValueBox->text().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), p.NameBox);
+        QCOMPARE(Shown(boxes), QStringList());
+    }
+
+    void enterWithExistingNameReplacesInPlace_data()
+    {
+        ListPageColumns();
+        ListPageRows();
+    }
+
+    void enterWithExistingNameReplacesInPlace()
+    {
+        QFETCH(int, firstEntry);
+        QFETCH(bool, protectedValue);
+        QFETCH(int, node);
+        WriteIni(BaseIni);
+        TBoxRecorder boxes;
+        const TListPage p = OpenListPage();
+        QVERIFY(p.List);
+        const QString first = p.List->item(0)->text();
+        Type(p.NameBox, first);
+        Type(p.ValueBox, QStringLiteral("http://changed.quorvex.example/"));
+        Click(p.Enter);
+
+        const QStringList want =
+            Replaced(BaseIni, firstEntry,
+                     first + u'=' +
+                         Stored(QStringLiteral("http://changed.quorvex.example/"), protectedValue));
+        COMPARE_INI(want);
+        QVERIFY(ReadBack(node, first) == "http://changed.quorvex.example/");
+        QCOMPARE(Items(p.List), KeysOf(BaseIni, firstEntry));
+        QCOMPARE(Shown(boxes), QStringList());
+    }
+
+    void editThenNewNameAddsSecondEntry_data()
+    {
+        ListPageColumns();
+        ListPageRows();
+    }
+
+    void editThenNewNameAddsSecondEntry()
+    {
+        QFETCH(int, firstEntry);
+        QFETCH(bool, protectedValue);
+        QFETCH(int, node);
+        WriteIni(BaseIni);
+        TBoxRecorder boxes;
+        const TListPage p = OpenListPage();
+        QVERIFY(p.List);
+        Pick(p.List, 1);
+        Click(p.Edit);
+        const QString name = BaseIni.at(firstEntry + 1).section(u'=', 0, 0);
+        const QString value = BaseIni.at(firstEntry + 1).section(u'=', 1);
+        QCOMPARE(p.NameBox->text(), name);
+        QVERIFY2(p.ValueBox->text() == value, "the value box does not hold the stored value");
+        QCOMPARE(QApplication::focusWidget(), p.NameBox);
+        COMPARE_INI(BaseIni);
+
+        Retype(p.NameBox, name + QStringLiteral("二"));
+        Click(p.Enter);
+        const QStringList want = Inserted(
+            BaseIni, firstEntry + 2, name + QStringLiteral("二=") + Stored(value, protectedValue));
+        COMPARE_INI(want);
+        QVERIFY(ReadBack(node, name + QStringLiteral("二")) == Cp936::Encode(value));
+        QCOMPARE(Items(p.List), KeysOf(want, firstEntry));
+        QCOMPARE(Shown(boxes), QStringList());
+    }
+
+    void deleteEveryEntryKeepsTheSection_data()
+    {
+        ListPageColumns();
+        ListPageRows();
+    }
+
+    void deleteEveryEntryKeepsTheSection()
+    {
+        QFETCH(int, firstEntry);
+        QFETCH(QString, pickMessage);
+        WriteIni(BaseIni);
+        TBoxRecorder boxes;
+        const TListPage p = OpenListPage();
+        QVERIFY(p.List);
+        Pick(p.List, 1);
+        Click(p.Del);
+        COMPARE_INI(Removed(BaseIni, firstEntry + 1));
+        QCOMPARE(Items(p.List), QStringList{BaseIni.at(firstEntry).section(u'=', 0, 0)});
+        QVERIFY(p.List->selectedItems().isEmpty());
+
+        // The refresh left nothing picked, so a second press asks for a pick.
+        Click(p.Del);
+        QCOMPARE(Shown(boxes), QStringList{Plain(pickMessage)});
+        COMPARE_INI(Removed(BaseIni, firstEntry + 1));
+
+        Pick(p.List, 0);
+        Click(p.Del);
+        COMPARE_INI(Removed(BaseIni, firstEntry, 2));
+        QCOMPARE(p.List->count(), 0);
+    }
+
+    void nothingPickedShowsThePageMessage_data()
+    {
+        ListPageColumns();
+        ListPageRows();
+    }
+
+    void nothingPickedShowsThePageMessage()
+    {
+        QFETCH(QString, pickMessage);
+        WriteIni(BaseIni);
+        TBoxRecorder boxes;
+        const TListPage p = OpenListPage();
+        QVERIFY(p.List);
+        Type(p.NameBox, QStringLiteral("typed"));
+        Type(p.ValueBox, QStringLiteral("kept"));
+        // The focus alone makes a row current; that is no pick.
+        p.List->setFocus();
+        Click(p.Edit);
+        Click(p.Del);
+        QCOMPARE(Shown(boxes), (QStringList{Plain(pickMessage), Plain(pickMessage)}));
+        QCOMPARE(p.NameBox->text(), QStringLiteral("typed"));
+        QVERIFY(p.ValueBox->text() == QStringLiteral("kept"));
+        QCOMPARE(p.List->count(), 2);
+        COMPARE_INI(BaseIni);
+    }
+
+    void enterChecksItsBoxes_data()
+    {
+        QTest::addColumn<int>("node");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message"); // empty: the entry is written
+        QTest::addColumn<QStringList>("want");
+        const QString user = QStringLiteral("请输入用户名    ");
+        const QString room = QStringLiteral("请输入聊天室名称和地址    ");
+        const QString fav = QStringLiteral("请输入名称和地址    ");
+        QTest::newRow("user without name") << 1 << ""
+                                           << "pw" << user << BaseIni;
+        QTest::newRow("user with empty password")
+            << 1 << "王五"
+            << ""
+            << "" << Inserted(BaseIni, 5, QStringLiteral("王五=*"));
+        QTest::newRow("room without name") << 2 << ""
+                                           << "http://r.example/" << room << BaseIni;
+        QTest::newRow("room without address") << 2 << "房间"
+                                              << "" << room << BaseIni;
+        QTest::newRow("room with neither") << 2 << ""
+                                           << "" << room << BaseIni;
+        QTest::newRow("room with a blank address")
+            << 2 << "房间"
+            << " "
+            << "" << Inserted(BaseIni, 8, QStringLiteral("房间= "));
+        QTest::newRow("site without name") << 3 << ""
+                                           << "http://s.example/" << fav << BaseIni;
+        QTest::newRow("site without address") << 3 << "网站"
+                                              << "" << fav << BaseIni;
+        QTest::newRow("site with neither") << 3 << ""
+                                           << "" << fav << BaseIni;
+        QTest::newRow("site with a blank address")
+            << 3 << "网站"
+            << " "
+            << "" << (BaseIni + QStringList{QStringLiteral("网站= ")});
+    }
+
+    void enterChecksItsBoxes()
+    {
+        QFETCH(int, node);
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        QFETCH(QStringList, want);
+        WriteIni(BaseIni);
+        TBoxRecorder boxes;
+        QVERIFY(Open());
+        const char* const names[4][4] = {{},
+                                         {"UserName", "UserPass", "UserEnter"},
+                                         {"RoomName", "RoomUrl", "RoomEnter"},
+                                         {"FavName", "FavUrl", "FavEnter"}};
+        ShowPage(node);
+        auto* nameBox = Find<QLineEdit>(QString::fromLatin1(names[node][0]));
+        auto* valueBox = Find<QLineEdit>(QString::fromLatin1(names[node][1]));
+        Type(nameBox, name);
+        Type(valueBox, value);
+        Click(Find<QPushButton>(QString::fromLatin1(names[node][2])));
+        COMPARE_INI(want);
+        if (message.isEmpty()) {
+            QCOMPARE(Shown(boxes), QStringList());
+            QVERIFY(nameBox->text().isEmpty() && valueBox->text().isEmpty());
+        } else {
+            QCOMPARE(Shown(boxes), QStringList{Plain(message)});
+            QCOMPARE(nameBox->text(), name);
+            QVERIFY(valueBox->text() == value);
+        }
+    }
+
+    void refusedWriteKeepsBoxesAndList_data()
+    {
+        ListPageColumns();
+        ListPageRows();
+    }
+
+    void refusedWriteKeepsBoxesAndList()
+    {
+        QFETCH(int, firstEntry);
+        WriteIni(BaseIni);
+        TBoxRecorder boxes;
+        const TListPage p = OpenListPage();
+        QVERIFY(p.List);
+        QVERIFY(QFile::setPermissions(IniPath(),
+                                      QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        Pick(p.List, 0);
+        Type(p.NameBox, QStringLiteral("只读"));
+        Type(p.ValueBox, QStringLiteral("http://ro.quorvex.example/"));
+        Click(p.Enter);
+        QCOMPARE(Shown(boxes),
+                 QStringList{Error(QStringLiteral("Unable to write to ") + IniPath())});
+        QCOMPARE(p.NameBox->text(), QStringLiteral("只读"));
+        QVERIFY(p.ValueBox->text() == QStringLiteral("http://ro.quorvex.example/"));
+        // Not refreshed: the pick is still there.
+        QCOMPARE(p.List->selectedItems().size(), 1);
+        QCOMPARE(Items(p.List), KeysOf(BaseIni, firstEntry));
+        COMPARE_INI(BaseIni);
+    }
+
+    void trayBoxOpensTickedOnlyForOne_data()
+    {
+        QTest::addColumn<QStringList>("ini");
+        QTest::addColumn<bool>("ticked");
+        QTest::newRow("1") << Replaced(BaseIni, 1, QStringLiteral("tray=1")) << true;
+        QTest::newRow("0") << BaseIni << false;
+        QTest::newRow("yes") << Replaced(BaseIni, 1, QStringLiteral("tray=yes")) << false;
+        QTest::newRow("11") << Replaced(BaseIni, 1, QStringLiteral("tray=11")) << false;
+        QTest::newRow("empty") << Replaced(BaseIni, 1, QStringLiteral("tray=")) << false;
+        QTest::newRow("missing") << Removed(BaseIni, 1) << false;
+    }
+
+    void trayBoxOpensTickedOnlyForOne()
+    {
+        QFETCH(QStringList, ini);
+        QFETCH(bool, ticked);
+        WriteIni(ini);
+        TBoxRecorder boxes;
+        QVERIFY(Open());
+        QCOMPARE(Find<QCheckBox>(QStringLiteral("TrayIcon"))->isChecked(), ticked);
+        // Opening reads only.
+        COMPARE_INI(ini);
+        QCOMPARE(Shown(boxes), QStringList());
+    }
+
+    void trayBoxWritesAtOnce()
+    {
+        WriteIni(Removed(BaseIni, 1));
+        TBoxRecorder boxes;
+        QVERIFY(Open());
+        auto* tray = Find<QCheckBox>(QStringLiteral("TrayIcon"));
+        Tick(tray);
+        QVERIFY(tray->isChecked());
+        COMPARE_INI(Inserted(Removed(BaseIni, 1), 1, QStringLiteral("tray=1")));
+        Tick(tray);
+        QVERIFY(!tray->isChecked());
+        COMPARE_INI(Inserted(Removed(BaseIni, 1), 1, QStringLiteral("tray=0")));
+        QCOMPARE(Shown(boxes), QStringList());
+    }
+
+    void trayBoxOnReadOnlyFileKeepsItsNewState()
+    {
+        WriteIni(BaseIni);
+        TBoxRecorder boxes;
+        QVERIFY(Open());
+        QVERIFY(QFile::setPermissions(IniPath(), QFile::ReadOwner));
+        auto* tray = Find<QCheckBox>(QStringLiteral("TrayIcon"));
+        Tick(tray);
+        QCOMPARE(Shown(boxes),
+                 QStringList{Error(QStringLiteral("Unable to write to ") + IniPath())});
+        QVERIFY(tray->isChecked());
+        COMPARE_INI(BaseIni);
+    }
+
+    void doubleClickBoxStaysTickedAndWritesNothing()
+    {
+        WriteIni(BaseIni);
+        TBoxRecorder boxes;
+        QVERIFY(Open());
+        auto* box = Find<QCheckBox>(QStringLiteral("DBCclose"));
+        QVERIFY(box->isChecked());
+        QVERIFY(!box->isEnabled());
+        Tick(box);
+        QVERIFY(box->isChecked());
+        COMPARE_INI(BaseIni);
+        QCOMPARE(Shown(boxes), QStringList());
+    }
+
+    void passwordIsStoredProtectedAndShownMasked()
+    {
+        WriteIni(BaseIni);
+        TBoxRecorder boxes;
+        QVERIFY(Open());
+        const TListPage p = Page(1, "NameList", "UserName", "UserPass", "UserAddBtn", "UserEditBtn",
+                                 "UserDelBtn", "UserEnter");
+        QCOMPARE(p.ValueBox->echoMode(), QLineEdit::Password);
+
+        // A plain password from an old file comes back masked and goes back protected.
+        Pick(p.List, 1);
+        Click(p.Edit);
+        QVERIFY(p.ValueBox->text() == QStringLiteral("pa55word"));
+        Click(p.Enter);
+        COMPARE_INI(Replaced(BaseIni, 4, QStringLiteral("Alice=*")));
+        QVERIFY(!ReadIniBytes().contains("pa55word"));
+        QVERIFY(TConf(IniPath()).ReadUser("Alice") == "pa55word");
+
+        const QString secret = QStringLiteral("秘密 pass=1");
+        Type(p.NameBox, QStringLiteral("小红"));
+        Type(p.ValueBox, secret);
+        QVERIFY(p.ValueBox->displayText() != secret);
+        Click(p.Enter);
+        COMPARE_INI(
+            Inserted(Replaced(BaseIni, 4, QStringLiteral("Alice=*")), 5, QStringLiteral("小红=*")));
+        QVERIFY(!ReadIniBytes().contains(Cp936::Encode(secret)));
+        QVERIFY(TConf(IniPath()).ReadUser(Cp936::Encode(QStringLiteral("小红"))) ==
+                Cp936::Encode(secret));
+
+        Pick(p.List, 2);
+        Click(p.Edit);
+        QVERIFY(p.ValueBox->text() == secret);
+        QVERIFY(p.ValueBox->displayText() != secret);
+        QCOMPARE(Shown(boxes), QStringList());
+    }
+
+    void withoutStoreEveryButtonIsHarmless()
+    {
+        // A folder where chat.ini should be: the store cannot be made.
+        QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("chat.ini")));
+        TBoxRecorder boxes;
+        QVERIFY(Open());
+        QCOMPARE(boxes.Boxes.size(), 1);
+        const QString why = boxes.Boxes.first().Text;
+        QVERIFY2(boxes.Boxes.first().Kind == Dialogs::TBoxKind::Error &&
+                     why.startsWith(QStringLiteral("Cannot create file \"") + IniPath() +
+                                    QStringLiteral("\". ")),
+                 qPrintable(why));
+        boxes.Boxes.clear();
+
+        auto* tray = Find<QCheckBox>(QStringLiteral("TrayIcon"));
+        QVERIFY(!tray->isChecked());
+        Tick(tray);
+        QCOMPARE(Shown(boxes), QStringList{Error(why)});
+        boxes.Boxes.clear();
+
+        const TListPage pages[] = {
+            Page(1, "NameList", "UserName", "UserPass", "UserAddBtn", "UserEditBtn", "UserDelBtn",
+                 "UserEnter"),
+            Page(2, "RoomList", "RoomName", "RoomUrl", "RoomAdd", "RoomEdit", "RoomDel",
+                 "RoomEnter"),
+            Page(3, "favList", "FavName", "FavUrl", "favAdd", "favEdit", "favDel", "FavEnter"),
+        };
+        const QString picks[] = {QStringLiteral("请选择用户名    "),
+                                 QStringLiteral("请选择聊天室    "),
+                                 QStringLiteral("请选择收藏项    ")};
+        for (int i = 0; i < 3; ++i) {
+            const TListPage& p = pages[i];
+            ShowPage(p.Node);
+            QCOMPARE(p.List->count(), 0);
+            Click(p.Add);
+            Click(p.Edit);
+            Click(p.Del);
+            Type(p.NameBox, QStringLiteral("名"));
+            Type(p.ValueBox, QStringLiteral("值"));
+            Click(p.Enter);
+            QCOMPARE(Shown(boxes), (QStringList{Plain(picks[i]), Plain(picks[i]), Error(why)}));
+            boxes.Boxes.clear();
+            QCOMPARE(p.NameBox->text(), QStringLiteral("名"));
+            Click(p.Add);
+            QVERIFY(p.NameBox->text().isEmpty() && p.ValueBox->text().isEmpty());
+        }
+        QVERIFY(QFileInfo(IniPath()).isDir());
+    }
+
+    void modalRunEndsAtTheCloseBoxWritingNothing()
+    {
+        WriteIni(BaseIni);
+        TBoxRecorder boxes;
+        TForm2 form(nullptr);
+        bool modal = false;
+        QString caption;
+        QTimer::singleShot(0, &form, [&] {
+            modal = QApplication::activeModalWidget() == &form && form.isVisible();
+            caption = form.windowTitle();
+            form.close();
+        });
+        QCOMPARE(form.exec(), int(QDialog::Rejected));
+        QVERIFY(modal);
+        QCOMPARE(caption, QStringLiteral("基本设置"));
+        COMPARE_INI(BaseIni);
+        QCOMPARE(Shown(boxes), QStringList());
+    }
+};
+
+QUORVEX_GUI_TEST_MAIN(TSettingTest)
+#include "tst_setting.moc"
