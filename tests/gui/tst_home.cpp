@@ -66,8 +66,12 @@ QByteArray FileBytes(const QString& path)
 
 QStringList RoomIni(const QByteArray& roomUrl)
 {
-    return {"[system]", "tray=0", "[username]", "[room]",
-            QStringLiteral("测试聊天室=") + QString::fromLatin1(roomUrl), "[website]"};
+    return {"[system]",
+            "tray=0",
+            "[username]",
+            "[room]",
+            QStringLiteral("测试聊天室=") + QString::fromLatin1(roomUrl),
+            "[website]"};
 }
 
 } // namespace
@@ -114,7 +118,9 @@ private slots:
         form->resize(form->width() + 101, form->height() + 51);
         QTRY_COMPARE(form->TabSheet1->size(), before + QSize(101, 51));
         const QSize tab = form->TabSheet1->size();
-        const auto r = [](int n) { return int(std::nearbyint(n / 2.0)); };
+        const auto r = [](int n) {
+            return int(std::nearbyint(n / 2.0));
+        };
         const QPoint centred(r(tab.width()) - 132, r(tab.height()) - 110);
         QCOMPARE(form->LoginFormPanel->pos(), centred);
         form->MainPageCtrl->setCurrentIndex(0);
@@ -145,8 +151,8 @@ private slots:
         TFormFixture f;
         TForm1* form = f.Start();
         const QMap<QString, QWidget*> controls = {
-            {"Label1", form->Label1},     {"Label2", form->Label2}, {"Label3", form->Label3},
-            {"RoomList", form->RoomList}, {"NameList", form->NameList}, {"Pass", form->Pass},
+            {"Label1", form->Label1},     {"Label2", form->Label2},        {"Label3", form->Label3},
+            {"RoomList", form->RoomList}, {"NameList", form->NameList},    {"Pass", form->Pass},
             {"LoginBtn", form->LoginBtn}, {"settingBtn", form->settingBtn}};
         QWidget* control = controls.value(name);
         QVERIFY(control);
@@ -217,8 +223,10 @@ private slots:
         QTest::addColumn<QStringList>("rooms");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no room, no name") << QStringList{} << "" << "请选择聊天室    ";
-        QTest::newRow("no room, a name") << QStringList{} << "游客" << "请选择聊天室    ";
+        QTest::newRow("no room, no name") << QStringList{} << ""
+                                          << "请选择聊天室    ";
+        QTest::newRow("no room, a name") << QStringList{} << "游客"
+                                         << "请选择聊天室    ";
         QTest::newRow("a room, no name") << QStringList{"房=http://127.0.0.1:9/"} << ""
                                          << "请选择/填写用户名    ";
     }
@@ -246,11 +254,15 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("stored user") << "张三" << "" << QByteArray("USER=%D5%C5%C8%FD&PASS=p@ss+%31");
-        QTest::newRow("typed password wins") << "张三" << "另一个 2"
-                                             << QByteArray("USER=%D5%C5%C8%FD&PASS=%C1%ED%D2%BB%B8%F6+%32");
-        QTest::newRow("user not stored") << "李四" << "" << QByteArray("USER=%C0%EE%CB%C4&PASS=");
-        QTest::newRow("blanks only") << "  " << "" << QByteArray("USER=++&PASS=");
+        QTest::newRow("stored user") << "张三"
+                                     << "" << QByteArray("USER=%D5%C5%C8%FD&PASS=p@ss+%31");
+        QTest::newRow("typed password wins")
+            << "张三"
+            << "另一个 2" << QByteArray("USER=%D5%C5%C8%FD&PASS=%C1%ED%D2%BB%B8%F6+%32");
+        QTest::newRow("user not stored") << "李四"
+                                         << "" << QByteArray("USER=%C0%EE%CB%C4&PASS=");
+        QTest::newRow("blanks only") << "  "
+                                     << "" << QByteArray("USER=++&PASS=");
     }
     void LoginReachesRoom()
     {
@@ -302,10 +314,12 @@ private slots:
         TForm1* form = f.StartShown();
         QVERIFY(form);
         QVERIFY(WaitForHomePage(form->web));
-        form->web->page()->runJavaScript(QStringLiteral("alert(%1)").arg(
-            QString::fromUtf8(QJsonDocument(QJsonObject{{"t", text}}).toJson(QJsonDocument::Compact))
-                .mid(5)
-                .chopped(1)));
+        form->web->page()->runJavaScript(
+            QStringLiteral("alert(%1)")
+                .arg(QString::fromUtf8(
+                         QJsonDocument(QJsonObject{{"t", text}}).toJson(QJsonDocument::Compact))
+                         .mid(5)
+                         .chopped(1)));
         QTRY_COMPARE_WITH_TIMEOUT(form->StatusPanel->text(), text, 20000);
         QCOMPARE(form->StatusPanel->textFormat(), Qt::PlainText);
         QVERIFY(f.Boxes.Boxes.isEmpty());
@@ -318,8 +332,7 @@ private slots:
         TFormFixture f;
         const QString picture =
             QUrl::fromLocalFile(HomePage::PicturePath()).toString(QUrl::FullyEncoded);
-        const QString script =
-            QString::fromLatin1(f.Server.Url("/lab/quorvex2009/login.js"));
+        const QString script = QString::fromLatin1(f.Server.Url("/lab/quorvex2009/login.js"));
         const QStringList expected = {
             "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
             "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">",
@@ -384,7 +397,9 @@ private slots:
         // The picture's white box lies under the view's centre and round the panel.
         QImage shot;
         const QRect panel(form->LoginFormPanel->geometry().adjusted(-3, -3, 3, 3));
-        const auto white = [&](QPoint p) { return shot.pixelColor(p) == QColor(Qt::white); };
+        const auto white = [&](QPoint p) {
+            return shot.pixelColor(p) == QColor(Qt::white);
+        };
         QVERIFY(QTest::qWaitFor(
             [&] {
                 shot = form->web->grab().toImage();
@@ -392,8 +407,8 @@ private slots:
             },
             20000));
         QCOMPARE(shot.pixelColor(3, 3), QColor(0x02, 0x62, 0x7e));
-        for (const QPoint corner : {panel.topLeft(), panel.topRight(), panel.bottomLeft(),
-                                    panel.bottomRight()})
+        for (const QPoint corner :
+             {panel.topLeft(), panel.topRight(), panel.bottomLeft(), panel.bottomRight()})
             QVERIFY2(white(corner), qPrintable(shot.pixelColor(corner).name()));
 
         form->web->page()->runJavaScript(QStringLiteral("document.title = 'Changed'"));
@@ -432,7 +447,8 @@ private slots:
         QVERIFY(QDir().rmdir(HomePage::PicturePath()));
         QCOMPARE(f.Boxes.Boxes.size(), 1);
         QCOMPARE(f.Boxes.Boxes.at(0).Kind, Dialogs::TBoxKind::Error);
-        const QString head = QStringLiteral("Cannot create file \"%1\". ").arg(HomePage::PicturePath());
+        const QString head =
+            QStringLiteral("Cannot create file \"%1\". ").arg(HomePage::PicturePath());
         QVERIFY2(f.Boxes.Boxes.at(0).Text.startsWith(head), qPrintable(f.Boxes.Boxes.at(0).Text));
         QVERIFY(f.Boxes.Boxes.at(0).Text.size() > head.size());
         QVERIFY(!form->web->OnNewWindow2);
@@ -563,8 +579,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(form->web->title().startsWith(QStringLiteral("probes:")), 30000);
         const QJsonObject results =
             QJsonDocument::fromJson(form->web->title().mid(7).toUtf8()).object();
-        const QStringList probes = {"xhr",    "fetch",     "fetch the picture", "frame",
-                                    "script", "canvas over the picture", "other local image",
+        const QStringList probes = {"xhr",
+                                    "fetch",
+                                    "fetch the picture",
+                                    "frame",
+                                    "script",
+                                    "canvas over the picture",
+                                    "other local image",
                                     "own window"};
         for (const QString& probe : probes)
             QVERIFY2(results.value(probe).toString() == u"blocked",

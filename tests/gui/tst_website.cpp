@@ -11,9 +11,9 @@
 
 namespace {
 
-const QStringList ShownDefaults = {
-    "碧聊-怡红院(&Q)", "碧聊-稻香村(&R)", "网聊(&S)",   "学聊(&T)",   "AB聊(&A)",  "情感聊(&U)",
-    "七聊(&V)",        "好聊(&W)",        "三三聊(&X)", "一九聊(&Y)", "520聊(&5)", "模特聊(&Z)"};
+const QStringList ShownDefaults = {"碧聊-怡红院(&Q)", "碧聊-稻香村(&R)", "网聊(&S)",  "学聊(&T)",
+                                   "AB聊(&A)",        "情感聊(&U)",      "七聊(&V)",  "好聊(&W)",
+                                   "三三聊(&X)",      "一九聊(&Y)",      "520聊(&5)", "模特聊(&Z)"};
 
 QAction* Item(QMenu* menu, const QString& caption)
 {
@@ -48,8 +48,8 @@ private slots:
         QCOMPARE(Captions(form->WebsiteMenu), ShownDefaults);
         form->RefreshSettings();
         QCOMPARE(Captions(form->WebsiteMenu),
-                 (QStringList{"碧聊-怡红院", "碧聊-稻香村", "网聊", "学聊", "AB聊", "情感聊", "七聊",
-                              "好聊", "三三聊", "一九聊", "520聊", "模特聊"}));
+                 (QStringList{"碧聊-怡红院", "碧聊-稻香村", "网聊", "学聊", "AB聊", "情感聊",
+                              "七聊", "好聊", "三三聊", "一九聊", "520聊", "模特聊"}));
         OpenAndClose(form->WebsiteMenu);
         QCOMPARE(Captions(form->WebsiteMenu), ShownDefaults);
     }
@@ -57,17 +57,21 @@ private slots:
     // Choosing a site: which one opens, found again from the caption the menu shows.
     void Choose_data()
     {
-        QTest::addColumn<QStringList>("sites");   // key=path on the local server
-        QTest::addColumn<QString>("caption");     // as shown after the menu opened
-        QTest::addColumn<QString>("opened");      // path that the web tab loads, or none
+        QTest::addColumn<QStringList>("sites"); // key=path on the local server
+        QTest::addColumn<QString>("caption");   // as shown after the menu opened
+        QTest::addColumn<QString>("opened");    // path that the web tab loads, or none
         QTest::newRow("double-byte name")
-            << QStringList{"本地站=/one", "另一站=/two"} << "另一站(&Z)" << "/two";
+            << QStringList{"本地站=/one", "另一站=/two"} << "另一站(&Z)"
+            << "/two";
         QTest::newRow("name holding a parenthesis")
-            << QStringList{"站(甲)=/paren", "站=/plain"} << "站(甲)(&Y)" << "/paren";
+            << QStringList{"站(甲)=/paren", "站=/plain"} << "站(甲)(&Y)"
+            << "/paren";
         QTest::newRow("single-byte name does nothing")
-            << QStringList{"abc=/abc", "本地站=/one"} << "&abc" << "";
+            << QStringList{"abc=/abc", "本地站=/one"} << "&abc"
+            << "";
         QTest::newRow("own mark, no suffix, does nothing")
-            << QStringList{"&Q站=/q", "本地站=/one"} << "&Q站" << "";
+            << QStringList{"&Q站=/q", "本地站=/one"} << "&Q站"
+            << "";
     }
     void Choose()
     {
@@ -124,9 +128,9 @@ private slots:
     {
         QTest::addColumn<QStringList>("website");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("separator") << QStringList{"甲=http://127.0.0.1:9/", "-=x",
-                                                  "乙=http://127.0.0.1:9/"}
-                                   << QStringList{"甲(&Y)", "-", "乙(&Z)"};
+        QTest::newRow("separator")
+            << QStringList{"甲=http://127.0.0.1:9/", "-=x", "乙=http://127.0.0.1:9/"}
+            << QStringList{"甲(&Y)", "-", "乙(&Z)"};
         QTest::newRow("empty section") << QStringList{} << QStringList{};
     }
     void SeparatorAndEmptySection()
