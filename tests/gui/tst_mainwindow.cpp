@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
@@ -181,6 +182,9 @@ private slots:
                 return;
             modal = dialog->isModal() && dialog->parentWidget() == form;
             dialog->TrayIcon->click();
+            dialog->FavName->setText(QStringLiteral("新站"));
+            dialog->FavUrl->setText(QStringLiteral("http://127.0.0.1:9/"));
+            dialog->FavEnter->click();
             dialog->close();
         });
         if (from == u"N1")
@@ -192,6 +196,8 @@ private slots:
         QCOMPARE(form->Tray->MinimizeToTray, true);
         QCOMPARE(form->RoomList->currentIndex(), 0);
         QCOMPARE(form->NameList->currentText(), QStringLiteral("游客"));
+        // The website menu was rebuilt: the new site stands last, with its plain key.
+        QCOMPARE(Captions(form->WebsiteMenu), DefaultSites + QStringList{QStringLiteral("新站")});
         QVERIFY(f.Boxes.Boxes.isEmpty());
     }
 
