@@ -10,6 +10,7 @@
 #include "manage.h"
 #include "menuaccel.h"
 #include "paths.h"
+#include "rowheight.h"
 #include "setting.h"
 #include "tray.h"
 
@@ -29,7 +30,6 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -95,37 +95,6 @@ public:
         setTabBar(new TTabBar);
     }
 };
-
-class TItemHeightDelegate : public QStyledItemDelegate {
-public:
-    TItemHeightDelegate(int height, QObject* parent)
-        : QStyledItemDelegate(parent)
-        , FHeight(height)
-    {
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(FHeight);
-        return size;
-    }
-
-private:
-    int FHeight;
-};
-
-// An error that escapes a command is shown in the error box, and the program goes on.
-template <typename F> void Guarded(F&& command)
-{
-    try {
-        command();
-    } catch (const EQuorvexError& e) {
-        Dialogs::ShowError(e.Message());
-    } catch (const std::exception& e) {
-        Dialogs::ShowError(QString::fromLocal8Bit(e.what()));
-    }
-}
 
 } // namespace
 
@@ -246,13 +215,13 @@ void TForm1::CreatePages()
     RoomList = new QComboBox(LoginFormPanel);
     RoomList->setEditable(false);
     RoomList->setGeometry(67, 8, 180, 20);
-    RoomList->setItemDelegate(new TItemHeightDelegate(ListItemHeight, RoomList));
+    RoomList->setItemDelegate(new TRowHeightDelegate(ListItemHeight, RoomList));
 
     NameList = new QComboBox(LoginFormPanel);
     NameList->setEditable(true);
     NameList->setInsertPolicy(QComboBox::NoInsert);
     NameList->setGeometry(67, 35, 180, 20);
-    NameList->setItemDelegate(new TItemHeightDelegate(ListItemHeight, NameList));
+    NameList->setItemDelegate(new TRowHeightDelegate(ListItemHeight, NameList));
 
     Pass = new QLineEdit(LoginFormPanel);
     Pass->setEchoMode(QLineEdit::Password);
@@ -330,7 +299,7 @@ void TForm1::CreateTray()
 
 void TForm1::FormCreate()
 {
-    Guarded([this] {
+    Dialogs::Guarded([this] {
         InstallMsgHandler();
         FIniPath = Paths::IniPath();
         FConf = std::make_unique<TConf>(FIniPath);
@@ -375,7 +344,7 @@ void TForm1::RefreshSettings()
 
 void TForm1::setForm()
 {
-    Guarded([this] {
+    Dialogs::Guarded([this] {
         std::unique_ptr<TForm2> dialog(new TForm2(this));
         dialog->exec();
         RefreshSettings();
@@ -467,7 +436,7 @@ void TForm1::LoginBtnClick()
     }
     if (!FConf || !FManage)
         return;
-    Guarded([this] {
+    Dialogs::Guarded([this] {
         const QByteArray room = Cp936::Encode(RoomList->currentText());
         const QByteArray user = Cp936::Encode(NameList->currentText());
         // A password typed for this login wins over the stored one; it is never stored.
@@ -530,5 +499,5 @@ void TForm1::WebSiteItemOnclick(QAction* sender)
         return;
     const QByteArray key = Cp936::Encode(match.captured(1));
     const QByteArray address = FConf->ReadValue("website", key);
-    Guarded([this, &address] { FManage->OpenUrl(address); });
+    Dialogs::Guarded([this, &address] { FManage->OpenUrl(address); });
 }
