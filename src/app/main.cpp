@@ -125,7 +125,10 @@ TForm1::TForm1(QWidget* parent)
 
 TForm1::~TForm1()
 {
-    // The browsers outlive this body; none may call back into a window half gone.
+    // The application's hook and the browsers outlive this body; none may call back into
+    // a window half gone.
+    delete FMsgHook;
+    FMsgHook = nullptr;
     web->OnShowMessage = nullptr;
     web->OnNewWindow2 = nullptr;
     FormDestroy();
