@@ -99,22 +99,22 @@ public:
     void WebSiteItemOnclick(QAction* sender);
 
     // Tab strip commands (main_tabs.cpp).
-    QTimer* Timer1;       // the double-press timer: 200 ms, stopped at start
+    QTimer* Timer1; // the double-press timer: 200 ms, stopped at start
     QMenu* TabPopupMenu;
-    QAction* N7;          // "关闭"
-    QAction* N16;         // "关闭其它"
-    QAction* N9;          // "关闭所有"
-    QAction* N17;         // separator
-    QAction* N8;          // "刷新"
+    QAction* N7;  // "关闭"
+    QAction* N16; // "关闭其它"
+    QAction* N9;  // "关闭所有"
+    QAction* N17; // separator
+    QAction* N8;  // "刷新"
 
     // The application's hook: sees every event of the program before its receiver does;
     // setting handled stops it there.
     void MsgHandler(QObject* receiver, QEvent* msg, bool& handled);
     // Presses and releases on the tab strip's own area, in its coordinates.
-    void MainPageCtrlMouseDown(QObject* sender, Qt::MouseButton button,
-                               Qt::KeyboardModifiers shift, int x, int y);
-    void MainPageCtrlMouseUp(QObject* sender, Qt::MouseButton button,
-                             Qt::KeyboardModifiers shift, int x, int y);
+    void MainPageCtrlMouseDown(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                               int x, int y);
+    void MainPageCtrlMouseUp(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                             int x, int y);
     void Timer1Timer();
     void N7Click();
     void N16Click();

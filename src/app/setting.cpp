@@ -3,9 +3,9 @@
 #include "conf.h"
 #include "cp936.h"
 #include "dialogs.h"
-#include "rowheight.h"
 #include "errors.h"
 #include "paths.h"
+#include "rowheight.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -453,5 +453,6 @@ void TForm2::DBCcloseClick()
     if (!StoreReady())
         return;
     const QByteArray value = DBCclose->isChecked() ? "1" : "0";
-    Dialogs::Guarded([&] { FConf->WriteValue(SystemSection, QByteArrayLiteral("dbcclose"), value); });
+    Dialogs::Guarded(
+        [&] { FConf->WriteValue(SystemSection, QByteArrayLiteral("dbcclose"), value); });
 }
