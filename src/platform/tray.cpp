@@ -56,6 +56,8 @@ public:
     {
         FTitle->setText(title);
         FText->setText(text);
+        // Frameless, so the title shows nowhere; it names the window to the desktop.
+        setWindowTitle(title);
         FIcon->setVisible(!icon.isNull());
         FIcon->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(32, 32));
         adjustSize();
