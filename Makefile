@@ -2,6 +2,7 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+BENCH_BUILD ?= build-bench
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
@@ -73,19 +74,33 @@ fuzz: deps
 	  $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 $(FUZZ_BUILD)/corpus/$$(basename $$f) || exit 1; \
 	done
 
+# Each benchmark prints its figures and, last, its ratio against a baseline measured in
+# the same run, on a virtual X server as a user's desktop would show the windows.
+BENCHMARKS := startup login memory close
+bench: deps
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_WERROR=ON \
+	  -DQUORVEX_BENCH=ON -DQUORVEX_TESTS=OFF
+	cmake --build $(BENCH_BUILD) -j$(JOBS)
+	@for b in $(BENCHMARKS); do \
+	  echo "== $$b"; \
+	  $(ROOT_ENV) QT_LOGGING_RULES='qt.webenginecontext.info=false' \
+	    xvfb-run -a -s "-screen 0 1920x1200x24" $(BENCH_BUILD)/bin/bench_$$b || exit 1; \
+	done
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
 
 install: build
-	install -d $(INSTALL_DIR) $(BIN_DIR) $(APPS_DIR) $(ICON_DIR)
-	install -m 0755 $(BUILD)/bin/quorvex $(INSTALL_DIR)/quorvex
-	printf '#!/bin/sh\nexec "%s/quorvex"\n' "$(INSTALL_DIR)" > $(BIN_DIR)/quorvex
-	chmod 0755 $(BIN_DIR)/quorvex
-	install -m 0644 src/app/resources/quorvex.svg $(ICON_DIR)/quorvex.svg
-	sed 's|@QUORVEX@|$(INSTALL_DIR)/quorvex|' packaging/quorvex.desktop.in > $(APPS_DIR)/quorvex.desktop
+	install -d "$(INSTALL_DIR)" "$(BIN_DIR)" "$(APPS_DIR)" "$(ICON_DIR)"
+	install -m 0755 $(BUILD)/bin/quorvex "$(INSTALL_DIR)/quorvex"
+	printf '#!/bin/sh\nexec "%s/quorvex" "$$@"\n' "$(INSTALL_DIR)" > "$(BIN_DIR)/quorvex"
+	chmod 0755 "$(BIN_DIR)/quorvex"
+	install -m 0644 src/app/resources/quorvex.svg "$(ICON_DIR)/quorvex.svg"
+	sed 's|@QUORVEX@|$(INSTALL_DIR)/quorvex|' packaging/quorvex.desktop.in > "$(APPS_DIR)/quorvex.desktop"
 	@echo "Installed in $(INSTALL_DIR); chat.ini will be kept there."
 
 # chat.ini (and anything else the user made there) stays.
 uninstall:
-	rm -f $(INSTALL_DIR)/quorvex $(BIN_DIR)/quorvex $(APPS_DIR)/quorvex.desktop $(ICON_DIR)/quorvex.svg
-	-rmdir $(INSTALL_DIR) 2>/dev/null
+	rm -f "$(INSTALL_DIR)/quorvex" "$(BIN_DIR)/quorvex" "$(APPS_DIR)/quorvex.desktop" \
+	  "$(ICON_DIR)/quorvex.svg"
+	rmdir --ignore-fail-on-non-empty "$(INSTALL_DIR)" 2>/dev/null || true

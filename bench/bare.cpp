@@ -1,0 +1,91 @@
+// The baseline program: the browser engine with nothing of Quorvex around it.
+//   bare_engine home PAGE          one window showing the page (the start-up baseline)
+//   bare_engine rooms PAGE URL...  the page in a first tab; then, line by line on stdin,
+//                                  "open" posts the login to every URL in a tab of its own
+//                                  and answers "opened" when all have loaded, "close"
+//                                  deletes them and answers "closed", "quit" ends.
+
+#include "barewindow.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QStyle>
+#include <QTimer>
+#include <QWebEngineView>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+void Say(const char* line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3)
+        return 2;
+    QFile page(args.at(2));
+    if (!page.open(QIODevice::ReadOnly))
+        return 2;
+    const QString html = QString::fromUtf8(page.readAll());
+    const QUrl base = QUrl::fromLocalFile(QFileInfo(page).absolutePath() + u'/');
+
+    TBareWindow window;
+    QWebEngineView* home = window.ShowHome(html, base);
+    window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
+                                           app.primaryScreen()->availableGeometry()));
+    window.show();
+    if (args.at(1) == QLatin1String("home"))
+        return app.exec();
+
+    QList<QByteArray> urls;
+    for (const QString& url : args.mid(3))
+        urls.append(url.toLatin1());
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (window.Loading() == 0) {
+            poll.stop();
+            Say("opened");
+        }
+    });
+    QByteArray pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            app.quit();
+            return;
+        }
+        pending.append(buffer, n);
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QByteArray command = pending.left(end).trimmed();
+            pending.remove(0, end + 1);
+            if (command == "open") {
+                window.OpenRooms(urls, "USER=bench&PASS=pw");
+                poll.start();
+            } else if (command == "close") {
+                window.CloseRooms();
+                Say("closed");
+            } else if (command == "quit") {
+                app.quit();
+            }
+        }
+    });
+    QObject::connect(
+        home, &QWebEngineView::loadFinished, home, [] { Say("ready"); }, Qt::SingleShotConnection);
+    return app.exec();
+}

@@ -1,0 +1,114 @@
+// Close: "关闭所有" on twenty room tabs (twenty rooms on four local hosts), from the command
+// to the home tab standing alone, for Quorvex's main window. The baseline is a bare window
+// with the same twenty pages in plain views that it simply deletes; beside it, the same
+// bare window letting each view load a blank page before deleting it, which is how Quorvex
+// tears a tab down so that each room sees its page left.
+
+#include "barewindow.h"
+#include "benchkit.h"
+#include "browser.h"
+#include "drive.h"
+#include "homepage.h"
+#include "main.h"
+#include "maker.h"
+#include "paths.h"
+
+#include <QApplication>
+#include <QTabWidget>
+#include <QWebEngineView>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+constexpr int Rounds = 5;
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Bench::PrepareEnvironment();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+
+    QList<std::shared_ptr<Bench::TRoomSite>> owned;
+    QList<Bench::TRoomSite*> sites;
+    for (const char* host : {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
+        owned.append(std::make_shared<Bench::TRoomSite>(host));
+        sites.append(owned.last().get());
+    }
+    const QList<QByteArray> rooms = Bench::TwentyRooms(sites);
+    Maker::SetSiteForTesting(QString::fromLatin1(sites.first()->Url("")));
+    const QString dir = Bench::RunDir() + QStringLiteral("/app");
+    Bench::WriteChatIni(dir, rooms);
+    Paths::SetExecutableDirForTesting(dir);
+
+    TForm1 form;
+    form.move(0, 0);
+    form.show();
+    bool homeLoaded = false;
+    QObject::connect(form.web, &QWebEngineView::loadFinished, [&] { homeLoaded = true; });
+    TBareWindow bare;
+    bare.ShowHome(HomePage::Text(), QUrl::fromLocalFile(dir + u'/'));
+    bare.move(form.frameGeometry().right() + 1, 0);
+    bare.show();
+    if (!Bench::WaitFor([&] { return homeLoaded; }, 60000)) {
+        std::fprintf(stderr, "the home page never loaded\n");
+        return 1;
+    }
+    const pid_t self = getpid();
+    const int idle = int(Bench::ProcessTree(self).size());
+    const auto settle = [&] {
+        Bench::WaitFor([] { return false; }, 1000);
+    };
+
+    QList<double> quorvexMs;
+    QList<double> bareMs;
+    QList<double> blankFirstMs;
+    for (int round = 0; round < Rounds; ++round) {
+        Bench::TLoadWatch watch;
+        Bench::LoginAll(form, watch);
+        if (!Bench::WaitFor([&] { return watch.Pending() == 0; }, 120000)) {
+            std::fprintf(stderr, "the rooms never loaded\n");
+            return 1;
+        }
+        settle();
+        qint64 start = Bench::NowNs();
+        form.N9Click();
+        quorvexMs.append(Bench::Ms(Bench::NowNs() - start));
+        if (form.MainPageCtrl->count() != 1) {
+            std::fprintf(stderr, "\"关闭所有\" left tabs open\n");
+            return 1;
+        }
+        Bench::WaitForTreeSize(self, idle, 30000);
+
+        for (bool blankFirst : {false, true}) {
+            bare.OpenRooms(rooms, Bench::LoginBody());
+            if (!Bench::WaitFor([&] { return bare.Loading() == 0; }, 120000))
+                return 1;
+            settle();
+            start = Bench::NowNs();
+            if (blankFirst)
+                bare.CloseRoomsBlankFirst();
+            else
+                bare.CloseRooms();
+            (blankFirst ? blankFirstMs : bareMs).append(Bench::Ms(Bench::NowNs() - start));
+            Bench::WaitForTreeSize(self, idle, 30000);
+        }
+    }
+
+    std::printf("\"关闭所有\" on 20 room tabs to the home tab alone, %d rounds each, ms:\n",
+                Rounds);
+    std::printf("  quorvex            %s  (median %.0f)\n", qPrintable(Bench::Join(quorvexMs)),
+                Bench::Median(quorvexMs));
+    std::printf("  bare, blank first  %s  (median %.0f)\n", qPrintable(Bench::Join(blankFirstMs)),
+                Bench::Median(blankFirstMs));
+    std::printf("  bare, deleted      %s  (median %.1f)\n", qPrintable(Bench::Join(bareMs, 1)),
+                Bench::Median(bareMs));
+    std::printf("close: quorvex/bare = %.2fx (median %.0f ms vs %.1f ms for deleting the views; "
+                "%.2fx against blank-first)\n",
+                Bench::Median(quorvexMs) / Bench::Median(bareMs), Bench::Median(quorvexMs),
+                Bench::Median(bareMs), Bench::Median(quorvexMs) / Bench::Median(blankFirstMs));
+    return 0;
+}

@@ -1,0 +1,113 @@
+// Login: from "登 录" pressed to the login's POST arriving at a local room server, for
+// Quorvex's main window, against a bare QWebEngineView made and given the same POST request
+// with load(). Both run in this one process, in windows of the same size, in turns;
+// each round starts with the room's earlier page and its engine process gone.
+
+#include "barewindow.h"
+#include "benchkit.h"
+#include "browser.h"
+#include "homepage.h"
+#include "main.h"
+#include "maker.h"
+#include "manage.h"
+#include "paths.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QWebEngineView>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+constexpr int Rounds = 20;
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Bench::PrepareEnvironment();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+
+    Bench::TRoomSite site;
+    const QByteArray roomUrl = site.Url("/room/1");
+    // The home page's script comes from the local site too (which has none to give).
+    Maker::SetSiteForTesting(QString::fromLatin1(site.Url("")));
+    const QString dir = Bench::RunDir() + QStringLiteral("/app");
+    Bench::WriteChatIni(dir, {roomUrl});
+    Paths::SetExecutableDirForTesting(dir);
+
+    TForm1 form;
+    form.move(0, 0);
+    form.show();
+    bool homeLoaded = false;
+    QObject::connect(form.web, &QWebEngineView::loadFinished, [&] { homeLoaded = true; });
+    TBareWindow bare;
+    bare.ShowHome(HomePage::Text(), QUrl::fromLocalFile(dir + u'/'));
+    bare.move(form.frameGeometry().right() + 1, 0);
+    bare.show();
+    if (!Bench::WaitFor([&] { return homeLoaded; }, 60000)) {
+        std::fprintf(stderr, "the home page never loaded\n");
+        return 1;
+    }
+    const pid_t self = getpid();
+    const qsizetype idle = Bench::ProcessTree(self).size();
+
+    QList<double> quorvexMs;
+    QList<double> bareMs;
+    int posts = 0;
+    const auto arrived = [&](qint64 start) {
+        if (!Bench::WaitFor([&] { return site.Posts() > posts; }, 60000))
+            return -1.0;
+        return Bench::Ms(site.PostArrival(posts++) - start);
+    };
+    const auto quorvexRound = [&] {
+        // The button, then the room tab goes again.
+        const qint64 start = Bench::NowNs();
+        form.LoginBtn->click();
+        quorvexMs.append(arrived(start));
+        QWidget* tab = form.MainPageCtrl->currentWidget();
+        auto* browser = tab->findChild<TEmbeddedWB*>();
+        Bench::WaitFor([&] { return browser->title() == QStringLiteral("room 1"); }, 60000);
+        form.Manage()->ClosePage(tab);
+        Bench::WaitForTreeSize(self, int(idle), 20000);
+        return site.LastBody() == Bench::LoginBody();
+    };
+    const auto bareRound = [&] {
+        // A view made, shown and given the request.
+        const qint64 start = Bench::NowNs();
+        bare.OpenRoom(roomUrl, Bench::LoginBody());
+        bareMs.append(arrived(start));
+        Bench::WaitFor([&] { return bare.Loading() == 0; }, 60000);
+        bare.CloseRooms();
+        Bench::WaitForTreeSize(self, int(idle), 20000);
+    };
+    // Each takes the first turn every other round, so that a slow spell of the machine
+    // falls on both alike.
+    for (int round = 0; round < Rounds; ++round) {
+        if (round % 2)
+            bareRound();
+        if (!quorvexRound()) {
+            std::fprintf(stderr, "quorvex posted another form\n");
+            return 1;
+        }
+        if (round % 2 == 0)
+            bareRound();
+    }
+    if (quorvexMs.contains(-1.0) || bareMs.contains(-1.0)) {
+        std::fprintf(stderr, "a login never arrived\n");
+        return 1;
+    }
+
+    std::printf("login to POST arrival, %d rounds each, ms:\n", Rounds);
+    std::printf("  quorvex  %s  (median %.1f)\n", qPrintable(Bench::Join(quorvexMs, 1)),
+                Bench::Median(quorvexMs));
+    std::printf("  bare     %s  (median %.1f)\n", qPrintable(Bench::Join(bareMs, 1)),
+                Bench::Median(bareMs));
+    std::printf("login: quorvex/bare = %.2fx (median %.1f ms vs %.1f ms; target 1.10x)\n",
+                Bench::Median(quorvexMs) / Bench::Median(bareMs), Bench::Median(quorvexMs),
+                Bench::Median(bareMs));
+    return 0;
+}

@@ -1,0 +1,205 @@
+// Memory: total proportional set size of a program and all its browser-engine processes,
+// measured from outside, for Quorvex's main window with twenty room tabs (twenty rooms on
+// four local hosts, so four sites) against a bare program with the same home page and the
+// same twenty pages in plain views; again after "关闭所有"; over repeated open/close
+// cycles; under the engine's default process model and under --process-per-site.
+
+#include "benchkit.h"
+#include "homepage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int QuorvexCycles = 10;
+constexpr int BareCycles = 10;
+
+// One program under measurement, spoken to line by line.
+class TSubject {
+public:
+    TSubject(const QString& program, const QStringList& args, const QProcessEnvironment& env)
+    {
+        FProcess.setProcessEnvironment(env);
+        FProcess.setStandardErrorFile(QProcess::nullDevice());
+        FProcess.start(program, args);
+    }
+    ~TSubject()
+    {
+        if (FProcess.state() != QProcess::NotRunning) {
+            Send("quit");
+            if (!FProcess.waitForFinished(20000))
+                FProcess.kill();
+        }
+    }
+    pid_t Pid() const { return static_cast<pid_t>(FProcess.processId()); }
+    void Send(const QByteArray& command) { FProcess.write(command + '\n'); }
+    bool Expect(const QByteArray& line, int timeoutMs)
+    {
+        return Bench::WaitFor(
+            [&] {
+                while (FProcess.canReadLine())
+                    if (FProcess.readLine().trimmed() == line)
+                        return true;
+                return false;
+            },
+            timeoutMs);
+    }
+
+private:
+    QProcess FProcess;
+};
+
+struct TFigures {
+    qint64 IdleKb = 0;
+    int IdleProcesses = 0;
+    QList<qint64> OpenKb;
+    QList<int> OpenProcesses;
+    QList<qint64> ClosedKb;
+};
+
+// The figure once the processes have found their size: two readings half a second apart
+// that differ by less than half a per cent.
+qint64 SettledPssKb(pid_t pid)
+{
+    qint64 last = Bench::TreePssKb(pid);
+    for (int i = 0; i < 16; ++i) {
+        Bench::WaitFor([] { return false; }, 500);
+        const qint64 now = Bench::TreePssKb(pid);
+        if (std::abs(now - last) * 200 < last)
+            return now;
+        last = now;
+    }
+    return last;
+}
+
+bool Measure(TSubject& subject, int cycles, TFigures& f)
+{
+    if (!subject.Expect("ready", 60000))
+        return false;
+    f.IdleKb = SettledPssKb(subject.Pid());
+    f.IdleProcesses = int(Bench::ProcessTree(subject.Pid()).size());
+    for (int c = 0; c < cycles; ++c) {
+        subject.Send("open");
+        if (!subject.Expect("opened", 180000))
+            return false;
+        f.OpenKb.append(SettledPssKb(subject.Pid()));
+        f.OpenProcesses.append(int(Bench::ProcessTree(subject.Pid()).size()));
+        subject.Send("close");
+        if (!subject.Expect("closed", 120000))
+            return false;
+        Bench::WaitForTreeSize(subject.Pid(), f.IdleProcesses, 30000);
+        f.ClosedKb.append(SettledPssKb(subject.Pid()));
+    }
+    return true;
+}
+
+double Mb(qint64 kb)
+{
+    return static_cast<double>(kb) / 1024.0;
+}
+
+double MedianMb(const QList<qint64>& kb)
+{
+    QList<double> mb;
+    for (qint64 v : kb)
+        mb.append(Mb(v));
+    return Bench::Median(mb);
+}
+
+QString JoinMb(const QList<qint64>& kb)
+{
+    QList<double> mb;
+    for (qint64 v : kb)
+        mb.append(Mb(v));
+    return Bench::Join(mb);
+}
+
+void Print(const char* name, const TFigures& f)
+{
+    std::printf("  %-8s home only %.0f MB in %d processes\n", name, Mb(f.IdleKb), f.IdleProcesses);
+    std::printf("           20 rooms, per cycle, MB: %s  (%d processes)\n",
+                qPrintable(JoinMb(f.OpenKb)), f.OpenProcesses.value(0));
+    std::printf("           after \"关闭所有\", MB:    %s\n", qPrintable(JoinMb(f.ClosedKb)));
+    std::printf("           per room tab %.1f MB; closing gives back %.0f of %.0f MB\n",
+                (MedianMb(f.OpenKb) - Mb(f.IdleKb)) / 20, MedianMb(f.OpenKb) - MedianMb(f.ClosedKb),
+                MedianMb(f.OpenKb) - Mb(f.IdleKb));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Bench::PrepareEnvironment();
+    QCoreApplication app(argc, argv);
+    const QString bin = QCoreApplication::applicationDirPath();
+    const QString dir = Bench::RunDir();
+
+    QList<std::shared_ptr<Bench::TRoomSite>> owned;
+    QList<Bench::TRoomSite*> sites;
+    for (const char* host : {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
+        owned.append(std::make_shared<Bench::TRoomSite>(host));
+        sites.append(owned.last().get());
+    }
+    const QList<QByteArray> rooms = Bench::TwentyRooms(sites);
+    const QString app_dir = dir + QStringLiteral("/app");
+    Bench::WriteChatIni(app_dir, rooms);
+    const QString page = dir + QStringLiteral("/home.html");
+    QFile pageFile(page);
+    if (!pageFile.open(QIODevice::WriteOnly) || pageFile.write(HomePage::Text().toUtf8()) < 0)
+        return 1;
+    pageFile.close();
+    QStringList bareArgs = {QStringLiteral("rooms"), page};
+    for (const QByteArray& room : rooms)
+        bareArgs.append(QString::fromLatin1(room));
+
+    Bench::TProxySink sink;
+    struct TModel {
+        const char* Name;
+        const char* Flag;
+        TFigures Quorvex;
+        TFigures Bare;
+    };
+    QList<TModel> models = {{"default (a process per site instance)", "", {}, {}},
+                            {"--process-per-site", " --process-per-site", {}, {}}};
+    for (TModel& model : models) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                   QString::fromLatin1(sink.ChromiumFlag() + model.Flag));
+        {
+            TSubject quorvex(bin + QStringLiteral("/quorvex_scripted"), {app_dir}, env);
+            if (!Measure(quorvex, QuorvexCycles, model.Quorvex)) {
+                std::fprintf(stderr, "quorvex did not answer\n");
+                return 1;
+            }
+        }
+        {
+            TSubject bare(bin + QStringLiteral("/bare_engine"), bareArgs, env);
+            if (!Measure(bare, BareCycles, model.Bare)) {
+                std::fprintf(stderr, "the bare program did not answer\n");
+                return 1;
+            }
+        }
+        std::printf("process model %s:\n", model.Name);
+        Print("quorvex", model.Quorvex);
+        Print("bare", model.Bare);
+        std::printf("  20 rooms: quorvex/bare = %.2fx; after closing: %.2fx\n",
+                    MedianMb(model.Quorvex.OpenKb) / MedianMb(model.Bare.OpenKb),
+                    MedianMb(model.Quorvex.ClosedKb) / MedianMb(model.Bare.ClosedKb));
+        const QList<qint64>& closed = model.Quorvex.ClosedKb;
+        std::printf("  quorvex over %lld cycles: after closing %.0f MB first, %.0f MB last "
+                    "(%+.1f%%)\n",
+                    static_cast<long long>(closed.size()), Mb(closed.first()), Mb(closed.last()),
+                    100.0 * double(closed.last() - closed.first()) / double(closed.first()));
+    }
+    const TModel& shipped = models.first();
+    std::printf("memory: quorvex/bare = %.2fx (20 room tabs, default model: %.0f MB vs %.0f MB; "
+                "target 1.05x)\n",
+                MedianMb(shipped.Quorvex.OpenKb) / MedianMb(shipped.Bare.OpenKb),
+                MedianMb(shipped.Quorvex.OpenKb), MedianMb(shipped.Bare.OpenKb));
+    return 0;
+}

@@ -1,0 +1,85 @@
+#pragma once
+// What the benchmarks share: a clock, medians, the memory of a process with all its
+// children, local room servers that note when each request arrived, a sink for anything
+// that would leave the machine, and the X side of a display (pixels, close box).
+
+#include <QByteArray>
+#include <QList>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <QTcpServer>
+#include <functional>
+#include <memory>
+#include <sys/types.h>
+
+namespace Bench {
+
+// Nanoseconds on the steady clock; comparable across threads of one process.
+qint64 NowNs();
+double Ms(qint64 ns);
+double Median(QList<double> values);
+QString Join(const QList<double>& values, int decimals = 0);
+
+// Points the per-user folders (key, profile, picture, caches) of this process and of the
+// programs it starts at a fresh folder of this run.
+void PrepareEnvironment();
+QString RunDir();
+
+// Processes the event loop until done() or the time is up; false on time-out.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs);
+
+// The process and every process below it.
+QList<pid_t> ProcessTree(pid_t root);
+// Proportional set size in kB of the process and every process below it.
+qint64 TreePssKb(pid_t root);
+// Waits until the tree holds at most count processes; false on time-out.
+bool WaitForTreeSize(pid_t root, int count, int timeoutMs);
+
+// A chat room's site on one loopback address: every path answers with the room page,
+// and the arrival of each POST is noted.
+class TRoomSite {
+public:
+    explicit TRoomSite(const QByteArray& host = "127.0.0.1");
+    ~TRoomSite();
+    QByteArray Url(const QByteArray& path) const;
+    int Posts() const;
+    // Arrival time (NowNs) of the n-th POST, counting from 0.
+    qint64 PostArrival(int n) const;
+    QByteArray LastBody() const;
+
+private:
+    struct TState;
+    std::unique_ptr<TState> FState;
+};
+
+// The page each room answers with: a chat room's usual make-up of styles, a message list,
+// a form and a little script.
+QByteArray RoomPage(int room);
+
+// Takes the place of the engine's proxy: every request that would leave the machine ends
+// here, is counted and hung up on.
+class TProxySink : public QTcpServer {
+public:
+    TProxySink();
+    QByteArray ChromiumFlag() const;
+    int Count = 0;
+};
+
+// Login form of the benchmarks' user, as Quorvex posts it.
+QByteArray LoginBody();
+// chat.ini in dir with that user and one room per address, in order.
+void WriteChatIni(const QString& dir, const QList<QByteArray>& roomUrls);
+// Twenty rooms spread over four loopback hosts, so that they make four sites.
+QList<QByteArray> TwentyRooms(const QList<TRoomSite*>& sites);
+
+// The X display (under xvfb-run): a pixel of the screen, the top-level window at a point
+// and what a window manager's close box sends.
+namespace X {
+QSize ScreenSize();
+bool IsTeal(QPoint screenPoint);
+unsigned long TopLevelAt(QPoint screenPoint);
+void Close(unsigned long window);
+} // namespace X
+
+} // namespace Bench

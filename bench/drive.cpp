@@ -1,0 +1,30 @@
+#include "drive.h"
+
+#include "browser.h"
+#include "main.h"
+
+#include <QComboBox>
+#include <QTabWidget>
+#include <QWebEngineView>
+
+namespace Bench {
+
+void TLoadWatch::Watch(QWebEngineView* view)
+{
+    ++FPending;
+    connect(
+        view, &QWebEngineView::loadFinished, this, [this] { --FPending; },
+        Qt::SingleShotConnection);
+}
+
+void LoginAll(TForm1& form, TLoadWatch& watch)
+{
+    for (int i = 0; i < form.RoomList->count(); ++i) {
+        form.RoomList->setCurrentIndex(i);
+        form.LoginBtnClick();
+        if (auto* browser = form.MainPageCtrl->currentWidget()->findChild<TEmbeddedWB*>())
+            watch.Watch(browser);
+    }
+}
+
+} // namespace Bench
