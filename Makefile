@@ -54,11 +54,13 @@ run: build
 test: build
 	cd $(BUILD) && $(ROOT_ENV) ctest --output-on-failure -j1
 
+# The browser engine's own code frees some objects with a sized delete of another type;
+# that check would stop every browser test inside the engine, not in Quorvex.
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_WERROR=ON -DQUORVEX_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && $(ROOT_ENV) \
-	  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:new_delete_type_mismatch=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j1
 
 fuzz: deps

@@ -37,7 +37,8 @@ void RegisterScheme()
 class THomeGuard : public QWebEngineUrlRequestInterceptor {
 public:
     THomeGuard(const QString& picture, QObject* parent)
-        : QWebEngineUrlRequestInterceptor(parent), FPicture(picture)
+        : QWebEngineUrlRequestInterceptor(parent)
+        , FPicture(picture)
     {
     }
 
@@ -67,13 +68,14 @@ QWebEngineScript FitScript()
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::ApplicationWorld);
     script.setRunsOnSubFrames(false);
-    script.setSourceCode(QStringLiteral(
-        "if (location.protocol === '%1:') {"
-        "  var sheet = new CSSStyleSheet();"
-        "  sheet.replaceSync('html,body{height:100%}');"
-        "  document.adoptedStyleSheets = document.adoptedStyleSheets.concat([sheet]);"
-        "}")
-                             .arg(QLatin1String(SchemeName)));
+    script.setSourceCode(
+        QStringLiteral(
+            "if (location.protocol === '%1:') {"
+            "  var sheet = new CSSStyleSheet();"
+            "  sheet.replaceSync('html,body{height:100%}');"
+            "  document.adoptedStyleSheets = document.adoptedStyleSheets.concat([sheet]);"
+            "}")
+            .arg(QLatin1String(SchemeName)));
     return script;
 }
 
@@ -85,7 +87,10 @@ QString PictureUrl()
 
 } // namespace
 
-QString PicturePath() { return Paths::UserDataDir() + QStringLiteral("temp_quorvex.gif"); }
+QString PicturePath()
+{
+    return Paths::UserDataDir() + QStringLiteral("temp_quorvex.gif");
+}
 
 void WritePicture()
 {
@@ -140,7 +145,10 @@ QString Text()
     return text;
 }
 
-QUrl BaseUrl() { return QUrl(QLatin1String(SchemeName) + QStringLiteral(":home")); }
+QUrl BaseUrl()
+{
+    return QUrl(QLatin1String(SchemeName) + QStringLiteral(":home"));
+}
 
 void Load(TEmbeddedWB* web)
 {
@@ -155,6 +163,9 @@ void Load(TEmbeddedWB* web)
 
 namespace {
 // Schemes must be known before the browser engine starts.
-void RegisterHomeScheme() { HomePage::RegisterScheme(); }
+void RegisterHomeScheme()
+{
+    HomePage::RegisterScheme();
+}
 } // namespace
 Q_COREAPP_STARTUP_FUNCTION(RegisterHomeScheme)

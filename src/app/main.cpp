@@ -10,11 +10,9 @@
 #include "manage.h"
 #include "menuaccel.h"
 #include "paths.h"
-#include "tray.h"
-#if __has_include("setting.h")
+#include "rowheight.h"
 #include "setting.h"
-#define QUORVEX_HAVE_SETTINGS 1
-#endif
+#include "tray.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,7 +30,6 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -61,7 +58,9 @@ int HalfToEven(int n)
 class TEventHook : public QObject {
 public:
     TEventHook(QObject* target, QEvent::Type type, std::function<void(QEvent*)> handler)
-        : QObject(target), FType(type), FHandler(std::move(handler))
+        : QObject(target)
+        , FType(type)
+        , FHandler(std::move(handler))
     {
         target->installEventFilter(this);
     }
@@ -90,41 +89,17 @@ protected:
 
 class TPageControl : public QTabWidget {
 public:
-    explicit TPageControl(QWidget* parent) : QTabWidget(parent) { setTabBar(new TTabBar); }
-};
-
-class TItemHeightDelegate : public QStyledItemDelegate {
-public:
-    TItemHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), FHeight(height)
+    explicit TPageControl(QWidget* parent)
+        : QTabWidget(parent)
     {
+        setTabBar(new TTabBar);
     }
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(FHeight);
-        return size;
-    }
-
-private:
-    int FHeight;
 };
-
-// An error that escapes a command is shown in the error box, and the program goes on.
-template <typename F> void Guarded(F&& command)
-{
-    try {
-        command();
-    } catch (const EQuorvexError& e) {
-        Dialogs::ShowError(e.Message());
-    } catch (const std::exception& e) {
-        Dialogs::ShowError(QString::fromLocal8Bit(e.what()));
-    }
-}
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Quorvex"));
     QFont font(QStringLiteral("宋体"));
@@ -150,7 +125,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 
 TForm1::~TForm1()
 {
-    // The browsers outlive this body; none may call back into a window half gone.
+    // The application's hook and the browsers outlive this body; none may call back into
+    // a window half gone.
+    delete FMsgHook;
+    FMsgHook = nullptr;
     web->OnShowMessage = nullptr;
     web->OnNewWindow2 = nullptr;
     FormDestroy();
@@ -167,6 +145,7 @@ void TForm1::CreateMenus()
     N11 = WebsiteMenu->addAction(QStringLiteral("网聊"));
     N12 = WebsiteMenu->addAction(QStringLiteral("情感聊"));
     ab1 = WebsiteMenu->addAction(QStringLiteral("ab聊"));
+    FWebsiteEntry = new QAction(WebsiteMenu->title(), this);
 
     N6 = MainMenu->addMenu(QStringLiteral("帮助(&H)"));
     N3 = N6->addAction(QStringLiteral("使用说明"));
@@ -239,13 +218,13 @@ void TForm1::CreatePages()
     RoomList = new QComboBox(LoginFormPanel);
     RoomList->setEditable(false);
     RoomList->setGeometry(67, 8, 180, 20);
-    RoomList->setItemDelegate(new TItemHeightDelegate(ListItemHeight, RoomList));
+    RoomList->setItemDelegate(new TRowHeightDelegate(ListItemHeight, RoomList));
 
     NameList = new QComboBox(LoginFormPanel);
     NameList->setEditable(true);
     NameList->setInsertPolicy(QComboBox::NoInsert);
     NameList->setGeometry(67, 35, 180, 20);
-    NameList->setItemDelegate(new TItemHeightDelegate(ListItemHeight, NameList));
+    NameList->setItemDelegate(new TRowHeightDelegate(ListItemHeight, NameList));
 
     Pass = new QLineEdit(LoginFormPanel);
     Pass->setEchoMode(QLineEdit::Password);
@@ -312,14 +291,18 @@ void TForm1::CreateTray()
     Tray->SetIcon(QIcon(QStringLiteral(":/resources/quorvex.svg")));
     Tray->SetPopupMenu(TrayPopupMenu1);
     Tray->MinimizeToTray = true;
-    Tray->OnDblClick = [this] { TrayDblClick(); };
-    Tray->OnMinimizeToTray = [this] { TrayMinimizeToTray(); };
+    Tray->OnDblClick = [this] {
+        TrayDblClick();
+    };
+    Tray->OnMinimizeToTray = [this] {
+        TrayMinimizeToTray();
+    };
     Tray->SetIconVisible(true);
 }
 
 void TForm1::FormCreate()
 {
-    Guarded([this] {
+    Dialogs::Guarded([this] {
         InstallMsgHandler();
         FIniPath = Paths::IniPath();
         FConf = std::make_unique<TConf>(FIniPath);
@@ -329,7 +312,9 @@ void TForm1::FormCreate()
         FManage = std::make_unique<TManage>(MainPageCtrl, Tray);
         RefreshSettings();
         HomePage::WritePicture();
-        web->OnNewWindow2 = [this](TEmbeddedWB* sender) { return FManage->DoNewWindow2(sender); };
+        web->OnNewWindow2 = [this](TEmbeddedWB* sender) {
+            return FManage->DoNewWindow2(sender);
+        };
     });
 }
 
@@ -362,38 +347,59 @@ void TForm1::RefreshSettings()
 
 void TForm1::setForm()
 {
-#ifdef QUORVEX_HAVE_SETTINGS
-    Guarded([this] {
+    Dialogs::Guarded([this] {
         std::unique_ptr<TForm2> dialog(new TForm2(this));
         dialog->exec();
         RefreshSettings();
     });
-#endif
 }
 
-void TForm1::N1Click() { setForm(); }
+void TForm1::N1Click()
+{
+    setForm();
+}
 
-void TForm1::settingBtnClick() { setForm(); }
+void TForm1::settingBtnClick()
+{
+    setForm();
+}
 
-void TForm1::N15Click() { Maker::OpenPage(Maker::ForumPath); }
+void TForm1::N15Click()
+{
+    Maker::OpenPage(Maker::ForumPath);
+}
 
-void TForm1::StatusBar1Click() { Maker::OpenPage(Maker::GoPath); }
+void TForm1::StatusBar1Click()
+{
+    Maker::OpenPage(Maker::GoPath);
+}
 
-QByteArray TForm1::AboutTitle() { return Cp936::Encode(QStringLiteral("关于软件")); }
+QByteArray TForm1::AboutTitle()
+{
+    return Cp936::Encode(QStringLiteral("关于软件"));
+}
 
 QByteArray TForm1::AboutText()
 {
-    return Cp936::Encode(QStringLiteral("名称：Quorvex") + QString(20, u' ') + u'\r' +
-                         QStringLiteral("版本：1.0") + u'\r' +
-                         QStringLiteral("功能：适用于Orvane系统的聊天网站，方便您登录、聊天。") +
-                         u'\r');
+    return Cp936::Encode(
+        QStringLiteral("名称：Quorvex") + QString(20, u' ') + u'\r' + QStringLiteral("版本：1.0") +
+        u'\r' + QStringLiteral("功能：适用于Orvane系统的聊天网站，方便您登录、聊天。") + u'\r');
 }
 
-void TForm1::aboutClick() { Tray->ShowBalloonHint(AboutTitle(), AboutText(), 4, 10); }
+void TForm1::aboutClick()
+{
+    Tray->ShowBalloonHint(AboutTitle(), AboutText(), 4, 10);
+}
 
-void TForm1::N2Click() { Tray->ShowMainForm(); }
+void TForm1::N2Click()
+{
+    Tray->ShowMainForm();
+}
 
-void TForm1::TrayDblClick() { Tray->ShowMainForm(); }
+void TForm1::TrayDblClick()
+{
+    Tray->ShowMainForm();
+}
 
 void TForm1::N4Click()
 {
@@ -433,7 +439,7 @@ void TForm1::LoginBtnClick()
     }
     if (!FConf || !FManage)
         return;
-    Guarded([this] {
+    Dialogs::Guarded([this] {
         const QByteArray room = Cp936::Encode(RoomList->currentText());
         const QByteArray user = Cp936::Encode(NameList->currentText());
         // A password typed for this login wins over the stored one; it is never stored.
@@ -468,6 +474,19 @@ void TForm1::LoadChatWebSite()
         QAction* item = WebsiteMenu->addAction(Cp936::Decode(key));
         connect(item, &QAction::triggered, this, [this, item] { WebSiteItemOnclick(item); });
     }
+    ShowWebsiteList(!WebsiteMenu->actions().isEmpty());
+}
+
+void TForm1::ShowWebsiteList(bool list)
+{
+    // Qt would drop an empty list from the bar; without items the entry is a plain
+    // command that does nothing.
+    QAction* menuEntry = WebsiteMenu->menuAction();
+    if (MainMenu->actions().contains(menuEntry) == list)
+        return;
+    QAction* shown = list ? FWebsiteEntry : menuEntry;
+    MainMenu->insertAction(shown, list ? menuEntry : FWebsiteEntry);
+    MainMenu->removeAction(shown);
 }
 
 void TForm1::WebSiteItemOnclick(QAction* sender)
@@ -483,5 +502,5 @@ void TForm1::WebSiteItemOnclick(QAction* sender)
         return;
     const QByteArray key = Cp936::Encode(match.captured(1));
     const QByteArray address = FConf->ReadValue("website", key);
-    Guarded([this, &address] { FManage->OpenUrl(address); });
+    Dialogs::Guarded([this, &address] { FManage->OpenUrl(address); });
 }

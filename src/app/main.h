@@ -37,16 +37,16 @@ public:
 
     // Menu bar.
     QMenuBar* MainMenu;
-    QAction* N1;          // "设置(&C)", a command on the bar itself
-    QMenu* WebsiteMenu;   // "网站(&S)"
-    QAction* N10;         // placeholders under WebsiteMenu, gone after the first build
+    QAction* N1;        // "设置(&C)", a command on the bar itself
+    QMenu* WebsiteMenu; // "网站(&S)"
+    QAction* N10;       // placeholders under WebsiteMenu, gone after the first build
     QAction* N11;
     QAction* N12;
     QAction* ab1;
-    QMenu* N6;            // "帮助(&H)"
-    QAction* N3;          // "使用说明"
-    QAction* N15;         // "用户交流"
-    QAction* N14;         // "关于软件"
+    QMenu* N6;    // "帮助(&H)"
+    QAction* N3;  // "使用说明"
+    QAction* N15; // "用户交流"
+    QAction* N14; // "关于软件"
 
     // Tab strip and home tab.
     QTabWidget* MainPageCtrl;
@@ -69,10 +69,10 @@ public:
     // Notification-area icon and its menu.
     TCoolTrayIcon* Tray;
     QMenu* TrayPopupMenu1;
-    QAction* N2;          // "显示窗口(&S)"
-    QAction* about;       // "关于软件(&A)"
-    QAction* N5;          // separator
-    QAction* N4;          // "退出(&X)"
+    QAction* N2;    // "显示窗口(&S)"
+    QAction* about; // "关于软件(&A)"
+    QAction* N5;    // separator
+    QAction* N4;    // "退出(&X)"
 
     void FormCreate();
     void FormDestroy();
@@ -99,22 +99,22 @@ public:
     void WebSiteItemOnclick(QAction* sender);
 
     // Tab strip commands (main_tabs.cpp).
-    QTimer* Timer1;       // the double-press timer: 200 ms, stopped at start
+    QTimer* Timer1; // the double-press timer: 200 ms, stopped at start
     QMenu* TabPopupMenu;
-    QAction* N7;          // "关闭"
-    QAction* N16;         // "关闭其它"
-    QAction* N9;          // "关闭所有"
-    QAction* N17;         // separator
-    QAction* N8;          // "刷新"
+    QAction* N7;  // "关闭"
+    QAction* N16; // "关闭其它"
+    QAction* N9;  // "关闭所有"
+    QAction* N17; // separator
+    QAction* N8;  // "刷新"
 
     // The application's hook: sees every event of the program before its receiver does;
     // setting handled stops it there.
     void MsgHandler(QObject* receiver, QEvent* msg, bool& handled);
     // Presses and releases on the tab strip's own area, in its coordinates.
-    void MainPageCtrlMouseDown(QObject* sender, Qt::MouseButton button,
-                               Qt::KeyboardModifiers shift, int x, int y);
-    void MainPageCtrlMouseUp(QObject* sender, Qt::MouseButton button,
-                             Qt::KeyboardModifiers shift, int x, int y);
+    void MainPageCtrlMouseDown(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                               int x, int y);
+    void MainPageCtrlMouseUp(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                             int x, int y);
     void Timer1Timer();
     void N7Click();
     void N16Click();
@@ -139,9 +139,12 @@ private:
     void ApplyMenuAccelerators();
     void CreateTabStrip();
     void InstallMsgHandler();
+    void ShowWebsiteList(bool list);
 
     QString FIniPath;
     std::unique_ptr<TConf> FConf;
     std::unique_ptr<TManage> FManage;
     QObject* FMsgHook = nullptr;
+    // "网站(&S)" as a plain command, standing in for WebsiteMenu while it has no items.
+    QAction* FWebsiteEntry;
 };

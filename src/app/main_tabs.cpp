@@ -25,20 +25,6 @@ namespace {
 
 constexpr int DoublePressMs = 200;
 
-// An error that escapes a command is shown in the error box, and the program goes on;
-// event filters must never let one through.
-template <typename F> void Guarded(F&& command)
-{
-    try {
-        command();
-    } catch (const EQuorvexError& e) {
-        Dialogs::ShowError(e.Message());
-    } catch (const std::exception& e) {
-        Dialogs::ShowError(QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-    }
-}
-
 // Puts the window's MsgHandler in front of every event of the program.
 class TMsgHook : public QObject {
 public:
@@ -176,7 +162,7 @@ void TForm1::MsgHandler(QObject* receiver, QEvent* msg, bool& handled)
         return;
     if (!FManage || MainPageCtrl->currentIndex() == 0)
         return;
-    Guarded([this] { FManage->RefreshPage(MainPageCtrl->currentWidget()); });
+    Dialogs::Guarded([this] { FManage->RefreshPage(MainPageCtrl->currentWidget()); });
 }
 
 void TForm1::MainPageCtrlMouseDown(QObject* sender, Qt::MouseButton button,
@@ -199,7 +185,7 @@ void TForm1::MainPageCtrlMouseDown(QObject* sender, Qt::MouseButton button,
     if (Timer1->isActive()) {
         // A close leaves the timer running: a further quick press closes again.
         if (QWidget* active = MainPageCtrl->currentWidget())
-            Guarded([this, active] { FManage->ClosePage(active); });
+            Dialogs::Guarded([this, active] { FManage->ClosePage(active); });
     } else {
         Timer1->start();
     }
@@ -226,21 +212,21 @@ void TForm1::N7Click()
 {
     if (!FManage || MainPageCtrl->currentIndex() <= 0)
         return;
-    Guarded([this] { FManage->ClosePage(MainPageCtrl->currentWidget()); });
+    Dialogs::Guarded([this] { FManage->ClosePage(MainPageCtrl->currentWidget()); });
 }
 
 void TForm1::N8Click()
 {
     if (!FManage || MainPageCtrl->currentIndex() <= 0)
         return;
-    Guarded([this] { FManage->RefreshPage(MainPageCtrl->currentWidget()); });
+    Dialogs::Guarded([this] { FManage->RefreshPage(MainPageCtrl->currentWidget()); });
 }
 
 void TForm1::N9Click()
 {
     if (!FManage)
         return;
-    Guarded([this] {
+    Dialogs::Guarded([this] {
         while (MainPageCtrl->count() > 1) {
             const int before = MainPageCtrl->count();
             FManage->ClosePage(MainPageCtrl->widget(1));
@@ -256,7 +242,7 @@ void TForm1::N16Click()
 {
     if (!FManage || MainPageCtrl->currentIndex() <= 0)
         return;
-    Guarded([this] {
+    Dialogs::Guarded([this] {
         const QPointer<QWidget> keep = MainPageCtrl->currentWidget();
         while (MainPageCtrl->count() > 2) {
             const int before = MainPageCtrl->count();

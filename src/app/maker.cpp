@@ -25,9 +25,15 @@ TLauncher& Launcher()
 
 } // namespace
 
-QString Site() { return SiteOverride().isEmpty() ? DefaultSite() : SiteOverride(); }
+QString Site()
+{
+    return SiteOverride().isEmpty() ? DefaultSite() : SiteOverride();
+}
 
-QString PageUrl(const char* path) { return Site() + QLatin1String(path); }
+QString PageUrl(const char* path)
+{
+    return Site() + QLatin1String(path);
+}
 
 void OpenPage(const char* path)
 {

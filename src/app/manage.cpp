@@ -22,12 +22,16 @@ QIcon TabImage(int imageIndex)
     return !path.isEmpty() && QFile::exists(path) ? QIcon(path) : QIcon();
 }
 
-QByteArray Spaces(int n) { return QByteArray(n, ' '); }
+QByteArray Spaces(int n)
+{
+    return QByteArray(n, ' ');
+}
 
 } // namespace
 
 TManage::TManage(QTabWidget* pageControl, TCoolTrayIcon* tray)
-    : FPageControl(pageControl), FTray(tray)
+    : FPageControl(pageControl)
+    , FTray(tray)
 {
 }
 
@@ -72,7 +76,9 @@ void TManage::SetUpBrowser(TEmbeddedWB* browser, QWidget* tab, bool followTitle)
                                     const QString& caption) {
         DoShowMessage(sender, text, caption);
     };
-    browser->OnNewWindow2 = [this](TEmbeddedWB* sender) { return DoNewWindow2(sender); };
+    browser->OnNewWindow2 = [this](TEmbeddedWB* sender) {
+        return DoNewWindow2(sender);
+    };
     if (followTitle)
         browser->OnTitleChange = [this](TEmbeddedWB* sender, const QString& title) {
             DoTitleChange(sender, title);
@@ -176,15 +182,17 @@ void TManage::RefreshPage(QWidget* tab)
     if (sheet && sheet->Tag == 1) {
         if (!record || record->count() < 4)
             return;
-        const auto line = [record](int i) { return record->item(i)->data(Qt::UserRole).toByteArray(); };
+        const auto line = [record](int i) {
+            return record->item(i)->data(Qt::UserRole).toByteArray();
+        };
         PostLogin(browser, line(1), line(2), line(3));
     } else {
         browser->Refresh();
     }
 }
 
-void TManage::PostLogin(TEmbeddedWB* browser, const QByteArray& roomUrl,
-                        const QByteArray& userName, const QByteArray& password)
+void TManage::PostLogin(TEmbeddedWB* browser, const QByteArray& roomUrl, const QByteArray& userName,
+                        const QByteArray& password)
 {
     const QByteArray user = UrlEncode(userName);
     const QByteArray pass = UrlEncode(password);
@@ -212,8 +220,8 @@ QByteArray TManage::UrlEncode(const QByteArray& text)
         const auto b = static_cast<unsigned char>(c);
         if (b == 0)
             break;
-        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '*' || b == '-' ||
-            b == '.' || b == '@' || b == '_') {
+        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '*' || b == '-' || b == '.' ||
+            b == '@' || b == '_') {
             out[written++] = c;
         } else if (b == ' ') {
             out[written++] = '+';
@@ -243,7 +251,8 @@ TEmbeddedWB* TManage::DoNewWindow2(TEmbeddedWB* sender)
     QWidget* active = FPageControl->currentWidget();
     // A tab that is being torn down takes in nothing: its browser is about to go.
     if (active && !FClosing.contains(active) &&
-        Cp936::Encode(FPageControl->tabText(FPageControl->currentIndex())).startsWith("about:blank")) {
+        Cp936::Encode(FPageControl->tabText(FPageControl->currentIndex()))
+            .startsWith("about:blank")) {
         if (auto* browser = active->findChild<TEmbeddedWB*>(QString(), Qt::FindDirectChildrenOnly))
             return browser;
     }

@@ -20,7 +20,10 @@ class TEmbeddedWB;
 class TTabSheet : public QWidget {
     Q_OBJECT
 public:
-    explicit TTabSheet(QWidget* parent = nullptr) : QWidget(parent) {}
+    explicit TTabSheet(QWidget* parent = nullptr)
+        : QWidget(parent)
+    {
+    }
     int Tag = 0;
     int ImageIndex = -1;
 };
@@ -34,8 +37,8 @@ public:
     TManage& operator=(const TManage&) = delete;
 
     TTabSheet* NewPage();
-    void OpenRoom(const QByteArray& roomName, const QByteArray& roomUrl,
-                  const QByteArray& userName, const QByteArray& password);
+    void OpenRoom(const QByteArray& roomName, const QByteArray& roomUrl, const QByteArray& userName,
+                  const QByteArray& password);
     // The new web tab's browser; nullptr when the tab was closed while its page loaded.
     TEmbeddedWB* OpenUrl(const QByteArray& url);
     // Tears the tab down and removes it; a tab that is already being closed, the home

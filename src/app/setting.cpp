@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "errors.h"
 #include "paths.h"
+#include "rowheight.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
-#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include <exception>
@@ -26,23 +26,6 @@ namespace {
 
 const QByteArray WebsiteSection = QByteArrayLiteral("website");
 const QByteArray SystemSection = QByteArrayLiteral("system");
-
-// Rows of one fixed height, whatever the font would ask for.
-class TRowHeightDelegate : public QStyledItemDelegate {
-public:
-    TRowHeightDelegate(int height, QObject* parent)
-        : QStyledItemDelegate(parent)
-        , FHeight(height)
-    {
-    }
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), FHeight};
-    }
-
-private:
-    int FHeight;
-};
 
 template <class T>
 T* Make(QWidget* parent, const char* name, int left, int top, int width, int height)
@@ -110,20 +93,6 @@ QListWidgetItem* Picked(QListWidget* list)
 QByteArray KeyOf(const QListWidgetItem* item)
 {
     return item->data(Qt::UserRole).toByteArray();
-}
-
-// Runs one step that may fail; a failure is shown in the error box and reported false.
-template <class F> bool Attempt(F&& step)
-{
-    try {
-        step();
-        return true;
-    } catch (const EQuorvexError& e) {
-        Dialogs::ShowError(e.Message());
-    } catch (const std::exception& e) {
-        Dialogs::ShowError(QString::fromLocal8Bit(e.what()));
-    }
-    return false;
 }
 
 const QString PickUserMessage = QStringLiteral("请选择用户名    ");
@@ -351,8 +320,11 @@ void TForm2::EditEntry(QListWidget* list, QLineEdit* nameBox, QLineEdit* valueBo
     }
     if (!StoreReady())
         return;
+    QByteArray value;
+    if (!Dialogs::Guarded([&] { value = read(KeyOf(item)); }))
+        return;
     nameBox->setText(item->text());
-    valueBox->setText(Cp936::Decode(read(KeyOf(item))));
+    valueBox->setText(Cp936::Decode(value));
     nameBox->setFocus();
 }
 
@@ -366,7 +338,7 @@ void TForm2::DeleteEntry(QListWidget* list, const QString& pickMessage, const TD
     if (!StoreReady())
         return;
     const QByteArray name = KeyOf(item);
-    if (Attempt([&] { remove(name); }))
+    if (Dialogs::Guarded([&] { remove(name); }))
         RefreshList();
 }
 
@@ -382,7 +354,7 @@ void TForm2::EnterEntry(QLineEdit* nameBox, QLineEdit* valueBox, bool valueRequi
         return;
     const QByteArray name = Cp936::Encode(nameBox->text());
     const QByteArray value = Cp936::Encode(valueBox->text());
-    if (!Attempt([&] { write(name, value); }))
+    if (!Dialogs::Guarded([&] { write(name, value); }))
         return;
     nameBox->clear();
     valueBox->clear();
@@ -472,7 +444,7 @@ void TForm2::TrayIconClick()
     if (!StoreReady())
         return;
     const QByteArray value = TrayIcon->isChecked() ? "1" : "0";
-    Attempt([&] { FConf->WriteValue(SystemSection, QByteArrayLiteral("tray"), value); });
+    Dialogs::Guarded([&] { FConf->WriteValue(SystemSection, QByteArrayLiteral("tray"), value); });
 }
 
 // The box is ticked and disabled, so no click reaches it; kept for the day it is enabled.
@@ -481,5 +453,6 @@ void TForm2::DBCcloseClick()
     if (!StoreReady())
         return;
     const QByteArray value = DBCclose->isChecked() ? "1" : "0";
-    Attempt([&] { FConf->WriteValue(SystemSection, QByteArrayLiteral("dbcclose"), value); });
+    Dialogs::Guarded(
+        [&] { FConf->WriteValue(SystemSection, QByteArrayLiteral("dbcclose"), value); });
 }

@@ -57,7 +57,11 @@ struct TItem {
 
 class TAssigner {
 public:
-    explicit TAssigner(QList<TItem>& items) : FItems(items) { FOwner.fill(-1); }
+    explicit TAssigner(QList<TItem>& items)
+        : FItems(items)
+    {
+        FOwner.fill(-1);
+    }
 
     // Going from the top, kept marks take their characters; a later duplicate mark is
     // dropped and its item competes like any unmarked one.

@@ -31,7 +31,10 @@ QByteArray Encode(const QString& text)
 
 namespace {
 
-bool IsTrailByte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE); }
+bool IsTrailByte(unsigned char b)
+{
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE);
+}
 
 // True when the bytes end in the first half of a double-byte character (a cut text).
 bool EndsInHalfCharacter(const QByteArray& bytes)

@@ -13,10 +13,16 @@ QByteArray Encode(const QString& text);
 QString Decode(const QByteArray& bytes);
 
 // True for a byte that starts a double-byte character (0x81 to 0xFE).
-inline bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+inline bool IsLeadByte(unsigned char b)
+{
+    return b >= 0x81 && b <= 0xFE;
+}
 
 // The first n bytes (all of them when shorter), cutting a double-byte character in two
 // when n falls inside one, as a byte-wise cut does.
-inline QByteArray Cut(const QByteArray& bytes, qsizetype n) { return bytes.left(n); }
+inline QByteArray Cut(const QByteArray& bytes, qsizetype n)
+{
+    return bytes.left(n);
+}
 
 } // namespace Cp936

@@ -8,7 +8,10 @@
 class EQuorvexError : public std::runtime_error {
 public:
     explicit EQuorvexError(const QString& message)
-        : std::runtime_error(message.toStdString()), FMessage(message) {}
+        : std::runtime_error(message.toStdString())
+        , FMessage(message)
+    {
+    }
     const QString& Message() const { return FMessage; }
 
 private:
@@ -19,12 +22,16 @@ private:
 class EFCreateError : public EQuorvexError {
 public:
     EFCreateError(const QString& path, const QString& reason)
-        : EQuorvexError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason)) {}
+        : EQuorvexError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason))
+    {
+    }
 };
 
 // "Unable to write to %s": the INI store refused a write.
 class EIniFileException : public EQuorvexError {
 public:
     explicit EIniFileException(const QString& path)
-        : EQuorvexError(QStringLiteral("Unable to write to %1").arg(path)) {}
+        : EQuorvexError(QStringLiteral("Unable to write to %1").arg(path))
+    {
+    }
 };

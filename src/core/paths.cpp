@@ -14,7 +14,10 @@ QString& ExecutableDirOverride()
     return dir;
 }
 
-QString WithSeparator(const QString& dir) { return dir.endsWith(u'/') ? dir : dir + u'/'; }
+QString WithSeparator(const QString& dir)
+{
+    return dir.endsWith(u'/') ? dir : dir + u'/';
+}
 
 } // namespace
 
@@ -24,7 +27,10 @@ QString ExecutableDir()
     return WithSeparator(forced.isEmpty() ? QCoreApplication::applicationDirPath() : forced);
 }
 
-QString IniPath() { return ExecutableDir() + QStringLiteral("chat.ini"); }
+QString IniPath()
+{
+    return ExecutableDir() + QStringLiteral("chat.ini");
+}
 
 QString UserDataDir()
 {
@@ -39,6 +45,9 @@ QString UserDataDir()
     return WithSeparator(dir);
 }
 
-void SetExecutableDirForTesting(const QString& dir) { ExecutableDirOverride() = dir; }
+void SetExecutableDirForTesting(const QString& dir)
+{
+    ExecutableDirOverride() = dir;
+}
 
 } // namespace Paths

@@ -19,7 +19,8 @@ bool ApplicationQuitting = false;
 class TWebPage : public QWebEnginePage {
 public:
     TWebPage(QWebEngineProfile* profile, TEmbeddedWB* browser)
-        : QWebEnginePage(profile, browser), FBrowser(browser)
+        : QWebEnginePage(profile, browser)
+        , FBrowser(browser)
     {
     }
 
@@ -68,11 +69,15 @@ private:
     TEmbeddedWB* FBrowser;
 };
 
-QUrl ToUrl(const QString& url) { return QUrl::fromUserInput(url); }
+QUrl ToUrl(const QString& url)
+{
+    return QUrl::fromUserInput(url);
+}
 
 } // namespace
 
-TEmbeddedWB::TEmbeddedWB(QWidget* parent) : QWebEngineView(parent)
+TEmbeddedWB::TEmbeddedWB(QWidget* parent)
+    : QWebEngineView(parent)
 {
     auto* page = new TWebPage(SharedProfile(), this);
     setPage(page);
@@ -116,7 +121,10 @@ QWebEngineProfile* TEmbeddedWB::SharedProfile()
     return profile;
 }
 
-void TEmbeddedWB::Navigate(const QString& url) { load(ToUrl(url)); }
+void TEmbeddedWB::Navigate(const QString& url)
+{
+    load(ToUrl(url));
+}
 
 void TEmbeddedWB::Navigate(const QString& url, const QByteArray& postData,
                            const QByteArray& headers)
@@ -138,7 +146,8 @@ void TEmbeddedWB::NavigateWait(const QString& url)
     QPointer<TEmbeddedWB> self = this;
     QWebEnginePage* current = page();
     Navigate(url);
-    if (ApplicationQuitting || !self)
+    // An address the engine cannot load starts no load, so there would be no end to wait for.
+    if (ApplicationQuitting || !self || !ToUrl(url).isValid())
         return;
 
     QEventLoop loop;
@@ -149,13 +158,21 @@ void TEmbeddedWB::NavigateWait(const QString& url)
             loop.quit();
     });
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop,
-            &QEventLoop::quit);
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
-void TEmbeddedWB::Stop() { triggerPageAction(QWebEnginePage::Stop); }
+void TEmbeddedWB::Stop()
+{
+    triggerPageAction(QWebEnginePage::Stop);
+}
 
-void TEmbeddedWB::Refresh() { triggerPageAction(QWebEnginePage::Reload); }
+void TEmbeddedWB::Refresh()
+{
+    triggerPageAction(QWebEnginePage::Reload);
+}
 
-void TEmbeddedWB::LoadHTML(const QString& html, const QUrl& baseUrl) { setHtml(html, baseUrl); }
+void TEmbeddedWB::LoadHTML(const QString& html, const QUrl& baseUrl)
+{
+    setHtml(html, baseUrl);
+}

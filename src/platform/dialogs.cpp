@@ -32,9 +32,15 @@ QString ApplicationTitle()
     return QFileInfo(QCoreApplication::applicationFilePath()).fileName().section(u'.', 0, 0);
 }
 
-void ShowMessage(const QString& text) { Show(TBoxKind::Plain, text); }
+void ShowMessage(const QString& text)
+{
+    Show(TBoxKind::Plain, text);
+}
 
-void ShowError(const QString& text) { Show(TBoxKind::Error, text); }
+void ShowError(const QString& text)
+{
+    Show(TBoxKind::Error, text);
+}
 
 TBoxHook SetBoxHook(TBoxHook hook)
 {

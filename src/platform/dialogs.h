@@ -3,7 +3,10 @@
 // user's input mistakes, and the error box for errors that escape a handler. Both are
 // titled with the application title. Tests install a hook so that no box ever blocks.
 
+#include "errors.h"
+
 #include <QString>
+#include <exception>
 #include <functional>
 
 namespace Dialogs {
@@ -21,5 +24,21 @@ void ShowError(const QString& text);   // error box
 
 // Installs a hook (or removes it with an empty one); returns the previous hook.
 TBoxHook SetBoxHook(TBoxHook hook);
+
+// Runs a command; an error that escapes it is shown in the error box and the program goes
+// on (an exception must never cross Qt's event loop). False when the command failed.
+template <typename F> bool Guarded(F&& command)
+{
+    try {
+        command();
+        return true;
+    } catch (const EQuorvexError& e) {
+        ShowError(e.Message());
+    } catch (const std::exception& e) {
+        ShowError(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+    }
+    return false;
+}
 
 } // namespace Dialogs

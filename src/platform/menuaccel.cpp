@@ -44,7 +44,11 @@ void InstallOnSubMenus(const QList<QAction*>& actions)
 // had been built at once.
 class TMenuBarWatch : public QObject {
 public:
-    explicit TMenuBarWatch(QMenuBar* bar) : QObject(bar), FBar(bar) {}
+    explicit TMenuBarWatch(QMenuBar* bar)
+        : QObject(bar)
+        , FBar(bar)
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -71,9 +75,15 @@ private:
 
 } // namespace
 
-void ApplyAutoHotkeys(QMenu* menu) { ApplyToActions(menu->actions()); }
+void ApplyAutoHotkeys(QMenu* menu)
+{
+    ApplyToActions(menu->actions());
+}
 
-void ApplyAutoHotkeys(QMenuBar* bar) { ApplyToActions(bar->actions()); }
+void ApplyAutoHotkeys(QMenuBar* bar)
+{
+    ApplyToActions(bar->actions());
+}
 
 void InstallAutoHotkeys(QMenu* menu)
 {

@@ -77,7 +77,9 @@ private:
 };
 
 TCoolTrayIcon::TCoolTrayIcon(QWidget* mainForm)
-    : QObject(mainForm), FMainForm(mainForm), FTrayIcon(new QSystemTrayIcon(this))
+    : QObject(mainForm)
+    , FMainForm(mainForm)
+    , FTrayIcon(new QSystemTrayIcon(this))
 {
     connect(FTrayIcon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
@@ -86,18 +88,30 @@ TCoolTrayIcon::TCoolTrayIcon(QWidget* mainForm)
             });
 }
 
-TCoolTrayIcon::~TCoolTrayIcon() { delete FPopup; }
+TCoolTrayIcon::~TCoolTrayIcon()
+{
+    delete FPopup;
+}
 
 void TCoolTrayIcon::SetHint(const QString& hint)
 {
     FTrayIcon->setToolTip(Cp936::Decode(Cp936::Cut(Cp936::Encode(hint), 127)));
 }
 
-QString TCoolTrayIcon::Hint() const { return FTrayIcon->toolTip(); }
+QString TCoolTrayIcon::Hint() const
+{
+    return FTrayIcon->toolTip();
+}
 
-void TCoolTrayIcon::SetIcon(const QIcon& icon) { FTrayIcon->setIcon(icon); }
+void TCoolTrayIcon::SetIcon(const QIcon& icon)
+{
+    FTrayIcon->setIcon(icon);
+}
 
-QIcon TCoolTrayIcon::Icon() const { return FTrayIcon->icon(); }
+QIcon TCoolTrayIcon::Icon() const
+{
+    return FTrayIcon->icon();
+}
 
 void TCoolTrayIcon::SetPopupMenu(QMenu* menu)
 {
@@ -105,14 +119,23 @@ void TCoolTrayIcon::SetPopupMenu(QMenu* menu)
     FTrayIcon->setContextMenu(menu);
 }
 
-QMenu* TCoolTrayIcon::PopupMenu() const { return FPopupMenu; }
+QMenu* TCoolTrayIcon::PopupMenu() const
+{
+    return FPopupMenu;
+}
 
-void TCoolTrayIcon::SetIconVisible(bool visible) { FTrayIcon->setVisible(visible); }
+void TCoolTrayIcon::SetIconVisible(bool visible)
+{
+    FTrayIcon->setVisible(visible);
+}
 
-bool TCoolTrayIcon::IconVisible() const { return FTrayIcon->isVisible(); }
+bool TCoolTrayIcon::IconVisible() const
+{
+    return FTrayIcon->isVisible();
+}
 
-void TCoolTrayIcon::ShowBalloonHint(const QByteArray& title, const QByteArray& text,
-                                    int iconKind, int seconds)
+void TCoolTrayIcon::ShowBalloonHint(const QByteArray& title, const QByteArray& text, int iconKind,
+                                    int seconds)
 {
     // Take down what is showing first, so the new balloon replaces it.
     if (FPopup)
@@ -140,8 +163,7 @@ void TCoolTrayIcon::ShowBalloonHint(const QByteArray& title, const QByteArray& t
                                    FBalloonMilliseconds);
             break;
         case 4:
-            FTrayIcon->showMessage(wideTitle, wideText, FTrayIcon->icon(),
-                                   FBalloonMilliseconds);
+            FTrayIcon->showMessage(wideTitle, wideText, FTrayIcon->icon(), FBalloonMilliseconds);
             break;
         default:
             FTrayIcon->showMessage(wideTitle, wideText, QSystemTrayIcon::NoIcon,
@@ -175,7 +197,10 @@ void TCoolTrayIcon::ShowBalloonHint(const QByteArray& title, const QByteArray& t
     FPopup->Show(wideTitle, wideText, icon, FBalloonMilliseconds, screen);
 }
 
-QWidget* TCoolTrayIcon::BalloonPopup() const { return FPopup; }
+QWidget* TCoolTrayIcon::BalloonPopup() const
+{
+    return FPopup;
+}
 
 void TCoolTrayIcon::ShowMainForm()
 {

@@ -33,38 +33,36 @@ private slots:
         QTest::addColumn<bool>("dbcs");
         QTest::addColumn<QStringList>("expected");
 
-        QTest::newRow("help menu") << QStringList{"使用说明", "用户交流", "关于软件"} << QList<int>{}
-                                   << true
-                                   << QStringList{"使用说明(&X)", "用户交流(&Y)", "关于软件(&Z)"};
-        QTest::newRow("tab menu")
-            << QStringList{"关闭", "关闭其它", "关闭所有", "-", "刷新"} << QList<int>{} << true
-            << QStringList{"关闭(&W)", "关闭其它(&X)", "关闭所有(&Y)", "-", "刷新(&Z)"};
-        QTest::newRow("default websites")
-            << QStringList{"碧聊-怡红院", "碧聊-稻香村", "网聊", "学聊", "AB聊", "情感聊",
-                           "七聊", "好聊", "三三聊", "一九聊", "520聊", "模特聊"}
-            << QList<int>{} << true
-            << QStringList{"碧聊-怡红院(&Q)", "碧聊-稻香村(&R)", "网聊(&S)", "学聊(&T)",
-                           "AB聊(&A)", "情感聊(&U)", "七聊(&V)", "好聊(&W)", "三三聊(&X)",
-                           "一九聊(&Y)", "520聊(&5)", "模特聊(&Z)"};
-        QTest::newRow("menu bar") << QStringList{"设置(&C)", "网站(&S)", "帮助(&H)"}
+        QTest::newRow("help menu")
+            << QStringList{"使用说明", "用户交流", "关于软件"} << QList<int>{} << true
+            << QStringList{"使用说明(&X)", "用户交流(&Y)", "关于软件(&Z)"};
+        QTest::newRow("tab menu") << QStringList{"关闭", "关闭其它", "关闭所有", "-", "刷新"}
                                   << QList<int>{} << true
-                                  << QStringList{"设置(&C)", "网站(&S)", "帮助(&H)"};
+                                  << QStringList{"关闭(&W)", "关闭其它(&X)", "关闭所有(&Y)", "-",
+                                                 "刷新(&Z)"};
+        QTest::newRow("default websites")
+            << QStringList{"碧聊-怡红院", "碧聊-稻香村", "网聊",   "学聊",   "AB聊",  "情感聊",
+                           "七聊",        "好聊",        "三三聊", "一九聊", "520聊", "模特聊"}
+            << QList<int>{} << true
+            << QStringList{"碧聊-怡红院(&Q)", "碧聊-稻香村(&R)", "网聊(&S)",  "学聊(&T)",
+                           "AB聊(&A)",        "情感聊(&U)",      "七聊(&V)",  "好聊(&W)",
+                           "三三聊(&X)",      "一九聊(&Y)",      "520聊(&5)", "模特聊(&Z)"};
+        QTest::newRow("menu bar") << QStringList{"设置(&C)", "网站(&S)", "帮助(&H)"} << QList<int>{}
+                                  << true << QStringList{"设置(&C)", "网站(&S)", "帮助(&H)"};
         QTest::newRow("tray menu")
             << QStringList{"显示窗口(&S)", "关于软件(&A)", "-", "退出(&X)"} << QList<int>{} << true
             << QStringList{"显示窗口(&S)", "关于软件(&A)", "-", "退出(&X)"};
-        QTest::newRow("single-byte key") << QStringList{"abc"} << QList<int>{} << true
-                                         << QStringList{"&abc"};
+        QTest::newRow("single-byte key")
+            << QStringList{"abc"} << QList<int>{} << true << QStringList{"&abc"};
         QTest::newRow("own lower-case letter in a suffix is upper-cased")
             << QStringList{"中a"} << QList<int>{} << true << QStringList{"中a(&A)"};
-        QTest::newRow("key holding a parenthesis")
-            << QStringList{"聊(天)", "a(b)"} << QList<int>{} << true
-            << QStringList{"聊(天)(&Z)", "&a(b)"};
+        QTest::newRow("key holding a parenthesis") << QStringList{"聊(天)", "a(b)"} << QList<int>{}
+                                                   << true << QStringList{"聊(天)(&Z)", "&a(b)"};
         QTest::newRow("suffix before a final ellipsis")
             << QStringList{"设置...", "Open...", "聊..x"} << QList<int>{} << true
             << QStringList{"设置(&Z)...", "&Open...", "聊..x(&X)"};
-        QTest::newRow("own mark kept")
-            << QStringList{"中文", "&x", "设置(&Z)"} << QList<int>{} << true
-            << QStringList{"中文(&Y)", "&x", "设置(&Z)"};
+        QTest::newRow("own mark kept") << QStringList{"中文", "&x", "设置(&Z)"} << QList<int>{}
+                                       << true << QStringList{"中文(&Y)", "&x", "设置(&Z)"};
         QTest::newRow("later duplicate mark dropped")
             << QStringList{"&Abc", "&Ant聊", "&a", "&b中"} << QList<int>{} << true
             << QStringList{"&Abc", "Ant聊(&N)", "a", "&b中"};
@@ -78,8 +76,7 @@ private slots:
             << QStringList{"丄x", "乤", "丄"} << QList<int>{} << true
             << QStringList{"丄x(&X)", "乤(&Y)", "丄(&Z)"};
         QTest::newRow("single-byte caption without a letter still uses up a character")
-            << QStringList{"关于", "***"} << QList<int>{} << true
-            << QStringList{"关于(&Y)", "***"};
+            << QStringList{"关于", "***"} << QList<int>{} << true << QStringList{"关于(&Y)", "***"};
         QTest::newRow("own letters all taken")
             << QStringList{"&A", "&B", "ab", "使用"} << QList<int>{} << true
             << QStringList{"&A", "&B", "ab", "使用(&Z)"};

@@ -11,7 +11,8 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("ascii") << QStringLiteral("abc 1") << QByteArray("abc 1");
         QTest::newRow("double-byte") << QStringLiteral("聊天") << QByteArray("\xC1\xC4\xCC\xEC");
-        QTest::newRow("unmappable becomes ?") << QStringLiteral("a\U0001F600b") << QByteArray("a?b");
+        QTest::newRow("unmappable becomes ?")
+            << QStringLiteral("a\U0001F600b") << QByteArray("a?b");
         QTest::newRow("question mark kept") << QStringLiteral("?") << QByteArray("?");
         QTest::newRow("empty") << QString() << QByteArray();
     }

@@ -5,11 +5,15 @@
 
 #include "browser.h"
 #include "conf.h"
+#include "setting.h"
 #include "tray.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -19,8 +23,8 @@
 
 namespace {
 
-const QStringList DefaultSites = {"碧聊-怡红院", "碧聊-稻香村", "网聊", "学聊",
-                                  "AB聊",        "情感聊",      "七聊", "好聊",
+const QStringList DefaultSites = {"碧聊-怡红院", "碧聊-稻香村", "网聊",  "学聊",
+                                  "AB聊",        "情感聊",      "七聊",  "好聊",
                                   "三三聊",      "一九聊",      "520聊", "模特聊"};
 
 QStringList Items(const QComboBox* list)
@@ -86,7 +90,8 @@ private slots:
         const QString text = f.Boxes.Boxes.at(0).Text;
         QVERIFY2(text.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(f.IniPath())),
                  qPrintable(text));
-        QVERIFY(text.size() > QStringLiteral("Cannot create file \"%1\". ").arg(f.IniPath()).size());
+        QVERIFY(text.size() >
+                QStringLiteral("Cannot create file \"%1\". ").arg(f.IniPath()).size());
         QVERIFY(!form->Conf());
         QVERIFY(!form->Manage());
         // The steps after the store did not run: the form's settings stay.
@@ -129,7 +134,8 @@ private slots:
         QFETCH(QStringList, system);
         QFETCH(bool, minimizeToTray);
         TFormFixture f;
-        f.WriteIni(QStringList{"[system]"} + system + QStringList{"[room]", "r=http://127.0.0.1:9/"});
+        f.WriteIni(QStringList{"[system]"} + system +
+                   QStringList{"[room]", "r=http://127.0.0.1:9/"});
         TForm1* form = f.Start();
         QCOMPARE(form->Tray->MinimizeToTray, minimizeToTray);
         // The reload after the settings dialog follows a change at once.
@@ -150,6 +156,49 @@ private slots:
         QCOMPARE(form->RoomList->currentIndex(), 0);
         QCOMPARE(Items(form->NameList), (QStringList{"游客", "新用户"}));
         QCOMPARE(form->NameList->currentText(), QStringLiteral("游客"));
+    }
+
+    // The settings dialog opens modally over the window; when it closes the window
+    // follows what it wrote at once, and the dialog is gone.
+    void SettingsDialog_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("menu bar") << "N1";
+        QTest::newRow("login panel") << "settingBtn";
+    }
+    void SettingsDialog()
+    {
+        QFETCH(QString, from);
+        TFormFixture f;
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        form->RoomList->setCurrentIndex(1);
+        form->NameList->setEditText(QStringLiteral("typed"));
+        QPointer<TForm2> dialog;
+        bool modal = false;
+        QTimer::singleShot(0, form, [&] {
+            dialog = qobject_cast<TForm2*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            modal = dialog->isModal() && dialog->parentWidget() == form;
+            dialog->TrayIcon->click();
+            dialog->FavName->setText(QStringLiteral("新站"));
+            dialog->FavUrl->setText(QStringLiteral("http://127.0.0.1:9/"));
+            dialog->FavEnter->click();
+            dialog->close();
+        });
+        if (from == u"N1")
+            form->N1->trigger();
+        else
+            QTest::mouseClick(form->settingBtn, Qt::LeftButton);
+        QVERIFY(modal);
+        QVERIFY(dialog.isNull());
+        QCOMPARE(form->Tray->MinimizeToTray, true);
+        QCOMPARE(form->RoomList->currentIndex(), 0);
+        QCOMPARE(form->NameList->currentText(), QStringLiteral("游客"));
+        // The website menu was rebuilt: the new site stands last, with its plain key.
+        QCOMPARE(Captions(form->WebsiteMenu), DefaultSites + QStringList{QStringLiteral("新站")});
+        QVERIFY(f.Boxes.Boxes.isEmpty());
     }
 
     void WindowMakeUp()
@@ -188,7 +237,8 @@ private slots:
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QStringList>("captions");
         QTest::newRow("bar") << "bar" << QStringList{"设置(&C)", "网站(&S)", "帮助(&H)"};
-        QTest::newRow("help") << "help" << QStringList{"使用说明(&X)", "用户交流(&Y)", "关于软件(&Z)"};
+        QTest::newRow("help") << "help"
+                              << QStringList{"使用说明(&X)", "用户交流(&Y)", "关于软件(&Z)"};
         QTest::newRow("icon") << "icon"
                               << QStringList{"显示窗口(&S)", "关于软件(&A)", "-", "退出(&X)"};
     }
@@ -219,10 +269,14 @@ private slots:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("path");
-        QTest::newRow("instructions") << "N3" << "/lab/quorvex2009/bbs.html";
-        QTest::newRow("user exchange") << "N15" << "/lab/quorvex2009/bbs.html";
-        QTest::newRow("status panel") << "panel" << "/lab/quorvex2009/go.html";
-        QTest::newRow("status bar edge") << "bar" << "/lab/quorvex2009/go.html";
+        QTest::newRow("instructions") << "N3"
+                                      << "/lab/quorvex2009/bbs.html";
+        QTest::newRow("user exchange") << "N15"
+                                       << "/lab/quorvex2009/bbs.html";
+        QTest::newRow("status panel") << "panel"
+                                      << "/lab/quorvex2009/go.html";
+        QTest::newRow("status bar edge") << "bar"
+                                         << "/lab/quorvex2009/go.html";
     }
     void Links()
     {
@@ -260,9 +314,9 @@ private slots:
         QVERIFY(form);
         (item == u"N14" ? form->N14 : form->about)->trigger();
         QCOMPARE(form->Tray->BalloonTitle(), Cp936::Encode(QStringLiteral("关于软件")));
-        const QByteArray text = Cp936::Encode(
-            QStringLiteral("名称：Quorvex                    \r版本：1.0\r"
-                           "功能：适用于Orvane系统的聊天网站，方便您登录、聊天。\r"));
+        const QByteArray text =
+            Cp936::Encode(QStringLiteral("名称：Quorvex                    \r版本：1.0\r"
+                                         "功能：适用于Orvane系统的聊天网站，方便您登录、聊天。\r"));
         QCOMPARE(form->Tray->BalloonText(), text);
         QCOMPARE(form->Tray->BalloonIconKind(), 4);
         QCOMPARE(form->Tray->BalloonMilliseconds(), 10000);

@@ -20,7 +20,10 @@
 
 namespace {
 
-QByteArray Gbk(const QString& text) { return Cp936::Encode(text); }
+QByteArray Gbk(const QString& text)
+{
+    return Cp936::Encode(text);
+}
 
 // A page in code page 936 with a title and an optional script.
 QByteArray Page(const QString& title, const QString& script = QString())
@@ -112,8 +115,8 @@ private slots:
         QTest::newRow("other punctuation") << QByteArray("~/ :") << QByteArray("%7E%2F+%3A");
         QTest::newRow("empty") << QByteArray() << QByteArray();
         QTest::newRow("plus and percent") << QByteArray("+%") << QByteArray("%2B%25");
-        QTest::newRow("all digits") << QByteArray("0123456789")
-                                    << QByteArray("%30%31%32%33%34%35%36%37%38%39");
+        QTest::newRow("all digits")
+            << QByteArray("0123456789") << QByteArray("%30%31%32%33%34%35%36%37%38%39");
         QTest::newRow("upper-case hex") << QByteArray("\x7f\xab\xff") << QByteArray("%7F%AB%FF");
         QTest::newRow("stops at zero byte") << QByteArray("ab\0cd", 5) << QByteArray("ab");
         QTest::newRow("zero byte first") << QByteArray("\0x", 2) << QByteArray();
@@ -133,8 +136,8 @@ private slots:
         QTest::addColumn<QByteArray>("user");
         QTest::addColumn<QByteArray>("password");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("worked example") << QByteArray("/room") << QByteArray("abc 1") << QByteArray()
-                                        << QByteArray("USER=abc+%31&PASS=");
+        QTest::newRow("worked example") << QByteArray("/room") << QByteArray("abc 1")
+                                        << QByteArray() << QByteArray("USER=abc+%31&PASS=");
         QTest::newRow("double-byte user")
             << QByteArray("/room") << Gbk(QStringLiteral("聊天")) << QByteArray("x y")
             << QByteArray("USER=%C1%C4%CC%EC&PASS=x+y");
@@ -254,12 +257,13 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("caption");
         QTest::newRow("short") << QStringLiteral("Hello") << QStringLiteral("Hello    ");
-        QTest::newRow("exactly 20 bytes") << QStringLiteral("12345678901234567890")
-                                          << QStringLiteral("12345678901234567890    ");
+        QTest::newRow("exactly 20 bytes")
+            << QStringLiteral("12345678901234567890") << QStringLiteral("12345678901234567890    ");
         QTest::newRow("long, cut at 20 bytes") << QStringLiteral("12345678901234567890XYZ")
                                                << QStringLiteral("12345678901234567890    ");
         QTest::newRow("double-byte, cut between characters")
-            << QStringLiteral("欢迎光临本站聊天室大家好呀") << QStringLiteral("欢迎光临本站聊天室大    ");
+            << QStringLiteral("欢迎光临本站聊天室大家好呀")
+            << QStringLiteral("欢迎光临本站聊天室大    ");
         // 19 bytes, then the first byte of a character: that half shows as it decodes.
         QTest::newRow("double-byte, cut inside a character")
             << QStringLiteral("a欢迎光临本站聊天室大家")
@@ -382,6 +386,20 @@ private slots:
         QCOMPARE(FServer->Count("/popup"), 1);
     }
 
+    void WindowOpenLoadsIntoRoomNamedAboutBlank()
+    {
+        FServer->SetPage("/popup", Page(QStringLiteral("Popup")));
+        QWidget* room = OpenLoadedRoom("about:blank hall", "/room");
+        QVERIFY(room);
+        QCOMPARE(FPages->currentWidget(), room);
+
+        RunScript(BrowserOf(room), QStringLiteral("window.open('/popup');"));
+        QTRY_COMPARE_WITH_TIMEOUT(BrowserOf(room)->title(), QStringLiteral("Popup"), 20000);
+        QCOMPARE(FPages->count(), 2);
+        QCOMPARE(Caption(1), QStringLiteral("about:blank hall     "));
+        QCOMPARE(FServer->Count("/popup"), 1);
+    }
+
     void ScriptMessageShowsBalloon_data()
     {
         QTest::addColumn<bool>("room");
@@ -448,7 +466,7 @@ private slots:
         QTest::newRow("rightmost, active") << 3 << 3 << 0;
         QTest::newRow("rightmost, not active") << 1 << 3 << 0;
         QTest::newRow("middle, active") << 2 << 2 << 2;
-        QTest::newRow("middle, not active") << 3 << 2 << 2;
+        QTest::newRow("middle, not active") << 1 << 2 << 2;
         QTest::newRow("first after home, home active") << 0 << 1 << 1;
     }
 

@@ -12,8 +12,8 @@ void Fill(QMenu* menu, const QStringList& captions, const QList<int>& hidden = {
 {
     menu->clear();
     for (int i = 0; i < captions.size(); ++i) {
-        QAction* action = captions.at(i) == u"-" ? menu->addSeparator()
-                                                  : menu->addAction(captions.at(i));
+        QAction* action =
+            captions.at(i) == u"-" ? menu->addSeparator() : menu->addAction(captions.at(i));
         action->setVisible(!hidden.contains(i));
     }
 }
@@ -47,13 +47,14 @@ private slots:
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<char>("key");
         QTest::addColumn<QString>("chosen");
-        QTest::newRow("help menu") << QStringList{"使用说明", "用户交流", "关于软件"} << QList<int>{}
-                                   << QStringList{"使用说明(&X)", "用户交流(&Y)", "关于软件(&Z)"}
-                                   << 'y' << "用户交流(&Y)";
-        QTest::newRow("tab menu")
-            << QStringList{"关闭", "关闭其它", "关闭所有", "-", "刷新"} << QList<int>{}
-            << QStringList{"关闭(&W)", "关闭其它(&X)", "关闭所有(&Y)", "-", "刷新(&Z)"} << 'w'
-            << "关闭(&W)";
+        QTest::newRow("help menu")
+            << QStringList{"使用说明", "用户交流", "关于软件"} << QList<int>{}
+            << QStringList{"使用说明(&X)", "用户交流(&Y)", "关于软件(&Z)"} << 'y' << "用户交流(&Y)";
+        QTest::newRow("tab menu") << QStringList{"关闭", "关闭其它", "关闭所有", "-", "刷新"}
+                                  << QList<int>{}
+                                  << QStringList{"关闭(&W)", "关闭其它(&X)", "关闭所有(&Y)", "-",
+                                                 "刷新(&Z)"}
+                                  << 'w' << "关闭(&W)";
         QTest::newRow("single-byte key and a hidden item")
             << QStringList{"abc", "网聊", "学聊"} << QList<int>{2}
             << QStringList{"&abc", "网聊(&Z)", "学聊"} << 'a' << "&abc";

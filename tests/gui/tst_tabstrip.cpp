@@ -3,17 +3,11 @@
 // from the strip; what refreshes, from the logins that reach the room server.
 
 #include "browser.h"
-#include "cp936.h"
-#include "guitest.h"
-#include "main.h"
-#include "maker.h"
+#include "formfixture.h"
 #include "manage.h"
-#include "paths.h"
-#include "roomserver.h"
+#include "setting.h"
 
 #include <QAction>
-#include <QDialog>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -21,9 +15,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <memory>
 
@@ -83,11 +75,8 @@ class TestTabStrip : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TRoomServer> FServer;
-    std::unique_ptr<QTemporaryDir> FDir;
-    std::unique_ptr<TBoxRecorder> FBoxes;
-    std::unique_ptr<TForm1> FForm;
-    Maker::TLauncher FPreviousLauncher;
+    std::unique_ptr<TFormFixture> FFixture;
+    TForm1* FForm = nullptr;
     QStringList FClosed; // captions of the tabs destroyed, in order
 
     QTabWidget* Strip() const { return FForm->MainPageCtrl; }
@@ -108,41 +97,31 @@ private:
     }
     int IndexOf(const QString& label) const { return int(Labels().indexOf(label)); }
 
-    void WriteIni()
-    {
-        const QByteArray room = FServer->Url(RoomPath);
-        const QByteArray text = Cp936::Encode(QStringLiteral("[system]\r\ntray=0\r\n"
-                                                             "[username]\r\nuser=\r\n"
-                                                             "[room]\r\n房间=")) +
-                                room + "\r\n[website]\r\nsite=" + FServer->Url("/site") + "\r\n";
-        QFile file(FDir->filePath(QStringLiteral("chat.ini")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(text), text.size());
-    }
-
-    // Makes the window over chat.ini in a fresh folder; with a broken chat.ini the window
-    // opens without its tab manager.
+    // Starts the window over a chat.ini whose room is on the room server; with chat.ini
+    // made a folder, the window opens without its tab manager.
     void MakeForm(bool brokenIni)
     {
         if (brokenIni)
-            QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("chat.ini")));
+            QVERIFY(QDir().mkdir(FFixture->IniPath()));
         else
-            WriteIni();
-        FForm = std::make_unique<TForm1>();
-        FForm->show();
+            FFixture->WriteIni({"[system]", "tray=0", "[username]", "user=", "[room]",
+                                "房间=" + QString::fromLatin1(FFixture->Server.Url(RoomPath))});
+        FForm = FFixture->StartShown();
+        QVERIFY(FForm);
         FForm->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+        QVERIFY(QTest::qWaitForWindowActive(FForm));
     }
 
     // Opens a room tab per label, left to right, and waits for each login to arrive.
     void OpenRooms(const QStringList& labels)
     {
         for (const QString& label : labels) {
-            const int before = FServer->Count(RoomPath);
-            FForm->Manage()->OpenRoom(Cp936::Encode(label), FServer->Url(RoomPath), "user", "pw");
+            const int before = FFixture->Server.Count(RoomPath);
+            FForm->Manage()->OpenRoom(Cp936::Encode(label), FFixture->Server.Url(RoomPath), "user",
+                                      "pw");
             QWidget* tab = Strip()->currentWidget();
             connect(tab, &QObject::destroyed, this, [this, label] { FClosed.append(label); });
-            QTRY_COMPARE(FServer->Count(RoomPath), before + 1);
+            QTRY_COMPARE(FFixture->Server.Count(RoomPath), before + 1);
         }
     }
 
@@ -217,19 +196,11 @@ private:
 private slots:
     void init()
     {
-        FServer = std::make_unique<TRoomServer>();
-        FServer->SetPage(RoomPath, RoomPage());
+        FFixture = std::make_unique<TFormFixture>();
+        FFixture->Server.SetPage(RoomPath, RoomPage());
         TRoomServer::TPage script;
-        script.Body = "";
         script.ContentType = "application/javascript";
-        FServer->SetPage("/lab/quorvex2009/login.js", script);
-        // The home page's script and the links go to the local server, never further.
-        Maker::SetSiteForTesting(QString::fromLatin1(FServer->Url("/")));
-        FPreviousLauncher = Maker::SetLauncherForTesting([](const QUrl&) {});
-        FDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(FDir->isValid());
-        Paths::SetExecutableDirForTesting(FDir->path());
-        FBoxes = std::make_unique<TBoxRecorder>();
+        FFixture->Server.SetPage("/lab/quorvex2009/login.js", script);
         FClosed.clear();
     }
 
@@ -237,12 +208,8 @@ private slots:
     {
         while (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
-        FForm.reset();
-        FBoxes.reset();
-        Maker::SetLauncherForTesting(std::move(FPreviousLauncher));
-        Maker::SetSiteForTesting(QString());
-        FDir.reset();
-        FServer.reset();
+        FForm = nullptr;
+        FFixture.reset();
     }
 
     void DoublePress_data()
@@ -326,10 +293,8 @@ private slots:
         OpenRooms({"A"});
         QMenu* menu = OpenMenuOn(QStringLiteral("A"));
         QVERIFY(menu);
-        QStringList texts;
-        for (const QAction* item : menu->actions())
-            texts.append(item->isSeparator() ? QStringLiteral("-") : item->text());
-        QCOMPARE(texts, (QStringList{"关闭(&W)", "关闭其它(&X)", "关闭所有(&Y)", "-", "刷新(&Z)"}));
+        QCOMPARE(Captions(menu),
+                 (QStringList{"关闭(&W)", "关闭其它(&X)", "关闭所有(&Y)", "-", "刷新(&Z)"}));
         QCOMPARE(FForm->N7->statusTip(), QStringLiteral("关闭当页标签"));
         QVERIFY(FForm->N17->isSeparator());
 
@@ -409,7 +374,7 @@ private slots:
         QWidget* first = Strip()->widget(1);
         bool returned = false;
         QStringList seen;
-        QTimer::singleShot(0, FForm.get(), [&] {
+        QTimer::singleShot(0, FForm, [&] {
             // Runs while A's close waits for its browser.
             if (command == u"N9")
                 FForm->N9Click();
@@ -454,26 +419,26 @@ private slots:
                     browser->isAncestorOf(QApplication::focusWidget()));
         TF5Spy spy(QApplication::focusWidget());
 
-        int posts = FServer->Count(RoomPath);
+        int posts = FFixture->Server.Count(RoomPath);
         for (int i = 0; i < keyDowns; ++i) {
-            PressF5(FForm.get(), mods, i > 0);
+            PressF5(FForm, mods, i > 0);
             if (!taken)
                 continue;
             // Each key-down's login arrives before the next one is sent.
             ++posts;
-            QTRY_COMPARE(FServer->Count(RoomPath), posts);
+            QTRY_COMPARE(FFixture->Server.Count(RoomPath), posts);
         }
-        ReleaseF5(FForm.get(), mods);
+        ReleaseF5(FForm, mods);
         QCOMPARE(spy.Presses, taken ? 0 : keyDowns);
 
         // A plain F5 after it: exactly one login more, so nothing else was sent meanwhile.
-        PressF5(FForm.get(), Qt::NoModifier, false);
-        ReleaseF5(FForm.get(), Qt::NoModifier);
-        QTRY_COMPARE(FServer->Count(RoomPath), posts + 1);
-        const TRoomServer::TRequest last = FServer->RequestsTo(RoomPath).last();
+        PressF5(FForm, Qt::NoModifier, false);
+        ReleaseF5(FForm, Qt::NoModifier);
+        QTRY_COMPARE(FFixture->Server.Count(RoomPath), posts + 1);
+        const TRoomServer::TRequest last = FFixture->Server.RequestsTo(RoomPath).last();
         QCOMPARE(last.Method, QByteArray("POST"));
         QCOMPARE(last.Body, LoginBody);
-        QCOMPARE(FServer->Count(RoomPath), posts + 1);
+        QCOMPARE(FFixture->Server.Count(RoomPath), posts + 1);
     }
 
     void F5OnTheHomeTab()
@@ -489,49 +454,52 @@ private slots:
         TF5Spy spy(QApplication::focusWidget());
         int homeLoads = 0;
         connect(FForm->web->page(), &QWebEnginePage::loadStarted, this, [&] { ++homeLoads; });
-        const int scripts = FServer->Count("/lab/quorvex2009/login.js");
-        const int posts = FServer->Count(RoomPath);
+        const int scripts = FFixture->Server.Count("/lab/quorvex2009/login.js");
+        const int posts = FFixture->Server.Count(RoomPath);
 
-        PressF5(FForm.get(), Qt::NoModifier, false);
-        ReleaseF5(FForm.get(), Qt::NoModifier);
+        PressF5(FForm, Qt::NoModifier, false);
+        ReleaseF5(FForm, Qt::NoModifier);
         QCOMPARE(spy.Presses, 0);
 
         // Then F5 on the room tab: by the time its login arrives, a reload of the home page
         // would have shown.
         QTest::mouseClick(Bar(), Qt::LeftButton, Qt::NoModifier, Bar()->tabRect(1).center());
-        PressF5(FForm.get(), Qt::NoModifier, false);
-        ReleaseF5(FForm.get(), Qt::NoModifier);
-        QTRY_COMPARE(FServer->Count(RoomPath), posts + 1);
+        PressF5(FForm, Qt::NoModifier, false);
+        ReleaseF5(FForm, Qt::NoModifier);
+        QTRY_COMPARE(FFixture->Server.Count(RoomPath), posts + 1);
         QCOMPARE(homeLoads, 0);
-        QCOMPARE(FServer->Count("/lab/quorvex2009/login.js"), scripts);
+        QCOMPARE(FFixture->Server.Count("/lab/quorvex2009/login.js"), scripts);
     }
 
-    // F5 typed into a modal dialog refreshes the main window's active tab.
-    void F5InAModalDialog()
+    // F5 typed into the open settings dialog refreshes the main window's active tab.
+    void F5InTheSettingsDialog()
     {
         MakeForm(false);
         OpenRooms({"A", "B"});
-        const int posts = FServer->Count(RoomPath);
-        QDialog dialog(FForm.get());
-        auto* edit = new QLineEdit(&dialog);
-        (new QVBoxLayout(&dialog))->addWidget(edit);
+        const int posts = FFixture->Server.Count(RoomPath);
+        bool opened = false;
         int reached = -1;
         bool posted = false;
-        QTimer::singleShot(0, &dialog, [&] {
-            if (QTest::qWaitForWindowActive(&dialog)) {
-                edit->setFocus();
-                TF5Spy spy(edit);
-                PressF5(&dialog, Qt::NoModifier, false);
-                ReleaseF5(&dialog, Qt::NoModifier);
-                reached = spy.Presses;
-                posted = QTest::qWaitFor([&] { return FServer->Count(RoomPath) == posts + 1; });
-            }
-            dialog.reject();
+        QTimer::singleShot(0, FForm, [&] {
+            // Inside the dialog's modal loop.
+            auto* dialog = qobject_cast<TForm2*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            opened = QTest::qWaitForWindowActive(dialog);
+            QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
+            TF5Spy spy(focus);
+            PressF5(dialog, Qt::NoModifier, false);
+            ReleaseF5(dialog, Qt::NoModifier);
+            reached = spy.Presses;
+            posted = QTest::qWaitFor([&] { return FFixture->Server.Count(RoomPath) == posts + 1; });
+            dialog->reject();
         });
-        dialog.exec();
+        FForm->N1Click();
+        QVERIFY(opened);
         QVERIFY(posted);
         QCOMPARE(reached, 0);
         QCOMPARE(Label(Strip()->currentIndex()), QStringLiteral("B"));
+        QCOMPARE(FFixture->Server.RequestsTo(RoomPath).last().Body, LoginBody);
     }
 
     // "刷新" posts the active room tab's login again.
@@ -539,12 +507,12 @@ private slots:
     {
         MakeForm(false);
         OpenRooms({"A", "B"});
-        const int posts = FServer->Count(RoomPath);
+        const int posts = FFixture->Server.Count(RoomPath);
         QMenu* menu = OpenMenuOn(QStringLiteral("A"));
         QVERIFY(menu);
         QTest::keyClick(menu, Qt::Key_Z);
-        QTRY_COMPARE(FServer->Count(RoomPath), posts + 1);
-        QCOMPARE(FServer->RequestsTo(RoomPath).last().Body, LoginBody);
+        QTRY_COMPARE(FFixture->Server.Count(RoomPath), posts + 1);
+        QCOMPARE(FFixture->Server.RequestsTo(RoomPath).last().Body, LoginBody);
         QCOMPARE(Labels(), (QStringList{"H", "A", "B"}));
     }
 
@@ -554,7 +522,7 @@ private slots:
     {
         MakeForm(true);
         QVERIFY(!FForm->Manage());
-        QCOMPARE(FBoxes->Boxes.size(), 1);
+        QCOMPARE(FFixture->Boxes.Boxes.size(), 1);
         auto* stray = new QWidget;
         Strip()->addTab(stray, QStringLiteral("X"));
         Strip()->setCurrentWidget(stray);
@@ -568,11 +536,11 @@ private slots:
         FForm->Pass->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), FForm->Pass);
         TF5Spy spy(FForm->Pass);
-        PressF5(FForm.get(), Qt::NoModifier, false);
-        ReleaseF5(FForm.get(), Qt::NoModifier);
+        PressF5(FForm, Qt::NoModifier, false);
+        ReleaseF5(FForm, Qt::NoModifier);
         QCOMPARE(spy.Presses, 0);
         QCOMPARE(Labels(), (QStringList{"H", "X"}));
-        QCOMPARE(FBoxes->Boxes.size(), 1);
+        QCOMPARE(FFixture->Boxes.Boxes.size(), 1);
     }
 };
 

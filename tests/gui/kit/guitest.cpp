@@ -5,13 +5,16 @@
 
 TBoxRecorder::TBoxRecorder()
 {
-    FPrevious = Dialogs::SetBoxHook([this](Dialogs::TBoxKind kind, const QString& title,
-                                           const QString& text) {
-        Boxes.append({kind, title, text});
-    });
+    FPrevious = Dialogs::SetBoxHook(
+        [this](Dialogs::TBoxKind kind, const QString& title, const QString& text) {
+            Boxes.append({kind, title, text});
+        });
 }
 
-TBoxRecorder::~TBoxRecorder() { Dialogs::SetBoxHook(std::move(FPrevious)); }
+TBoxRecorder::~TBoxRecorder()
+{
+    Dialogs::SetBoxHook(std::move(FPrevious));
+}
 
 void PrepareGuiTestEnvironment()
 {

@@ -27,13 +27,13 @@ private:
 // Points the per-user data folder at a fresh temporary folder for the whole run.
 void PrepareGuiTestEnvironment();
 
-#define QUORVEX_GUI_TEST_MAIN(TestObject)                                                     \
-    int main(int argc, char** argv)                                                            \
-    {                                                                                          \
-        PrepareGuiTestEnvironment();                                                           \
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                            \
-        QApplication app(argc, argv);                                                          \
-        TestObject tc;                                                                         \
-        QTEST_SET_MAIN_SOURCE_PATH                                                             \
-        return QTest::qExec(&tc, argc, argv);                                                  \
+#define QUORVEX_GUI_TEST_MAIN(TestObject)                                                          \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        PrepareGuiTestEnvironment();                                                               \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                \
+        QApplication app(argc, argv);                                                              \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
     }

@@ -31,7 +31,8 @@ struct TRoomServer::TState {
         request.Path = mark < 0 ? target : target.left(mark);
         request.Query = mark < 0 ? QByteArray() : target.mid(mark + 1);
         for (const auto& [name, value] : req.headers)
-            request.Headers.append({QByteArray::fromStdString(name), QByteArray::fromStdString(value)});
+            request.Headers.append(
+                {QByteArray::fromStdString(name), QByteArray::fromStdString(value)});
         request.Body = QByteArray::fromStdString(req.body);
 
         TPage page;
@@ -45,7 +46,8 @@ struct TRoomServer::TState {
                 found = true;
             }
             if (found && page.Held) {
-                Released.wait(lock, [&] { return Stopping || ReleasedPaths.contains(request.Path); });
+                Released.wait(lock,
+                              [&] { return Stopping || ReleasedPaths.contains(request.Path); });
             }
         }
         if (!found) {
@@ -78,13 +80,18 @@ bool TRoomServer::TRequest::HasHeader(const QByteArray& name) const
     return false;
 }
 
-TRoomServer::TRoomServer() : FState(std::make_unique<TState>())
+TRoomServer::TRoomServer()
+    : FState(std::make_unique<TState>())
 {
     TState* state = FState.get();
     // Room pages and the browser's side requests may all be open at once; a held page
     // keeps its worker busy.
-    state->Server.new_task_queue = [] { return new httplib::ThreadPool(16); };
-    state->Server.set_keep_alive_timeout(1);
+    state->Server.new_task_queue = [] {
+        return new httplib::ThreadPool(16);
+    };
+    // One request per connection: no worker idles on a kept-alive socket, so the server
+    // stops at once.
+    state->Server.set_keep_alive_max_count(1);
     const auto handler = [state](const httplib::Request& req, httplib::Response& res) {
         state->Answer(req, res);
     };
@@ -111,7 +118,10 @@ TRoomServer::~TRoomServer()
         FState->Thread.join();
 }
 
-quint16 TRoomServer::Port() const { return static_cast<quint16>(FState->Port); }
+quint16 TRoomServer::Port() const
+{
+    return static_cast<quint16>(FState->Port);
+}
 
 QByteArray TRoomServer::Url(const QByteArray& pathAndQuery) const
 {
@@ -162,7 +172,10 @@ int TRoomServer::Count() const
     return static_cast<int>(FState->Requests.size());
 }
 
-int TRoomServer::Count(const QByteArray& path) const { return static_cast<int>(RequestsTo(path).size()); }
+int TRoomServer::Count(const QByteArray& path) const
+{
+    return static_cast<int>(RequestsTo(path).size());
+}
 
 void TRoomServer::ClearRequests()
 {

@@ -1,0 +1,264 @@
+// The notification-area icon where no tray host exists (as offscreen): balloons in the
+// program's own popup, minimise falling back to a normal minimise, the main window shown
+// again, the double-click.
+
+#include "cp936.h"
+#include "guitest.h"
+#include "tray.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPixmap>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <memory>
+
+namespace {
+
+QByteArray Gbk(const QString& text)
+{
+    return Cp936::Encode(text);
+}
+
+QIcon RedIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::red);
+    return QIcon(pixmap);
+}
+
+QString LabelText(QWidget* popup, const char* name)
+{
+    auto* label = popup->findChild<QLabel*>(QString::fromLatin1(name));
+    return label ? label->text() : QStringLiteral("<no label>");
+}
+
+int PopupCount()
+{
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QStringLiteral("BalloonPopup"))
+            ++count;
+    return count;
+}
+
+} // namespace
+
+class TestTray : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QWidget> FForm;
+    TCoolTrayIcon* FTray = nullptr;
+
+private slots:
+    void initTestCase() { QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable()); }
+
+    void init()
+    {
+        FForm = std::make_unique<QWidget>();
+        FForm->resize(300, 200);
+        FTray = new TCoolTrayIcon(FForm.get());
+        FTray->SetIcon(RedIcon());
+        FTray->SetIconVisible(true);
+    }
+
+    void cleanup() { FForm.reset(); }
+
+    void BalloonIsCut_data()
+    {
+        QTest::addColumn<QByteArray>("title");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("shownTitle");
+        QTest::addColumn<QByteArray>("shownText");
+        QTest::newRow("short") << QByteArray("t") << QByteArray("abc\r") << QByteArray("t")
+                               << QByteArray("abc\r");
+        QTest::newRow("63 and 255 bytes kept") << QByteArray(63, 'T') << QByteArray(255, 'x')
+                                               << QByteArray(63, 'T') << QByteArray(255, 'x');
+        QTest::newRow("longer ones cut") << QByteArray(64, 'T') + "end" << QByteArray(300, 'x')
+                                         << QByteArray(63, 'T') << QByteArray(255, 'x');
+        const QByteArray wide = Gbk(QString(200, QChar(0x804A))); // 400 bytes
+        QTest::newRow("double-byte, cut inside a character")
+            << wide.left(80) << wide << wide.left(63) << wide.left(255);
+    }
+
+    void BalloonIsCut()
+    {
+        QFETCH(QByteArray, title);
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, shownTitle);
+        QFETCH(QByteArray, shownText);
+
+        FTray->ShowBalloonHint(title, text, 4, 10);
+
+        QCOMPARE(FTray->BalloonTitle(), shownTitle);
+        QCOMPARE(FTray->BalloonText(), shownText);
+        QCOMPARE(FTray->BalloonMilliseconds(), 10000);
+        QWidget* popup = FTray->BalloonPopup();
+        QVERIFY(popup);
+        QVERIFY(popup->isVisible());
+        QCOMPARE(LabelText(popup, "BalloonTitle"), Cp936::Decode(shownTitle));
+        QCOMPARE(LabelText(popup, "BalloonText"), Cp936::Decode(shownText));
+    }
+
+    void BalloonIconKind_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("showsIcon");
+        QTest::newRow("none") << 0 << false;
+        QTest::newRow("information") << 1 << true;
+        QTest::newRow("warning") << 2 << true;
+        QTest::newRow("error") << 3 << true;
+        QTest::newRow("the icon's own") << 4 << true;
+    }
+
+    void BalloonIconKind()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, showsIcon);
+        FTray->ShowBalloonHint("title", "text", kind, 10);
+        QCOMPARE(FTray->BalloonIconKind(), kind);
+        auto* icon = FTray->BalloonPopup()->findChild<QLabel*>(QStringLiteral("BalloonIcon"));
+        QVERIFY(icon);
+        QCOMPARE(icon->isVisible(), showsIcon);
+        if (kind == 4) {
+            const QImage shown = icon->pixmap().toImage();
+            QVERIFY(!shown.isNull());
+            QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::red));
+        }
+    }
+
+    void NewBalloonReplacesShowingOne()
+    {
+        FTray->ShowBalloonHint("first", "one", 4, 10);
+        QWidget* popup = FTray->BalloonPopup();
+        FTray->ShowBalloonHint("second", "two", 4, 10);
+
+        QCOMPARE(FTray->BalloonPopup(), popup);
+        QCOMPARE(PopupCount(), 1);
+        QVERIFY(popup->isVisible());
+        QCOMPARE(LabelText(popup, "BalloonTitle"), QStringLiteral("second"));
+        QCOMPARE(LabelText(popup, "BalloonText"), QStringLiteral("two"));
+    }
+
+    void BalloonClosesWhenItsTimeIsUp()
+    {
+        FTray->ShowBalloonHint("title", "text", 4, 1);
+        QWidget* popup = FTray->BalloonPopup();
+        QVERIFY(popup->isVisible());
+        const QRect area = popup->screen()->availableGeometry();
+        QVERIFY(area.contains(popup->geometry()));
+        QVERIFY(popup->geometry().center().x() > area.center().x());
+        QVERIFY(popup->geometry().center().y() > area.center().y());
+        QTRY_VERIFY_WITH_TIMEOUT(!popup->isVisible(), 10000);
+        QCOMPARE(FTray->BalloonText(), QByteArray("text"));
+    }
+
+    void HintKeeps127Bytes_data()
+    {
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("short") << QStringLiteral("Quorvex") << QStringLiteral("Quorvex");
+        QTest::newRow("long") << QString(130, u'h') << QString(127, u'h');
+        QTest::newRow("double-byte, cut inside a character")
+            << QString(70, QChar(0x804A)) << QString(63, QChar(0x804A)) + QChar(0xFFFD);
+    }
+
+    void HintKeeps127Bytes()
+    {
+        QFETCH(QString, hint);
+        QFETCH(QString, kept);
+        FTray->SetHint(hint);
+        QCOMPARE(FTray->Hint(), kept);
+    }
+
+    void MinimizeWithoutTrayHostStaysMinimised_data()
+    {
+        QTest::addColumn<bool>("minimizeToTray");
+        QTest::newRow("option on") << true;
+        QTest::newRow("option off") << false;
+    }
+
+    void MinimizeWithoutTrayHostStaysMinimised()
+    {
+        QFETCH(bool, minimizeToTray);
+        int handlerCalls = 0;
+        FTray->MinimizeToTray = minimizeToTray;
+        FTray->OnMinimizeToTray = [&] {
+            ++handlerCalls;
+        };
+        FForm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+        FForm->showMinimized();
+
+        QVERIFY(!FTray->HandleMinimize());
+        QCoreApplication::processEvents();
+        QVERIFY(FForm->isVisible());
+        QVERIFY(FForm->isMinimized());
+        QCOMPARE(handlerCalls, 0);
+    }
+
+    void ShowMainFormRestores_data()
+    {
+        QTest::addColumn<bool>("minimized");
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("minimised") << true << false;
+        QTest::newRow("hidden") << false << true;
+        QTest::newRow("minimised and hidden") << true << true;
+    }
+
+    void ShowMainFormRestores()
+    {
+        QFETCH(bool, minimized);
+        QFETCH(bool, hidden);
+        FForm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+        if (minimized)
+            FForm->showMinimized();
+        if (hidden)
+            FForm->hide();
+
+        FTray->ShowMainForm();
+
+        QVERIFY(FForm->isVisible());
+        QVERIFY(!FForm->isMinimized());
+    }
+
+    void DoubleClickRaisesEvent_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<int>("calls");
+        QTest::newRow("double-click") << int(QSystemTrayIcon::DoubleClick) << 1;
+        QTest::newRow("single click") << int(QSystemTrayIcon::Trigger) << 0;
+        QTest::newRow("menu") << int(QSystemTrayIcon::Context) << 0;
+    }
+
+    void DoubleClickRaisesEvent()
+    {
+        QFETCH(int, reason);
+        QFETCH(int, calls);
+        QStringList order;
+        FTray->OnDblClick = [&] {
+            order << QStringLiteral("event");
+        };
+        QMenu menu;
+        QAction* item = menu.addAction(QStringLiteral("default"));
+        menu.setDefaultAction(item);
+        connect(item, &QAction::triggered, [&] { order << QStringLiteral("default item"); });
+        FTray->SetPopupMenu(&menu);
+
+        auto* icon = FTray->findChild<QSystemTrayIcon*>();
+        QVERIFY(icon);
+        emit icon->activated(QSystemTrayIcon::ActivationReason(reason));
+
+        const QStringList expected =
+            calls ? QStringList{QStringLiteral("event"), QStringLiteral("default item")}
+                  : QStringList();
+        QCOMPARE(order, expected);
+        FTray->SetPopupMenu(nullptr);
+    }
+};
+
+QUORVEX_GUI_TEST_MAIN(TestTray)
+#include "tst_tray.moc"

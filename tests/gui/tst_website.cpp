@@ -1,0 +1,169 @@
+// The website menu as the user meets it: the sites of chat.ini in file order, the
+// accelerators that the menu adds when it opens, and a chosen site opening in a web tab.
+
+#include "formfixture.h"
+
+#include "browser.h"
+#include "conf.h"
+
+#include <QMenuBar>
+#include <QTabWidget>
+
+namespace {
+
+const QStringList ShownDefaults = {"碧聊-怡红院(&Q)", "碧聊-稻香村(&R)", "网聊(&S)",  "学聊(&T)",
+                                   "AB聊(&A)",        "情感聊(&U)",      "七聊(&V)",  "好聊(&W)",
+                                   "三三聊(&X)",      "一九聊(&Y)",      "520聊(&5)", "模特聊(&Z)"};
+
+QAction* Item(QMenu* menu, const QString& caption)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->text() == caption)
+            return action;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestWebsite : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    }
+
+    // The default sites show their accelerators once the menu has opened; opening it
+    // again changes nothing; a reload shows the plain names until the next opening.
+    void DefaultCaptions()
+    {
+        TFormFixture f;
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        OpenAndClose(form->WebsiteMenu);
+        QCOMPARE(Captions(form->WebsiteMenu), ShownDefaults);
+        OpenAndClose(form->WebsiteMenu);
+        QCOMPARE(Captions(form->WebsiteMenu), ShownDefaults);
+        form->RefreshSettings();
+        QCOMPARE(Captions(form->WebsiteMenu),
+                 (QStringList{"碧聊-怡红院", "碧聊-稻香村", "网聊", "学聊", "AB聊", "情感聊",
+                              "七聊", "好聊", "三三聊", "一九聊", "520聊", "模特聊"}));
+        OpenAndClose(form->WebsiteMenu);
+        QCOMPARE(Captions(form->WebsiteMenu), ShownDefaults);
+    }
+
+    // Choosing a site: which one opens, found again from the caption the menu shows.
+    void Choose_data()
+    {
+        QTest::addColumn<QStringList>("sites"); // key=path on the local server
+        QTest::addColumn<QString>("caption");   // as shown after the menu opened
+        QTest::addColumn<QString>("opened");    // path that the web tab loads, or none
+        QTest::newRow("double-byte name")
+            << QStringList{"本地站=/one", "另一站=/two"} << "另一站(&Z)"
+            << "/two";
+        QTest::newRow("name holding a parenthesis")
+            << QStringList{"站(甲)=/paren", "站=/plain"} << "站(甲)(&Y)"
+            << "/paren";
+        QTest::newRow("single-byte name does nothing")
+            << QStringList{"abc=/abc", "本地站=/one"} << "&abc"
+            << "";
+        QTest::newRow("own mark, no suffix, does nothing")
+            << QStringList{"&Q站=/q", "本地站=/one"} << "&Q站"
+            << "";
+    }
+    void Choose()
+    {
+        QFETCH(QStringList, sites);
+        QFETCH(QString, caption);
+        QFETCH(QString, opened);
+        TFormFixture f;
+        QStringList ini = {"[room]", "[website]"};
+        for (const QString& site : sites) {
+            const QString key = site.section(u'=', 0, 0);
+            const QByteArray path = site.section(u'=', 1).toLatin1();
+            f.Server.SetPage(path, "<html><head><title>Site</title></head><body>s</body></html>");
+            ini.append(key + u'=' + QString::fromLatin1(f.Server.Url(path)));
+        }
+        f.WriteIni(ini);
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        OpenAndClose(form->WebsiteMenu);
+        QAction* item = Item(form->WebsiteMenu, caption);
+        QVERIFY2(item, qPrintable(Captions(form->WebsiteMenu).join(u'|')));
+        item->trigger();
+        if (opened.isEmpty()) {
+            QCOMPARE(form->MainPageCtrl->count(), 1);
+            QCOMPARE(f.Server.Count(), 0);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(form->MainPageCtrl->count(), 2, 20000);
+        QCOMPARE(form->MainPageCtrl->currentIndex(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count(opened.toLatin1()), 1, 20000);
+        QCOMPARE(f.Server.Requests().first().Path, opened.toLatin1());
+        QVERIFY(f.Boxes.Boxes.isEmpty());
+    }
+
+    // The address is read when the site is chosen, not when the menu was built.
+    void AddressReadAtClick()
+    {
+        TFormFixture f;
+        f.Server.SetPage("/new", "<html><head><title>New</title></head><body>n</body></html>");
+        f.WriteIni({"[website]", "本地站=http://127.0.0.1:9/old"});
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        form->Conf()->WriteValue("website", Cp936::Encode(QStringLiteral("本地站")),
+                                 f.Server.Url("/new"));
+        OpenAndClose(form->WebsiteMenu);
+        QAction* item = Item(form->WebsiteMenu, QStringLiteral("本地站(&Z)"));
+        QVERIFY(item);
+        item->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/new"), 1, 20000);
+        QCOMPARE(form->MainPageCtrl->count(), 2);
+    }
+
+    // A key "-" is a separator line; an empty section leaves the entry without a list.
+    void SeparatorAndEmptySection_data()
+    {
+        QTest::addColumn<QStringList>("website");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("separator")
+            << QStringList{"甲=http://127.0.0.1:9/", "-=x", "乙=http://127.0.0.1:9/"}
+            << QStringList{"甲(&Y)", "-", "乙(&Z)"};
+        QTest::newRow("empty section") << QStringList{} << QStringList{};
+    }
+    void SeparatorAndEmptySection()
+    {
+        QFETCH(QStringList, website);
+        QFETCH(QStringList, shown);
+        TFormFixture f;
+        f.WriteIni(QStringList{"[website]"} + website);
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        if (shown.isEmpty()) {
+            QVERIFY(form->WebsiteMenu->actions().isEmpty());
+            QCOMPARE(form->MainMenu->actions().size(), 3);
+            QAction* bar = form->MainMenu->actions().at(1);
+            QCOMPARE(bar->text(), QStringLiteral("网站(&S)"));
+            const QRect entry = form->MainMenu->actionGeometry(bar);
+            QVERIFY(entry.isValid());
+            QTest::mouseClick(form->MainMenu, Qt::LeftButton, {}, entry.center());
+            QTest::qWait(0);
+            QVERIFY(!form->WebsiteMenu->isVisible());
+            QVERIFY(!QApplication::activePopupWidget());
+            // Sites added later bring the list back in its place.
+            form->Conf()->WriteValue("website", "x", "http://127.0.0.1:9/");
+            form->RefreshSettings();
+            QCOMPARE(form->MainMenu->actions().at(1), form->WebsiteMenu->menuAction());
+            QCOMPARE(form->MainMenu->actions().size(), 3);
+            return;
+        }
+        OpenAndClose(form->WebsiteMenu);
+        QCOMPARE(Captions(form->WebsiteMenu), shown);
+        QVERIFY(form->WebsiteMenu->actions().at(1)->isSeparator());
+    }
+};
+
+QUORVEX_GUI_TEST_MAIN(TestWebsite)
+#include "tst_website.moc"
