@@ -146,8 +146,8 @@ int main(int argc, char** argv)
         sites.append(owned.last().get());
     }
     const QList<QByteArray> rooms = Bench::TwentyRooms(sites);
-    const QString app_dir = dir + QStringLiteral("/app");
-    Bench::WriteChatIni(app_dir, rooms);
+    const QString appDir = dir + QStringLiteral("/app");
+    Bench::WriteChatIni(appDir, rooms);
     const QString page = dir + QStringLiteral("/home.html");
     QFile pageFile(page);
     if (!pageFile.open(QIODevice::WriteOnly) || pageFile.write(HomePage::Text().toUtf8()) < 0)
@@ -171,7 +171,7 @@ int main(int argc, char** argv)
         env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
                    QString::fromLatin1(sink.ChromiumFlag() + model.Flag));
         {
-            TSubject quorvex(bin + QStringLiteral("/quorvex_scripted"), {app_dir}, env);
+            TSubject quorvex(bin + QStringLiteral("/quorvex_scripted"), {appDir}, env);
             if (!Measure(quorvex, QuorvexCycles, model.Quorvex)) {
                 std::fprintf(stderr, "quorvex did not answer\n");
                 return 1;
