@@ -6,27 +6,15 @@
 //                                  deletes them and answers "closed", "quit" ends.
 
 #include "barewindow.h"
+#include "commands.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QScreen>
-#include <QSocketNotifier>
 #include <QStyle>
 #include <QTimer>
 #include <QWebEngineView>
-#include <cstdio>
-#include <unistd.h>
-
-namespace {
-
-void Say(const char* line)
-{
-    std::printf("%s\n", line);
-    std::fflush(stdout);
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -57,35 +45,22 @@ int main(int argc, char** argv)
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (window.Loading() == 0) {
             poll.stop();
-            Say("opened");
+            Script::Say("opened");
         }
     });
-    QByteArray pending;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
+    Script::ReadCommands(&app, [&](const QByteArray& command) {
+        if (command == "open") {
+            window.OpenRooms(urls, "USER=bench&PASS=pw");
+            poll.start();
+        } else if (command == "close") {
+            window.CloseRooms();
+            Script::Say("closed");
+        } else if (command == "quit") {
             app.quit();
-            return;
-        }
-        pending.append(buffer, n);
-        qsizetype end;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            const QByteArray command = pending.left(end).trimmed();
-            pending.remove(0, end + 1);
-            if (command == "open") {
-                window.OpenRooms(urls, "USER=bench&PASS=pw");
-                poll.start();
-            } else if (command == "close") {
-                window.CloseRooms();
-                Say("closed");
-            } else if (command == "quit") {
-                app.quit();
-            }
         }
     });
     QObject::connect(
-        home, &QWebEngineView::loadFinished, home, [] { Say("ready"); }, Qt::SingleShotConnection);
+        home, &QWebEngineView::loadFinished, home, [] { Script::Say("ready"); },
+        Qt::SingleShotConnection);
     return app.exec();
 }

@@ -6,27 +6,15 @@
 //                           is "关闭所有" and answers "closed", "quit" closes the window.
 
 #include "browser.h"
+#include "commands.h"
 #include "drive.h"
 #include "main.h"
 #include "paths.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QSocketNotifier>
 #include <QTabWidget>
 #include <QTimer>
-#include <cstdio>
-#include <unistd.h>
-
-namespace {
-
-void Say(const char* line)
-{
-    std::printf("%s\n", line);
-    std::fflush(stdout);
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -47,36 +35,22 @@ int main(int argc, char** argv)
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (watch.Pending() == 0) {
             poll.stop();
-            Say("opened");
+            Script::Say("opened");
         }
     });
-    QByteArray pending;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
+    Script::ReadCommands(&app, [&](const QByteArray& command) {
+        if (command == "open") {
+            Bench::LoginAll(form, watch);
+            poll.start();
+        } else if (command == "close") {
+            form.N9Click();
+            Script::Say(form.MainPageCtrl->count() == 1 ? "closed" : "failed");
+        } else if (command == "quit") {
             form.close();
-            return;
-        }
-        pending.append(buffer, n);
-        qsizetype end;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            const QByteArray command = pending.left(end).trimmed();
-            pending.remove(0, end + 1);
-            if (command == "open") {
-                Bench::LoginAll(form, watch);
-                poll.start();
-            } else if (command == "close") {
-                form.N9Click();
-                Say(form.MainPageCtrl->count() == 1 ? "closed" : "failed");
-            } else if (command == "quit") {
-                form.close();
-            }
         }
     });
     QObject::connect(
-        form.web, &QWebEngineView::loadFinished, form.web, [] { Say("ready"); },
+        form.web, &QWebEngineView::loadFinished, form.web, [] { Script::Say("ready"); },
         Qt::SingleShotConnection);
     return app.exec();
 }
