@@ -32,14 +32,9 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
 
-    QList<std::shared_ptr<Bench::TRoomSite>> owned;
-    QList<Bench::TRoomSite*> sites;
-    for (const char* host : {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
-        owned.append(std::make_shared<Bench::TRoomSite>(host));
-        sites.append(owned.last().get());
-    }
-    const QList<QByteArray> rooms = Bench::TwentyRooms(sites);
-    Maker::SetSiteForTesting(QString::fromLatin1(sites.first()->Url("")));
+    const Bench::TFourSites sites;
+    const QList<QByteArray>& rooms = sites.Rooms;
+    Maker::SetSiteForTesting(QString::fromLatin1(sites.Sites.front()->Url("")));
     const QString dir = Bench::RunDir() + QStringLiteral("/app");
     Bench::WriteChatIni(dir, rooms);
     Paths::SetExecutableDirForTesting(dir);

@@ -139,13 +139,8 @@ int main(int argc, char** argv)
     const QString bin = QCoreApplication::applicationDirPath();
     const QString dir = Bench::RunDir();
 
-    QList<std::shared_ptr<Bench::TRoomSite>> owned;
-    QList<Bench::TRoomSite*> sites;
-    for (const char* host : {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
-        owned.append(std::make_shared<Bench::TRoomSite>(host));
-        sites.append(owned.last().get());
-    }
-    const QList<QByteArray> rooms = Bench::TwentyRooms(sites);
+    const Bench::TFourSites sites;
+    const QList<QByteArray>& rooms = sites.Rooms;
     const QString appDir = dir + QStringLiteral("/app");
     Bench::WriteChatIni(appDir, rooms);
     const QString page = dir + QStringLiteral("/home.html");

@@ -263,12 +263,12 @@ void WriteChatIni(const QString& dir, const QList<QByteArray>& roomUrls)
         conf.WriteRoom("room" + QByteArray::number(i + 1).rightJustified(2, '0'), roomUrls.at(i));
 }
 
-QList<QByteArray> TwentyRooms(const QList<TRoomSite*>& sites)
+TFourSites::TFourSites()
 {
-    QList<QByteArray> urls;
+    for (const char* host : {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"})
+        Sites.push_back(std::make_unique<TRoomSite>(host));
     for (int i = 0; i < 20; ++i)
-        urls.append(sites.at(i % sites.size())->Url("/room/" + QByteArray::number(i + 1)));
-    return urls;
+        Rooms.append(Sites.at(i % Sites.size())->Url("/room/" + QByteArray::number(i + 1)));
 }
 
 } // namespace Bench

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <sys/types.h>
+#include <vector>
 
 namespace Bench {
 
@@ -70,8 +71,13 @@ public:
 QByteArray LoginBody();
 // chat.ini in dir with that user and one room per address, in order.
 void WriteChatIni(const QString& dir, const QList<QByteArray>& roomUrls);
-// Twenty rooms spread over four loopback hosts, so that they make four sites.
-QList<QByteArray> TwentyRooms(const QList<TRoomSite*>& sites);
+// Four room sites on 127.0.0.1 to 127.0.0.4 and twenty rooms spread over them, so that
+// the engine sees four sites.
+struct TFourSites {
+    TFourSites();
+    std::vector<std::unique_ptr<TRoomSite>> Sites;
+    QList<QByteArray> Rooms;
+};
 
 // The X display (under xvfb-run): a pixel of the screen, the top-level window at a point
 // and what a window manager's close box sends.
