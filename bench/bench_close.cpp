@@ -4,14 +4,14 @@
 // bare window letting each view load a blank page before deleting it, which is how Quorvex
 // tears a tab down so that each room sees its page left.
 
+#include "app/homepage.h"
+#include "app/main.h"
+#include "app/maker.h"
 #include "barewindow.h"
 #include "benchkit.h"
-#include "browser.h"
+#include "core/paths.h"
 #include "drive.h"
-#include "homepage.h"
-#include "main.h"
-#include "maker.h"
-#include "paths.h"
+#include "platform/browser.h"
 
 #include <QApplication>
 #include <QTabWidget>

@@ -3,14 +3,14 @@
 // with load(). Both run in this one process, in windows of the same size, in turns;
 // each round starts with the room's earlier page and its engine process gone.
 
+#include "app/homepage.h"
+#include "app/main.h"
+#include "app/maker.h"
+#include "app/manage.h"
 #include "barewindow.h"
 #include "benchkit.h"
-#include "browser.h"
-#include "homepage.h"
-#include "main.h"
-#include "maker.h"
-#include "manage.h"
-#include "paths.h"
+#include "core/paths.h"
+#include "platform/browser.h"
 
 #include <QApplication>
 #include <QPushButton>

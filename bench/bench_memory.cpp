@@ -4,8 +4,8 @@
 // same twenty pages in plain views; again after "关闭所有"; over repeated open/close
 // cycles; under the engine's default process model and under --process-per-site.
 
+#include "app/homepage.h"
 #include "benchkit.h"
-#include "homepage.h"
 
 #include <QCoreApplication>
 #include <QDir>

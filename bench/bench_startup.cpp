@@ -4,8 +4,8 @@
 // same way, in turns, several times; the screen is watched from outside at a point of
 // the page that turns the home page's colour when the page is painted.
 
+#include "app/homepage.h"
 #include "benchkit.h"
-#include "homepage.h"
 
 #include <QCoreApplication>
 #include <QDir>

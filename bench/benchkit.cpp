@@ -1,6 +1,6 @@
 #include "benchkit.h"
 
-#include "conf.h"
+#include "core/conf.h"
 
 #include <httplib.h>
 

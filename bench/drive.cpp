@@ -1,7 +1,7 @@
 #include "drive.h"
 
-#include "browser.h"
-#include "main.h"
+#include "app/main.h"
+#include "platform/browser.h"
 
 #include <QComboBox>
 #include <QTabWidget>

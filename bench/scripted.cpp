@@ -5,11 +5,11 @@
 //                           login panel and answers "opened" when all have loaded, "close"
 //                           is "关闭所有" and answers "closed", "quit" closes the window.
 
-#include "browser.h"
+#include "app/main.h"
 #include "commands.h"
+#include "core/paths.h"
 #include "drive.h"
-#include "main.h"
-#include "paths.h"
+#include "platform/browser.h"
 
 #include <QApplication>
 #include <QIcon>

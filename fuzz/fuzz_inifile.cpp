@@ -1,7 +1,7 @@
 // Arbitrary bytes as chat.ini: reading, listing, writing and deleting must never crash, and
 // must keep the store's promises whatever the file holds.
 
-#include "inifile.h"
+#include "core/inifile.h"
 
 #include <cstddef>
 #include <cstdint>

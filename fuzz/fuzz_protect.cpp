@@ -1,7 +1,7 @@
 // Arbitrary text as a stored password: opening it must never crash nor succeed without the
 // key, and whatever is protected opens again.
 
-#include "protect.h"
+#include "core/protect.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "homepage.h"
+#include "app/homepage.h"
 
-#include "browser.h"
-#include "errors.h"
-#include "maker.h"
-#include "paths.h"
+#include "app/maker.h"
+#include "core/errors.h"
+#include "core/paths.h"
+#include "platform/browser.h"
 
 #include <QCoreApplication>
 #include <QFile>

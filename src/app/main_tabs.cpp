@@ -2,12 +2,12 @@
 // tab menu, and F5 anywhere in the program refreshes the active tab. The home tab (always
 // at position 0) is never closed or refreshed by any of them.
 
-#include "main.h"
+#include "app/main.h"
 
-#include "dialogs.h"
-#include "errors.h"
-#include "manage.h"
-#include "menuaccel.h"
+#include "app/manage.h"
+#include "core/errors.h"
+#include "platform/dialogs.h"
+#include "platform/menuaccel.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "maker.h"
+#include "app/maker.h"
 
 #include <QDesktopServices>
 

@@ -1,7 +1,7 @@
-#include "manage.h"
+#include "app/manage.h"
 
-#include "browser.h"
-#include "cp936.h"
+#include "core/cp936.h"
+#include "platform/browser.h"
 
 #include <QFile>
 #include <QIcon>

@@ -10,7 +10,7 @@
 #include <QTabWidget>
 #include <QWidget>
 
-#include "tray.h"
+#include "platform/tray.h"
 
 class QListWidget;
 class TEmbeddedWB;

@@ -1,6 +1,6 @@
 // Quorvex: logs its user into web chat rooms and keeps each room in a tab.
 
-#include "main.h"
+#include "app/main.h"
 
 #include <QApplication>
 #include <QIcon>

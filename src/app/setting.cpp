@@ -1,11 +1,11 @@
-#include "setting.h"
+#include "app/setting.h"
 
-#include "conf.h"
-#include "cp936.h"
-#include "dialogs.h"
-#include "errors.h"
-#include "paths.h"
-#include "rowheight.h"
+#include "core/conf.h"
+#include "core/cp936.h"
+#include "core/errors.h"
+#include "core/paths.h"
+#include "platform/dialogs.h"
+#include "platform/rowheight.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -1,6 +1,6 @@
-#include "accel.h"
+#include "core/accel.h"
 
-#include "cp936.h"
+#include "core/cp936.h"
 
 #include <array>
 

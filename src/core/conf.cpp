@@ -1,9 +1,9 @@
-#include "conf.h"
+#include "core/conf.h"
 
-#include "cp936.h"
-#include "errors.h"
-#include "inifile.h"
-#include "protect.h"
+#include "core/cp936.h"
+#include "core/errors.h"
+#include "core/inifile.h"
+#include "core/protect.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "inifile.h"
+#include "core/inifile.h"
 
-#include "errors.h"
+#include "core/errors.h"
 
 #include <QFile>
 #include <QLockFile>

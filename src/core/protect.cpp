@@ -1,7 +1,7 @@
-#include "protect.h"
+#include "core/protect.h"
 
-#include "errors.h"
-#include "paths.h"
+#include "core/errors.h"
+#include "core/paths.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "browser.h"
+#include "platform/browser.h"
 
-#include "paths.h"
+#include "core/paths.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -3,7 +3,7 @@
 // user's input mistakes, and the error box for errors that escape a handler. Both are
 // titled with the application title. Tests install a hook so that no box ever blocks.
 
-#include "errors.h"
+#include "core/errors.h"
 
 #include <QString>
 #include <exception>

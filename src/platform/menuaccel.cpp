@@ -1,7 +1,7 @@
-#include "menuaccel.h"
+#include "platform/menuaccel.h"
 
-#include "accel.h"
-#include "cp936.h"
+#include "core/accel.h"
+#include "core/cp936.h"
 
 #include <QAction>
 #include <QEvent>

@@ -1,6 +1,6 @@
-#include "tray.h"
+#include "platform/tray.h"
 
-#include "cp936.h"
+#include "core/cp936.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -1,5 +1,5 @@
-#include "accel.h"
-#include "cp936.h"
+#include "core/accel.h"
+#include "core/cp936.h"
 
 #include <QTest>
 

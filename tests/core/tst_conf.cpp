@@ -1,6 +1,6 @@
-#include "conf.h"
-#include "errors.h"
-#include "protect.h"
+#include "core/conf.h"
+#include "core/errors.h"
+#include "core/protect.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "errors.h"
-#include "inifile.h"
+#include "core/errors.h"
+#include "core/inifile.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -1,6 +1,6 @@
-#include "errors.h"
-#include "paths.h"
-#include "protect.h"
+#include "core/errors.h"
+#include "core/paths.h"
+#include "core/protect.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,11 +3,11 @@
 // maker's site points at a local room server and the page launcher is caught, so nothing
 // leaves the machine and no outside browser starts.
 
-#include "cp936.h"
+#include "app/main.h"
+#include "app/maker.h"
+#include "core/cp936.h"
+#include "core/paths.h"
 #include "guitest.h"
-#include "main.h"
-#include "maker.h"
-#include "paths.h"
 #include "roomserver.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // The browser stand-in on its own: what reaches the server, its events, its profile.
 
-#include "browser.h"
+#include "core/paths.h"
 #include "guitest.h"
-#include "paths.h"
+#include "platform/browser.h"
 #include "roomserver.h"
 
 #include <QPointer>

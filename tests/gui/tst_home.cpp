@@ -4,10 +4,10 @@
 
 #include "formfixture.h"
 
-#include "browser.h"
-#include "conf.h"
-#include "homepage.h"
-#include "manage.h"
+#include "app/homepage.h"
+#include "app/manage.h"
+#include "core/conf.h"
+#include "platform/browser.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -3,10 +3,10 @@
 
 #include "formfixture.h"
 
-#include "browser.h"
-#include "conf.h"
-#include "setting.h"
-#include "tray.h"
+#include "app/setting.h"
+#include "core/conf.h"
+#include "platform/browser.h"
+#include "platform/tray.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,12 +1,12 @@
 // The tab manager seen from outside: what the room server receives, what the tab strip
 // and the tray balloon show.
 
-#include "browser.h"
-#include "cp936.h"
+#include "app/manage.h"
+#include "core/cp936.h"
 #include "guitest.h"
-#include "manage.h"
+#include "platform/browser.h"
+#include "platform/tray.h"
 #include "roomserver.h"
-#include "tray.h"
 
 #include <QLabel>
 #include <QListWidget>

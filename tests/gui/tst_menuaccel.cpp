@@ -1,5 +1,5 @@
 #include "guitest.h"
-#include "menuaccel.h"
+#include "platform/menuaccel.h"
 
 #include <QMainWindow>
 #include <QMenu>

@@ -1,11 +1,11 @@
 // The settings dialog, driven through its real widgets, with chat.ini checked on disk
 // after each click.
 
-#include "conf.h"
-#include "cp936.h"
+#include "app/setting.h"
+#include "core/conf.h"
+#include "core/cp936.h"
+#include "core/paths.h"
 #include "guitest.h"
-#include "paths.h"
-#include "setting.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -2,10 +2,10 @@
 // tab row, the tab menu, and F5 in the browser and in a modal dialog. What closes is read
 // from the strip; what refreshes, from the logins that reach the room server.
 
-#include "browser.h"
+#include "app/manage.h"
+#include "app/setting.h"
 #include "formfixture.h"
-#include "manage.h"
-#include "setting.h"
+#include "platform/browser.h"
 
 #include <QAction>
 #include <QKeyEvent>

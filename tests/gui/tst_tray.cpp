@@ -2,9 +2,9 @@
 // program's own popup, minimise falling back to a normal minimise, the main window shown
 // again, the double-click.
 
-#include "cp936.h"
+#include "core/cp936.h"
 #include "guitest.h"
-#include "tray.h"
+#include "platform/tray.h"
 
 #include <QAction>
 #include <QLabel>

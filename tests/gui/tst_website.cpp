@@ -3,8 +3,8 @@
 
 #include "formfixture.h"
 
-#include "browser.h"
-#include "conf.h"
+#include "core/conf.h"
+#include "platform/browser.h"
 
 #include <QMenuBar>
 #include <QTabWidget>

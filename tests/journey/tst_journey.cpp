@@ -4,9 +4,9 @@
 // so it starts without chat.ini, and every request that would leave the machine goes to a
 // local sink instead.
 
-#include "cp936.h"
+#include "core/cp936.h"
+#include "core/protect.h"
 #include "desktop.h"
-#include "protect.h"
 #include "roomserver.h"
 
 #include <QDir>

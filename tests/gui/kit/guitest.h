@@ -2,7 +2,7 @@
 // Shared set-up of the GUI tests: the browser engine needs shared GL contexts before the
 // application exists; boxes are recorded, never shown.
 
-#include "dialogs.h"
+#include "platform/dialogs.h"
 
 #include <QApplication>
 #include <QList>
