@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 60
 PACKAGES := build-essential cmake pkg-config \
             qt6-base-dev qt6-webengine-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins \
             libsodium-dev libcpp-httplib-dev fonts-wqy-microhei \
-            xvfb xauth xdotool libx11-dev
+            xvfb xauth xdotool libx11-dev dbus-daemon
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)

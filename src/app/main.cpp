@@ -297,6 +297,7 @@ void TForm1::CreateTray()
     Tray->OnMinimizeToTray = [this] {
         TrayMinimizeToTray();
     };
+    connect(Tray, &TCoolTrayIcon::BalloonClicked, this, &TForm1::TrayBalloonClick);
     Tray->SetIconVisible(true);
 }
 
@@ -399,6 +400,15 @@ void TForm1::N2Click()
 void TForm1::TrayDblClick()
 {
     Tray->ShowMainForm();
+}
+
+void TForm1::TrayBalloonClick(QObject* source)
+{
+    Tray->ShowMainForm();
+    // The tab may have been closed, or be on its way out, since its message came.
+    auto* tab = qobject_cast<QWidget*>(source);
+    if (tab && MainPageCtrl->indexOf(tab) >= 0 && !(FManage && FManage->IsClosing(tab)))
+        MainPageCtrl->setCurrentWidget(tab);
 }
 
 void TForm1::N4Click()

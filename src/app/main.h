@@ -85,6 +85,8 @@ public:
     void aboutClick();
     void N2Click();
     void TrayDblClick();
+    // A click on a page message's balloon: the window comes back with that tab active.
+    void TrayBalloonClick(QObject* source);
     void N4Click();
     void TrayMinimizeToTray();
     void StatusBar1Click();

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QListWidget>
 #include <QPointer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -275,10 +276,40 @@ void TManage::DoTitleChange(TEmbeddedWB* sender, const QString& title)
 
 void TManage::DoShowMessage(TEmbeddedWB* sender, const QString& text, const QString& caption)
 {
-    Q_UNUSED(sender);
     Q_UNUSED(caption);
+    ShowPageMessage(sender ? sender->parentWidget() : nullptr, text);
+}
+
+void TManage::ShowPageMessage(QWidget* tab, const QString& text)
+{
     if (!FTray)
         return;
+    const bool ours = tab && FPageControl && FPageControl->indexOf(tab) >= 0;
+    // The name goes first, so the cut to the balloon's length never takes it.
+    const QByteArray source = MessageSource(tab);
+    const QByteArray named = source.isEmpty() ? QByteArray()
+                                              : Cp936::Encode(QStringLiteral("【")) + source +
+                                                    Cp936::Encode(QStringLiteral("】"));
     FTray->ShowBalloonHint(Cp936::Encode(QStringLiteral("消息提示")) + Spaces(26),
-                           Cp936::Encode(text) + '\r', 4, 10);
+                           named + Cp936::Encode(text) + '\r', 4, 10, ours ? tab : nullptr);
+}
+
+QByteArray TManage::MessageSource(QWidget* tab) const
+{
+    if (!tab || !FPageControl || FPageControl->indexOf(tab) < 0)
+        return QByteArray();
+    if (QListWidget* record = LoginRecord(tab)) {
+        if (record->count() > 0)
+            return record->item(0)->data(Qt::UserRole).toByteArray();
+        return QByteArray();
+    }
+    // A page names itself in its title, so the title could pass for any room; its
+    // address it cannot choose.
+    if (auto* browser = tab->findChild<TEmbeddedWB*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QUrl url = browser->url();
+        if (!url.host().isEmpty())
+            return Cp936::Encode(url.port() < 0 ? url.host()
+                                                : url.host() + u':' + QString::number(url.port()));
+    }
+    return Cp936::Encode(FPageControl->tabText(FPageControl->indexOf(tab)).trimmed());
 }

@@ -55,6 +55,12 @@ public:
     TEmbeddedWB* DoNewWindow2(TEmbeddedWB* sender);
     void DoTitleChange(TEmbeddedWB* sender, const QString& title);
     void DoShowMessage(TEmbeddedWB* sender, const QString& text, const QString& caption);
+    // A message raised by the page of a tab, as a balloon that names the tab's room (or
+    // site) and that, clicked, leads back to the tab.
+    void ShowPageMessage(QWidget* tab, const QString& text);
+    // Who raised a tab's messages: a room tab's room name, a web tab's site (host and
+    // port of its page, the caption when the page has none); code page 936.
+    QByteArray MessageSource(QWidget* tab) const;
 
     // The hidden login record of a room tab (nullptr on other tabs): room name, room URL,
     // user name and password, one per line; each line keeps its code-page-936 bytes.

@@ -1,20 +1,24 @@
 #include "platform/tray.h"
 
 #include "core/cp936.h"
+#include "platform/notifier.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 
-// A balloon of our own for desktops without a notification area: a small frameless
-// window in the bottom-right corner of the screen that closes when its time is up.
+// A balloon of our own for desktops without a notification area or service: a small
+// frameless window in the bottom-right corner of the screen that closes when its time is
+// up, or when it is clicked.
 class TBalloonPopup : public QFrame {
 public:
     TBalloonPopup()
@@ -51,9 +55,12 @@ public:
         connect(&FTimer, &QTimer::timeout, this, &QWidget::hide);
     }
 
+    std::function<void()> OnClick;
+
     void Show(const QString& title, const QString& text, const QIcon& icon, int msecs,
-              QScreen* screen)
+              QScreen* screen, bool clickable)
     {
+        setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
         FTitle->setText(title);
         FText->setText(text);
         // Frameless, so the title shows nowhere; it names the window to the desktop.
@@ -67,6 +74,17 @@ public:
         }
         show();
         FTimer.start(msecs);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        QFrame::mouseReleaseEvent(event);
+        if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+            return;
+        hide();
+        if (OnClick)
+            OnClick();
     }
 
 private:
@@ -86,6 +104,7 @@ TCoolTrayIcon::TCoolTrayIcon(QWidget* mainForm)
                 if (reason == QSystemTrayIcon::DoubleClick)
                     DblClick();
             });
+    connect(FTrayIcon, &QSystemTrayIcon::messageClicked, this, &TCoolTrayIcon::BalloonClick);
 }
 
 TCoolTrayIcon::~TCoolTrayIcon()
@@ -135,7 +154,7 @@ bool TCoolTrayIcon::IconVisible() const
 }
 
 void TCoolTrayIcon::ShowBalloonHint(const QByteArray& title, const QByteArray& text, int iconKind,
-                                    int seconds)
+                                    int seconds, QObject* source)
 {
     // Take down what is showing first, so the new balloon replaces it.
     if (FPopup)
@@ -145,6 +164,8 @@ void TCoolTrayIcon::ShowBalloonHint(const QByteArray& title, const QByteArray& t
     FBalloonText = Cp936::Cut(text, 255);
     FBalloonIconKind = iconKind;
     FBalloonMilliseconds = seconds * 1000;
+    FBalloonClickable = source != nullptr;
+    FBalloonSource = source;
     const QString wideTitle = Cp936::Decode(FBalloonTitle);
     const QString wideText = Cp936::Decode(FBalloonText);
 
@@ -173,9 +194,42 @@ void TCoolTrayIcon::ShowBalloonHint(const QByteArray& title, const QByteArray& t
         return;
     }
 
+    // Made on first need: a desktop with a notification area never touches the bus.
+    if (!FNotifier) {
+        FNotifier = new TDesktopNotifier(this);
+        connect(FNotifier, &TDesktopNotifier::Clicked, this, &TCoolTrayIcon::BalloonClicked);
+        connect(FNotifier, &TDesktopNotifier::Failed, this, &TCoolTrayIcon::ShowPopup);
+    }
+    if (FNotifier->IsAvailable()) {
+        QString iconName;
+        QImage image;
+        switch (iconKind) {
+        case 1:
+            iconName = QStringLiteral("dialog-information");
+            break;
+        case 2:
+            iconName = QStringLiteral("dialog-warning");
+            break;
+        case 3:
+            iconName = QStringLiteral("dialog-error");
+            break;
+        case 4:
+            image = FTrayIcon->icon().pixmap(48, 48).toImage();
+            break;
+        default:
+            break;
+        }
+        FNotifier->Show(wideTitle, wideText, iconName, image, FBalloonMilliseconds, source);
+        return;
+    }
+    ShowPopup();
+}
+
+void TCoolTrayIcon::ShowPopup()
+{
     QIcon icon;
     QStyle* style = QApplication::style();
-    switch (iconKind) {
+    switch (FBalloonIconKind) {
     case 1:
         icon = style->standardIcon(QStyle::SP_MessageBoxInformation);
         break;
@@ -191,10 +245,21 @@ void TCoolTrayIcon::ShowBalloonHint(const QByteArray& title, const QByteArray& t
     default:
         break;
     }
-    if (!FPopup)
+    if (!FPopup) {
         FPopup = new TBalloonPopup;
+        FPopup->OnClick = [this] {
+            BalloonClick();
+        };
+    }
     QScreen* screen = FMainForm ? FMainForm->screen() : QGuiApplication::primaryScreen();
-    FPopup->Show(wideTitle, wideText, icon, FBalloonMilliseconds, screen);
+    FPopup->Show(Cp936::Decode(FBalloonTitle), Cp936::Decode(FBalloonText), icon,
+                 FBalloonMilliseconds, screen, FBalloonClickable);
+}
+
+void TCoolTrayIcon::BalloonClick()
+{
+    if (FBalloonClickable)
+        emit BalloonClicked(FBalloonSource.data());
 }
 
 QWidget* TCoolTrayIcon::BalloonPopup() const

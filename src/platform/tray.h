@@ -1,7 +1,8 @@
 #pragma once
 // TCoolTrayIcon: the notification-area icon over QSystemTrayIcon, with its menu,
 // double-click, minimise-to-tray and balloon hints. Where no tray host exists, a balloon
-// is shown by a small in-program popup and minimise-to-tray falls back to a normal
+// goes to the desktop's notification service when the session bus has one, and only
+// otherwise to a small in-program popup; minimise-to-tray then falls back to a normal
 // minimise (a hidden window with no icon could never be brought back).
 
 #include <QByteArray>
@@ -15,6 +16,7 @@ class QMenu;
 class QSystemTrayIcon;
 class QWidget;
 class TBalloonPopup;
+class TDesktopNotifier;
 
 class TCoolTrayIcon : public QObject {
     Q_OBJECT
@@ -39,9 +41,10 @@ public:
 
     // Takes down any balloon showing, then shows this one: title cut to 63 and text to
     // 255 code-page-936 bytes; iconKind 0 none, 1 information, 2 warning, 3 error,
-    // 4 the icon's own picture; seconds is the display time.
-    void ShowBalloonHint(const QByteArray& title, const QByteArray& text, int iconKind,
-                         int seconds);
+    // 4 the icon's own picture; seconds is the display time. A balloon given a source
+    // (the tab whose page raised it, say) can be clicked: BalloonClicked reports it.
+    void ShowBalloonHint(const QByteArray& title, const QByteArray& text, int iconKind, int seconds,
+                         QObject* source = nullptr);
     // The last balloon, as shown (after the cuts).
     QByteArray BalloonTitle() const { return FBalloonTitle; }
     QByteArray BalloonText() const { return FBalloonText; }
@@ -61,11 +64,23 @@ public:
     // The double-click on the icon: OnDblClick, then the menu's default item if any.
     void DblClick();
 
+signals:
+    // The user clicked the balloon showing, wherever it was shown (the icon's balloon,
+    // the desktop's notification, the popup), and it had a source: that source, or
+    // nullptr when it has gone since.
+    void BalloonClicked(QObject* source);
+
 private:
+    void ShowPopup();
+    void BalloonClick();
+
     QPointer<QWidget> FMainForm;
     QSystemTrayIcon* FTrayIcon;
     QPointer<QMenu> FPopupMenu;
     QPointer<TBalloonPopup> FPopup;
+    TDesktopNotifier* FNotifier = nullptr;
+    bool FBalloonClickable = false;
+    QPointer<QObject> FBalloonSource;
     QByteArray FBalloonTitle;
     QByteArray FBalloonText;
     int FBalloonIconKind = 0;

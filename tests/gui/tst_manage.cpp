@@ -440,6 +440,10 @@ private slots:
         }
         QVERIFY(browser);
         QTRY_COMPARE_WITH_TIMEOUT(browser->title(), titleAfter, 20000);
+        // The message names who raised it: the room, or the web page's site.
+        const QByteArray source =
+            room ? QByteArray("hall") : "127.0.0.1:" + QByteArray::number(FServer->Port());
+        text = Gbk(QStringLiteral("【")) + source + Gbk(QStringLiteral("】")) + text;
         QTRY_COMPARE_WITH_TIMEOUT(FTray->BalloonText(), text, 20000);
 
         QByteArray title = Gbk(QStringLiteral("消息提示"));

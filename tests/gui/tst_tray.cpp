@@ -155,6 +155,39 @@ private slots:
         QCOMPARE(FTray->BalloonText(), QByteArray("text"));
     }
 
+    void PopupClickReportsSource_data()
+    {
+        QTest::addColumn<bool>("withSource");
+        QTest::addColumn<bool>("sourceGone");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("with a source") << true << false << true;
+        QTest::newRow("source gone since") << true << true << true;
+        QTest::newRow("without a source") << false << false << false;
+    }
+
+    void PopupClickReportsSource()
+    {
+        QFETCH(bool, withSource);
+        QFETCH(bool, sourceGone);
+        QFETCH(bool, reported);
+        auto source = std::make_unique<QObject>();
+        QList<QObject*> clicks;
+        connect(FTray, &TCoolTrayIcon::BalloonClicked, FTray,
+                [&clicks](QObject* clicked) { clicks.append(clicked); });
+        FTray->ShowBalloonHint("title", "text", 4, 10, withSource ? source.get() : nullptr);
+        QWidget* popup = FTray->BalloonPopup();
+        QVERIFY(popup && popup->isVisible());
+        if (sourceGone)
+            source.reset();
+
+        QTest::mouseClick(popup, Qt::LeftButton);
+
+        QVERIFY(!popup->isVisible());
+        const QList<QObject*> expected =
+            reported ? QList<QObject*>{sourceGone ? nullptr : source.get()} : QList<QObject*>();
+        QCOMPARE(clicks, expected);
+    }
+
     void HintKeeps127Bytes_data()
     {
         QTest::addColumn<QString>("hint");

@@ -111,8 +111,10 @@ private slots:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        // No session bus, so no notification area: the balloon is the program's own popup.
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        // No notification area and no session bus (not even the user's own, which the bus
+        // library would find without an address): the balloon is the program's own popup.
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=/dev/null/no-session-bus"));
         env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
                    QStringLiteral("--proxy-server=http://127.0.0.1:%1").arg(sink.serverPort()));
 

@@ -1,0 +1,275 @@
+#include "platform/notifier.h"
+
+#include <QDBusAbstractInterface>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QVariantMap>
+
+namespace {
+
+const QString Service = QStringLiteral("org.freedesktop.Notifications");
+const QString ObjectPath = QStringLiteral("/org/freedesktop/Notifications");
+constexpr char Interface[] = "org.freedesktop.Notifications";
+const QString AppName = QStringLiteral("Quorvex");
+const QString DefaultAction = QStringLiteral("default");
+// A service that has not answered by then is taken for gone; the balloon shows elsewhere.
+constexpr int CallTimeoutMs = 5000;
+
+// The picture of a notification as the service takes it: raw RGBA rows.
+struct TImageData {
+    int Width = 0;
+    int Height = 0;
+    int RowStride = 0;
+    bool HasAlpha = true;
+    int BitsPerSample = 8;
+    int Channels = 4;
+    QByteArray Data;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const TImageData& image)
+{
+    argument.beginStructure();
+    argument << image.Width << image.Height << image.RowStride << image.HasAlpha
+             << image.BitsPerSample << image.Channels << image.Data;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, TImageData& image)
+{
+    argument.beginStructure();
+    argument >> image.Width >> image.Height >> image.RowStride >> image.HasAlpha >>
+        image.BitsPerSample >> image.Channels >> image.Data;
+    argument.endStructure();
+    return argument;
+}
+
+TImageData ToImageData(const QImage& picture)
+{
+    const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
+    TImageData image;
+    image.Width = rgba.width();
+    image.Height = rgba.height();
+    image.RowStride = int(rgba.bytesPerLine());
+    image.Data = QByteArray(reinterpret_cast<const char*>(rgba.constBits()), rgba.sizeInBytes());
+    return image;
+}
+
+// Line breaks as the service reads them (LF); a trailing break would only add a blank line.
+QString PlainBody(const QString& text)
+{
+    QString body = text;
+    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    body.replace(u'\r', u'\n');
+    while (body.endsWith(u'\n'))
+        body.chop(1);
+    return body;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TImageData)
+
+// The service's two signals, as Qt signals of our own.
+class TNotificationsProxy : public QDBusAbstractInterface {
+    Q_OBJECT
+public:
+    TNotificationsProxy(const QDBusConnection& bus, QObject* parent)
+        : QDBusAbstractInterface(Service, ObjectPath, Interface, bus, parent)
+    {
+        setTimeout(CallTimeoutMs);
+    }
+
+signals:
+    void ActionInvoked(uint id, const QString& actionKey);
+    void NotificationClosed(uint id, uint reason);
+};
+
+TDesktopNotifier::TDesktopNotifier(QObject* parent)
+    : QObject(parent)
+{
+    qDBusRegisterMetaType<TImageData>();
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    FProxy = new TNotificationsProxy(bus, this);
+    connect(FProxy, &TNotificationsProxy::ActionInvoked, this, &TDesktopNotifier::ActionInvoked);
+    connect(FProxy, &TNotificationsProxy::NotificationClosed, this,
+            &TDesktopNotifier::NotificationClosed);
+    FWatcher =
+        new QDBusServiceWatcher(Service, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(FWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) {
+                OwnerChanged(newOwner);
+            });
+}
+
+TDesktopNotifier::~TDesktopNotifier() = default;
+
+bool TDesktopNotifier::IsAvailable()
+{
+    if (!FProxy || FRefused)
+        return false;
+    QDBusConnectionInterface* bus = FProxy->connection().interface();
+    if (!bus)
+        return false;
+    if (!FRegistered)
+        FRegistered = bus->isServiceRegistered(Service).value();
+    if (*FRegistered)
+        return true;
+    if (!FActivatable)
+        FActivatable = bus->activatableServiceNames().value().contains(Service);
+    return *FActivatable;
+}
+
+void TDesktopNotifier::Show(const QString& title, const QString& text, const QString& iconName,
+                            const QImage& image, int msecs, QObject* source)
+{
+    if (!FProxy)
+        return;
+    TRequest request;
+    request.Title = title;
+    request.Text = text;
+    request.IconName = iconName;
+    request.Image = image;
+    request.Msecs = msecs;
+    request.Clickable = source != nullptr;
+    request.Source = source;
+    // A request still waiting is replaced: it would only be replaced on the desktop.
+    FWaiting = std::move(request);
+    Pump();
+}
+
+void TDesktopNotifier::Pump()
+{
+    if (FBusy || !FWaiting)
+        return;
+    if (!FCapabilities) {
+        AskCapabilities();
+        return;
+    }
+    TRequest request = std::move(*FWaiting);
+    FWaiting.reset();
+    SendNotify(request);
+}
+
+void TDesktopNotifier::AskCapabilities()
+{
+    FBusy = true;
+    auto* call =
+        new QDBusPendingCallWatcher(FProxy->asyncCall(QStringLiteral("GetCapabilities")), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this,
+            [this, generation = FGeneration](QDBusPendingCallWatcher* finished) {
+                CapabilitiesArrived(finished, generation);
+            });
+}
+
+void TDesktopNotifier::CapabilitiesArrived(QDBusPendingCallWatcher* call, int generation)
+{
+    call->deleteLater();
+    FBusy = false;
+    if (generation != FGeneration) {
+        Pump();
+        return;
+    }
+    const QDBusPendingReply<QStringList> reply = *call;
+    if (reply.isError()) {
+        Refuse();
+        return;
+    }
+    FCapabilities = reply.value();
+    Pump();
+}
+
+void TDesktopNotifier::SendNotify(const TRequest& request)
+{
+    QString body = PlainBody(request.Text);
+    // Page texts are never markup to us, whatever the service would make of them.
+    if (FCapabilities->contains(QStringLiteral("body-markup")))
+        body = body.toHtmlEscaped();
+    QStringList actions;
+    if (request.Clickable)
+        actions << DefaultAction << QStringLiteral("显示");
+    QVariantMap hints;
+    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("quorvex"));
+    if (!request.Image.isNull())
+        hints.insert(QStringLiteral("image-data"), QVariant::fromValue(ToImageData(request.Image)));
+
+    FBusy = true;
+    const QDBusPendingCall pending =
+        FProxy->asyncCall(QStringLiteral("Notify"), AppName, FId, request.IconName, request.Title,
+                          body, actions, hints, request.Msecs);
+    auto* call = new QDBusPendingCallWatcher(pending, this);
+    connect(call, &QDBusPendingCallWatcher::finished, this,
+            [this, request, generation = FGeneration](QDBusPendingCallWatcher* finished) {
+                NotifyAnswered(finished, request, generation);
+            });
+}
+
+void TDesktopNotifier::NotifyAnswered(QDBusPendingCallWatcher* call, const TRequest& request,
+                                      int generation)
+{
+    call->deleteLater();
+    FBusy = false;
+    if (generation != FGeneration) {
+        Pump();
+        return;
+    }
+    const QDBusPendingReply<uint> reply = *call;
+    if (reply.isError()) {
+        Refuse();
+        return;
+    }
+    FId = reply.value();
+    FClickable = request.Clickable;
+    FSource = request.Source;
+    Pump();
+}
+
+void TDesktopNotifier::Refuse()
+{
+    // Until the service changes hands, balloons go elsewhere at once instead of waiting
+    // on a service that fails them.
+    FRefused = true;
+    FWaiting.reset();
+    FId = 0;
+    FClickable = false;
+    FSource = nullptr;
+    emit Failed();
+}
+
+void TDesktopNotifier::ActionInvoked(uint id, const QString& actionKey)
+{
+    if (id == 0 || id != FId || !FClickable || actionKey != DefaultAction)
+        return;
+    emit Clicked(FSource.data());
+}
+
+void TDesktopNotifier::NotificationClosed(uint id, uint reason)
+{
+    Q_UNUSED(reason);
+    if (id == 0 || id != FId)
+        return;
+    FId = 0;
+    FClickable = false;
+    FSource = nullptr;
+}
+
+void TDesktopNotifier::OwnerChanged(const QString& newOwner)
+{
+    // A new service knows nothing of what the old one showed.
+    ++FGeneration;
+    FRegistered = !newOwner.isEmpty();
+    FRefused = false;
+    FCapabilities.reset();
+    FId = 0;
+    FClickable = false;
+    FSource = nullptr;
+}
+
+#include "notifier.moc"

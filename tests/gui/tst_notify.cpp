@@ -1,0 +1,582 @@
+// Page messages on a desktop with no notification area but with a notification service,
+// as the service sees them: run on a private session bus (dbus-run-session), where this
+// test owns org.freedesktop.Notifications on a connection of its own. The message names
+// its room or site; a click on it, wherever it was shown, brings back the window with
+// that tab active; the in-program popup stays the last fallback.
+
+#include "formfixture.h"
+
+#include "app/manage.h"
+#include "platform/browser.h"
+#include "platform/notifier.h"
+#include "platform/tray.h"
+
+#include <QComboBox>
+#include <QDBusAbstractInterface>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QLabel>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QWebEnginePage>
+
+namespace {
+
+const QString Service = QStringLiteral("org.freedesktop.Notifications");
+const QString ObjectPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString Interface = QStringLiteral("org.freedesktop.Notifications");
+constexpr int Patience = 20000;
+
+QByteArray Gbk(const QString& text)
+{
+    return Cp936::Encode(text);
+}
+
+QByteArray Page(const QString& script = QString())
+{
+    QString html = QStringLiteral("<html><head><title>Room</title></head><body>in");
+    if (!script.isEmpty())
+        html += QStringLiteral("<script>%1</script>").arg(script);
+    return Gbk(html + QStringLiteral("</body></html>"));
+}
+
+QString MessageTitle()
+{
+    return QStringLiteral("消息提示") + QString(26, u' ');
+}
+
+QPixmap RedPixmap()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::red);
+    return pixmap;
+}
+
+QWidget* VisiblePopup(TCoolTrayIcon* tray)
+{
+    QWidget* popup = tray->BalloonPopup();
+    return popup && popup->isVisible() ? popup : nullptr;
+}
+
+} // namespace
+
+// A notification service as small as the desktop's: it records what it is asked,
+// answers with ids of its own, and can refuse or hold its answers.
+class TNotificationService : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct TCall {
+        QString AppName;
+        uint ReplacesId = 0;
+        QString AppIcon;
+        QString Summary;
+        QString Body;
+        QStringList Actions;
+        QVariantMap Hints;
+        int Timeout = 0;
+        uint Id = 0;
+    };
+
+    QList<TCall> Calls;
+    int Attempts = 0;
+    QStringList Capabilities{QStringLiteral("body"), QStringLiteral("actions")};
+    bool Refuse = false;
+    bool Hold = false;
+
+    void Reset()
+    {
+        Calls.clear();
+        Attempts = 0;
+        Capabilities = {QStringLiteral("body"), QStringLiteral("actions")};
+        Refuse = false;
+        Hold = false;
+        FHeld.clear();
+    }
+
+    // Answers the calls held so far, on the connection each came in on.
+    void Answer()
+    {
+        const QList<THeld> held = FHeld;
+        FHeld.clear();
+        for (const THeld& call : held)
+            QDBusConnection(call.Connection).send(call.Message.createReply(call.Id));
+    }
+
+public slots:
+    uint Notify(const QString& appName, uint replacesId, const QString& appIcon,
+                const QString& summary, const QString& body, const QStringList& actions,
+                const QVariantMap& hints, int timeout)
+    {
+        ++Attempts;
+        if (Refuse) {
+            sendErrorReply(QDBusError::Failed, QStringLiteral("not now"));
+            return 0;
+        }
+        const uint id = replacesId != 0 ? replacesId : ++FLastId;
+        Calls.append({appName, replacesId, appIcon, summary, body, actions, hints, timeout, id});
+        if (Hold) {
+            setDelayedReply(true);
+            FHeld.append({message(), connection().name(), id});
+        }
+        return id;
+    }
+
+    QStringList GetCapabilities() { return Capabilities; }
+
+    QString GetServerInformation(QString& vendor, QString& version, QString& specVersion)
+    {
+        vendor = QStringLiteral("Quorvex tests");
+        version = QStringLiteral("1");
+        specVersion = QStringLiteral("1.2");
+        return QStringLiteral("test-notifications");
+    }
+
+    void CloseNotification(uint id) { Q_UNUSED(id); }
+
+private:
+    struct THeld {
+        QDBusMessage Message;
+        QString Connection;
+        uint Id = 0;
+    };
+    uint FLastId = 0;
+    QList<THeld> FHeld;
+};
+
+// What the program's own connection hears of the service's clicks: a signal sent after
+// another one arrives after it, so its arrival says the first has been handled.
+class TActionProbe : public QDBusAbstractInterface {
+    Q_OBJECT
+public:
+    explicit TActionProbe(QObject* parent)
+        : QDBusAbstractInterface(Service, ObjectPath, "org.freedesktop.Notifications",
+                                 QDBusConnection::sessionBus(), parent)
+    {
+    }
+
+signals:
+    void ActionInvoked(uint id, const QString& actionKey);
+};
+
+class TestNotify : public QObject {
+    Q_OBJECT
+
+private:
+    QDBusConnection FBus{QStringLiteral("unset")};
+    TNotificationService FService;
+
+    // The service says the user clicked (or closed) notification id. A targeted signal
+    // goes to the program's connection only, as the desktop's services send it.
+    void Emit(const QString& name, const QVariantList& arguments, bool targeted = true)
+    {
+        QDBusMessage signal =
+            targeted ? QDBusMessage::createTargetedSignal(
+                           QDBusConnection::sessionBus().baseService(), ObjectPath, Interface, name)
+                     : QDBusMessage::createSignal(ObjectPath, Interface, name);
+        signal.setArguments(arguments);
+        QVERIFY(FBus.send(signal));
+    }
+
+    // Returns once the program has heard every signal the service sent before.
+    void Settle()
+    {
+        TActionProbe probe(nullptr);
+        bool heard = false;
+        connect(&probe, &TActionProbe::ActionInvoked, &probe,
+                [&heard](uint id, const QString& key) {
+                    if (id == 0 && key == QStringLiteral("settle"))
+                        heard = true;
+                });
+        Emit(QStringLiteral("ActionInvoked"), {0u, QStringLiteral("settle")});
+        QTRY_VERIFY_WITH_TIMEOUT(heard, Patience);
+    }
+
+    // The notification showing, once the program knows its id.
+    static bool KnowsId(TForm1* form, uint id)
+    {
+        auto* notifier = form->Tray->findChild<TDesktopNotifier*>();
+        return notifier && QTest::qWaitFor([&] { return notifier->CurrentId() == id; }, Patience);
+    }
+
+    static QWidget* OpenRoom(TFormFixture& f, const QString& name, const QByteArray& path)
+    {
+        f.Form->Manage()->OpenRoom(Gbk(name), f.Server.Url(path), "user", "pw");
+        return f.Form->MainPageCtrl->currentWidget();
+    }
+
+    // The window sent away, the home tab showing.
+    static void SendAway(TForm1* form, bool hide)
+    {
+        form->MainPageCtrl->setCurrentIndex(0);
+        if (hide)
+            form->hide();
+        else
+            form->showMinimized();
+        QVERIFY(hide ? !form->isVisible() : form->isMinimized());
+    }
+
+    void WithdrawService()
+    {
+        FBus.unregisterService(Service);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !QDBusConnection::sessionBus().interface()->isServiceRegistered(Service).value(),
+            Patience);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "run under dbus-run-session");
+        FBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                             QStringLiteral("notification-service"));
+        QVERIFY(FBus.isConnected());
+        QVERIFY(FBus.registerObject(ObjectPath, &FService, QDBusConnection::ExportAllSlots));
+    }
+
+    void init()
+    {
+        FService.Reset();
+        QVERIFY(FBus.registerService(Service));
+    }
+
+    void cleanup() { WithdrawService(); }
+
+    void cleanupTestCase() { QDBusConnection::disconnectFromBus(FBus.name()); }
+
+    // The login from the panel; the room's alert goes to the service, named by the room.
+    void RoomMessageReachesService()
+    {
+        TFormFixture f;
+        f.Server.SetPage("/room", Page(QStringLiteral("alert('欢迎光临')")));
+        f.WriteIni({"[system]", "tray=0", "[username]", "[room]",
+                    QStringLiteral("测试聊天室=") + QString::fromLatin1(f.Server.Url("/room")),
+                    "[website]"});
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        form->NameList->setEditText(QStringLiteral("张三"));
+        QTest::mouseClick(form->LoginBtn, Qt::LeftButton);
+
+        QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
+        const TNotificationService::TCall call = FService.Calls.first();
+        QCOMPARE(call.AppName, QStringLiteral("Quorvex"));
+        QCOMPARE(call.ReplacesId, 0u);
+        QCOMPARE(call.Summary, MessageTitle());
+        QCOMPARE(call.Body, QStringLiteral("【测试聊天室】欢迎光临"));
+        QVERIFY(call.Actions.contains(QStringLiteral("default")));
+        QCOMPARE(call.Timeout, 10000);
+        // The program's own picture goes along, as the balloon's icon kind 4 asks.
+        QVERIFY(call.Hints.contains(QStringLiteral("image-data")));
+        // The balloon as the program keeps it, and no popup besides.
+        QCOMPARE(form->Tray->BalloonText(), Gbk(QStringLiteral("【测试聊天室】欢迎光临\r")));
+        QVERIFY(!VisiblePopup(form->Tray));
+        QVERIFY(f.Boxes.Boxes.isEmpty());
+    }
+
+    void ClickMakesThatTabActive_data()
+    {
+        QTest::addColumn<bool>("hide");
+        QTest::addColumn<bool>("targeted");
+        QTest::newRow("minimised, signal to the program") << false << true;
+        QTest::newRow("hidden, signal to the program") << true << true;
+        QTest::newRow("minimised, signal to all") << false << false;
+        QTest::newRow("hidden, signal to all") << true << false;
+    }
+
+    void ClickMakesThatTabActive()
+    {
+        QFETCH(bool, hide);
+        QFETCH(bool, targeted);
+        TFormFixture f;
+        f.Server.SetPage("/loud", Page(QStringLiteral("alert('hello')")));
+        f.Server.SetPage("/quiet", Page());
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        QWidget* loud = OpenRoom(f, QStringLiteral("大厅"), "/loud");
+        QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
+        QWidget* quiet = OpenRoom(f, QStringLiteral("小屋"), "/quiet");
+        QCOMPARE(form->MainPageCtrl->currentWidget(), quiet);
+        const uint id = FService.Calls.first().Id;
+        QVERIFY(KnowsId(form, id));
+        SendAway(form, hide);
+
+        Emit(QStringLiteral("ActionInvoked"), {id, QStringLiteral("default")}, targeted);
+
+        QTRY_COMPARE_WITH_TIMEOUT(form->MainPageCtrl->currentWidget(), loud, Patience);
+        QVERIFY(form->isVisible());
+        QVERIFY(!form->isMinimized());
+        QCOMPARE(form->MainPageCtrl->count(), 3);
+    }
+
+    // The tab is gone by the time of the click: the window comes back, nothing else.
+    void ClickAfterTabClosedShowsWindow()
+    {
+        TFormFixture f;
+        f.Server.SetPage("/loud", Page(QStringLiteral("alert('hello')")));
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        QWidget* loud = OpenRoom(f, QStringLiteral("大厅"), "/loud");
+        QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
+        const uint id = FService.Calls.first().Id;
+        QVERIFY(KnowsId(form, id));
+        form->Manage()->ClosePage(loud);
+        QCOMPARE(form->MainPageCtrl->count(), 1);
+        SendAway(form, true);
+
+        Emit(QStringLiteral("ActionInvoked"), {id, QStringLiteral("default")});
+
+        QTRY_VERIFY_WITH_TIMEOUT(form->isVisible(), Patience);
+        QCOMPARE(form->MainPageCtrl->count(), 1);
+        QCOMPARE(form->MainPageCtrl->currentIndex(), 0);
+    }
+
+    void ClickThatIsNotOnTheShowingOneDoesNothing_data()
+    {
+        QTest::addColumn<bool>("closedFirst"); // the service closed the one showing first
+        QTest::addColumn<int>("idOffset");     // from the id of the notification showing
+        QTest::addColumn<QString>("action");
+        QTest::newRow("closed by the service") << true << 0 << "default";
+        QTest::newRow("another notification's") << false << 1 << "default";
+        QTest::newRow("another action") << false << 0 << "other";
+    }
+
+    void ClickThatIsNotOnTheShowingOneDoesNothing()
+    {
+        QFETCH(bool, closedFirst);
+        QFETCH(int, idOffset);
+        QFETCH(QString, action);
+        TFormFixture f;
+        f.Server.SetPage("/loud", Page(QStringLiteral("alert('hello')")));
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        OpenRoom(f, QStringLiteral("大厅"), "/loud");
+        QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
+        const uint id = FService.Calls.first().Id;
+        QVERIFY(KnowsId(form, id));
+        SendAway(form, true);
+
+        if (closedFirst)
+            Emit(QStringLiteral("NotificationClosed"), {id, 2u});
+        Emit(QStringLiteral("ActionInvoked"), {uint(id + idOffset), action});
+        Settle();
+
+        QVERIFY(!form->isVisible());
+        QCOMPARE(form->MainPageCtrl->currentIndex(), 0);
+    }
+
+    // A second message replaces the first on the desktop, and its click leads to its tab.
+    void SecondMessageReplacesFirst()
+    {
+        TFormFixture f;
+        f.Server.SetPage("/one", Page(QStringLiteral("alert('one')")));
+        f.Server.SetPage("/two", Page(QStringLiteral("alert('two')")));
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        OpenRoom(f, QStringLiteral("大厅"), "/one");
+        QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
+        const uint id = FService.Calls.first().Id;
+        QVERIFY(KnowsId(form, id));
+        QWidget* second = OpenRoom(f, QStringLiteral("小屋"), "/two");
+        QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 2, Patience);
+        QCOMPARE(FService.Calls.at(1).ReplacesId, id);
+        QCOMPARE(FService.Calls.at(1).Body, QStringLiteral("【小屋】two"));
+        // The service answered the second call before it sent the click below, and the
+        // program hears its connection in order.
+        SendAway(form, true);
+
+        Emit(QStringLiteral("ActionInvoked"), {id, QStringLiteral("default")});
+
+        QTRY_COMPARE_WITH_TIMEOUT(form->MainPageCtrl->currentWidget(), second, Patience);
+        QVERIFY(form->isVisible());
+    }
+
+    // A web tab is named by its site, which its page cannot choose as it can its title.
+    void WebTabMessageNamesSite()
+    {
+        TFormFixture f;
+        f.Server.SetPage("/site", Page(QStringLiteral("document.title = '大厅'; alert('hi')")));
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        QVERIFY(form->Manage()->OpenUrl(f.Server.Url("/site")));
+        QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
+        QCOMPARE(FService.Calls.first().Body,
+                 QStringLiteral("【127.0.0.1:%1】hi").arg(f.Server.Port()));
+    }
+
+    void BodyIsPlainText_data()
+    {
+        QTest::addColumn<QStringList>("capabilities");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("service reads markup")
+            << QStringList{"body", "body-markup", "actions"}
+            << QStringLiteral("【大厅】&lt;b&gt;x&lt;/b&gt; &amp; y\nnext");
+        QTest::newRow("service reads text")
+            << QStringList{"body", "actions"} << QStringLiteral("【大厅】<b>x</b> & y\nnext");
+    }
+
+    void BodyIsPlainText()
+    {
+        QFETCH(QStringList, capabilities);
+        QFETCH(QString, body);
+        FService.Capabilities = capabilities;
+        TFormFixture f;
+        f.Server.SetPage("/room", Page(QStringLiteral("alert('<b>x</b> & y\\r\\nnext')")));
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        OpenRoom(f, QStringLiteral("大厅"), "/room");
+        QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
+        QCOMPARE(FService.Calls.first().Body, body);
+    }
+
+    // A page that raises messages in a burst while the service is busy: the service is
+    // asked again once, with the newest, not once per message.
+    void BurstWaitsForTheService()
+    {
+        TFormFixture f;
+        f.Server.SetPage("/room", Page(QStringLiteral("alert('m0')")));
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        FService.Hold = true;
+        QWidget* room = OpenRoom(f, QStringLiteral("大厅"), "/room");
+        QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
+        auto* browser = room->findChild<TEmbeddedWB*>();
+        QVERIFY(browser);
+        browser->page()->runJavaScript(
+            QStringLiteral("for (let i = 1; i <= 20; ++i) alert('m' + i);"));
+        QTRY_COMPARE_WITH_TIMEOUT(form->Tray->BalloonText(), Gbk(QStringLiteral("【大厅】m20\r")),
+                                  Patience);
+        QCOMPARE(FService.Calls.size(), 1);
+
+        FService.Hold = false;
+        FService.Answer();
+        QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 2, Patience);
+        QCOMPARE(FService.Calls.at(1).Body, QStringLiteral("【大厅】m20"));
+        // Nothing else was waiting: the next message is the next call.
+        browser->page()->runJavaScript(QStringLiteral("alert('last')"));
+        QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 3, Patience);
+        QCOMPARE(FService.Calls.at(2).Body, QStringLiteral("【大厅】last"));
+    }
+
+    void FallbackPopupLeadsToTab_data()
+    {
+        QTest::addColumn<bool>("refuse"); // the service refuses; otherwise there is none
+        QTest::addColumn<bool>("byTray"); // the icon's balloon reports the click
+        QTest::newRow("service refuses, popup clicked") << true << false;
+        QTest::newRow("no service, popup clicked") << false << false;
+        QTest::newRow("no service, icon balloon clicked") << false << true;
+    }
+
+    void FallbackPopupLeadsToTab()
+    {
+        QFETCH(bool, refuse);
+        QFETCH(bool, byTray);
+        FService.Refuse = refuse;
+        if (!refuse)
+            WithdrawService();
+        TFormFixture f;
+        f.Server.SetPage("/loud", Page(QStringLiteral("alert('hello')")));
+        f.Server.SetPage("/quiet", Page());
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        QWidget* loud = OpenRoom(f, QStringLiteral("大厅"), "/loud");
+        QTRY_VERIFY_WITH_TIMEOUT(VisiblePopup(form->Tray), Patience);
+        QWidget* popup = VisiblePopup(form->Tray);
+        QCOMPARE(popup->findChild<QLabel*>(QStringLiteral("BalloonTitle"))->text(), MessageTitle());
+        QCOMPARE(popup->findChild<QLabel*>(QStringLiteral("BalloonText"))->text(),
+                 QStringLiteral("【大厅】hello\r"));
+        QCOMPARE(FService.Attempts, refuse ? 1 : 0);
+        OpenRoom(f, QStringLiteral("小屋"), "/quiet");
+        SendAway(form, false);
+
+        if (byTray) {
+            auto* icon = form->Tray->findChild<QSystemTrayIcon*>();
+            QVERIFY(icon);
+            emit icon->messageClicked();
+        } else {
+            QTest::mouseClick(popup, Qt::LeftButton);
+            QVERIFY(!popup->isVisible());
+        }
+
+        QCOMPARE(form->MainPageCtrl->currentWidget(), loud);
+        QVERIFY(form->isVisible());
+        QVERIFY(!form->isMinimized());
+        // A service that refused is not asked again while it stays the same.
+        QCOMPARE(FService.Attempts, refuse ? 1 : 0);
+    }
+
+    // The "about" balloon goes the same way, without a click to offer.
+    void AboutOffersNoClick()
+    {
+        TFormFixture f;
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        form->aboutClick();
+        QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
+        QCOMPARE(FService.Calls.first().Summary, QStringLiteral("关于软件"));
+        QVERIFY(FService.Calls.first().Actions.isEmpty());
+        const uint id = FService.Calls.first().Id;
+        QVERIFY(KnowsId(form, id));
+        SendAway(form, true);
+        Emit(QStringLiteral("ActionInvoked"), {id, QStringLiteral("default")});
+        Settle();
+        QVERIFY(!form->isVisible());
+    }
+
+    void IconKinds_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("appIcon");
+        QTest::addColumn<bool>("picture");
+        QTest::newRow("none") << 0 << "" << false;
+        QTest::newRow("information") << 1 << "dialog-information" << false;
+        QTest::newRow("warning") << 2 << "dialog-warning" << false;
+        QTest::newRow("error") << 3 << "dialog-error" << false;
+        QTest::newRow("the icon's own") << 4 << "" << true;
+    }
+
+    void IconKinds()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, appIcon);
+        QFETCH(bool, picture);
+        QWidget form;
+        auto* tray = new TCoolTrayIcon(&form);
+        tray->SetIcon(QIcon(RedPixmap()));
+        tray->SetIconVisible(true);
+        tray->ShowBalloonHint("title", "text", kind, 3);
+
+        QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
+        const TNotificationService::TCall call = FService.Calls.first();
+        QCOMPARE(call.AppIcon, appIcon);
+        QCOMPARE(call.Timeout, 3000);
+        QCOMPARE(call.Hints.contains(QStringLiteral("image-data")), picture);
+        if (!picture)
+            return;
+        // (iiibiiay): width, height, row stride, alpha, bits per sample, channels, RGBA.
+        const auto image = call.Hints.value(QStringLiteral("image-data")).value<QDBusArgument>();
+        int width = 0, height = 0, stride = 0, bits = 0, channels = 0;
+        bool alpha = false;
+        QByteArray data;
+        image.beginStructure();
+        image >> width >> height >> stride >> alpha >> bits >> channels >> data;
+        image.endStructure();
+        QVERIFY(width > 0 && height > 0);
+        QCOMPARE(bits, 8);
+        QCOMPARE(channels, 4);
+        QVERIFY(alpha);
+        QCOMPARE(data.size(), qsizetype(stride) * height);
+        const qsizetype centre = qsizetype(stride) * (height / 2) + (width / 2) * 4;
+        QCOMPARE(quint8(data.at(centre)), quint8(255));   // red
+        QCOMPARE(quint8(data.at(centre + 1)), quint8(0)); // green
+        QCOMPARE(quint8(data.at(centre + 2)), quint8(0)); // blue
+        QCOMPARE(quint8(data.at(centre + 3)), quint8(255));
+    }
+};
+
+QUORVEX_GUI_TEST_MAIN(TestNotify)
+#include "tst_notify.moc"
