@@ -235,10 +235,11 @@ private slots:
         }
         const QString lockPath = path + ".lock";
         QVERIFY(WriteFile(lockPath, lock));
-        // Dated a day ahead: a lock that no age could ever make stale.
-        const struct timeval ahead[2] = {{::time(nullptr) + 86400, 0},
-                                         {::time(nullptr) + 86400, 0}};
-        QCOMPARE(::utimes(QFile::encodeName(lockPath).constData(), ahead), 0);
+        // Dated a little ahead, so that no age-based guess could call it stale in the first
+        // half minute either.
+        const time_t ahead = ::time(nullptr) + 15;
+        const struct timeval times[2] = {{ahead, 0}, {ahead, 0}};
+        QCOMPARE(::utimes(QFile::encodeName(lockPath).constData(), times), 0);
 
         TIniFile ini(path);
         ini.WriteString("s", "j", "2");
