@@ -445,7 +445,7 @@ private slots:
             QFAIL(qPrintable("refused as: " + e.Message()));
         }
         QCOMPARE(ReadAll(path), before);
-        QCOMPARE(TIniText::Check("room", key, value) != TIniFault::None, true);
+        QVERIFY(TIniText::Check("room", key, value) != TIniFault::None);
     }
 
     // Names that only look odd are stored and read back: a "]" or letter that is the second
