@@ -12,7 +12,6 @@
 #include <climits>
 #include <fcntl.h>
 #include <optional>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
