@@ -7,6 +7,7 @@
 #include "core/conf.h"
 #include "core/cp936.h"
 #include "core/errors.h"
+#include "core/iniencoding.h"
 #include "core/paths.h"
 #include "platform/browser.h"
 #include "platform/dialogs.h"
@@ -307,6 +308,9 @@ void TForm1::FormCreate()
         InstallMsgHandler();
         FIniPath = Paths::IniPath();
         FConf = std::make_unique<TConf>(FIniPath);
+        // A file saved as UTF-8 or UTF-16 reads as garbage: say so once, change nothing.
+        if (const QString warning = IniEncoding::Warning(FIniPath); !warning.isEmpty())
+            Dialogs::ShowMessage(warning);
         // One main window per program, so one expression.
         delete WebsiteRegExpr;
         WebsiteRegExpr = new QRegularExpression;

@@ -26,10 +26,9 @@ int HotkeyIndex(char c)
 template <typename F> void ForEachOwnChar(const QByteArray& caption, bool dbcs, F f)
 {
     for (qsizetype i = 0; i < caption.size();) {
-        const auto b = static_cast<unsigned char>(caption.at(i));
-        if (dbcs && Cp936::IsLeadByte(b)) {
+        if (dbcs && Cp936::CharLength(caption, i) == 2) {
             i += 2;
-        } else if (b == '&' && i + 1 < caption.size() && caption.at(i + 1) == '&') {
+        } else if (caption.at(i) == '&' && i + 1 < caption.size() && caption.at(i + 1) == '&') {
             i += 2;
         } else {
             f(i);
@@ -40,8 +39,8 @@ template <typename F> void ForEachOwnChar(const QByteArray& caption, bool dbcs, 
 
 bool HasDoubleByteChar(const QByteArray& caption)
 {
-    for (const char c : caption)
-        if (Cp936::IsLeadByte(static_cast<unsigned char>(c)))
+    for (qsizetype i = 0; i < caption.size(); i += Cp936::CharLength(caption, i))
+        if (Cp936::CharLength(caption, i) == 2)
             return true;
     return false;
 }
@@ -162,10 +161,9 @@ private:
 qsizetype HotkeyMarkPos(const QByteArray& caption, bool doubleByteCodePage)
 {
     for (qsizetype i = 0; i < caption.size();) {
-        const auto b = static_cast<unsigned char>(caption.at(i));
-        if (doubleByteCodePage && Cp936::IsLeadByte(b)) {
+        if (doubleByteCodePage && Cp936::CharLength(caption, i) == 2) {
             i += 2;
-        } else if (b == '&') {
+        } else if (caption.at(i) == '&') {
             if (i + 1 >= caption.size())
                 return -1; // a final "&" marks nothing
             if (caption.at(i + 1) != '&')

@@ -2,6 +2,7 @@
 
 #include "core/cp936.h"
 #include "core/errors.h"
+#include "core/filewrite.h"
 #include "core/inifile.h"
 #include "core/protect.h"
 
@@ -51,22 +52,6 @@ QByteArray DefaultFile()
     return bytes;
 }
 
-bool WriteAll(int fd, const QByteArray& bytes)
-{
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        left -= n;
-    }
-    return true;
-}
-
 [[noreturn]] void CannotCreate(const QString& path, int error)
 {
     throw EFCreateError(QFileInfo(path).isAbsolute() ? path : QFileInfo(path).absoluteFilePath(),
@@ -93,7 +78,7 @@ void WriteDefaultFile(const QString& path)
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         CannotCreate(path, errno);
-    const bool written = WriteAll(fd, DefaultFile()) && ::fsync(fd) == 0;
+    const bool written = FileWrite::WriteAndSync(fd, DefaultFile());
     const int writeError = errno;
     ::close(fd);
     if (!written) {
@@ -113,7 +98,7 @@ void WriteDefaultFile(const QString& path)
             return;
         CannotCreate(path, errno);
     }
-    const bool done = WriteAll(direct, DefaultFile());
+    const bool done = FileWrite::WriteAll(direct, DefaultFile());
     const int directError = errno;
     ::close(direct);
     if (!done) {
@@ -137,13 +122,9 @@ TConf::~TConf() = default;
 
 void TConf::WriteUser(const QByteArray& userName, const QByteArray& password)
 {
-    QByteArray value;
-    try {
-        value = Protection::Protect(password);
-    } catch (const EQuorvexError&) {
-        // Without a usable key the password is not written at all, rather than in the clear.
-        throw EIniFileException(FIni->FileName());
-    }
+    // Without a usable key the password is not written at all, rather than in the clear; the
+    // error names the key file and what is wrong with it.
+    const QByteArray value = Protection::Protect(password);
     // A value longer than a read takes could never be opened again.
     if (value.size() > TIniText::ValueBufferSize - 1)
         throw EIniFileException(FIni->FileName());
@@ -173,8 +154,21 @@ void TConf::DeleteRoom(const QByteArray& roomName)
 QByteArray TConf::ReadUser(const QByteArray& userName) const
 {
     const QByteArray value = FIni->ReadString(FUserSection, userName);
-    // A value that is not ours to open is a password stored in plain form.
-    return Protection::Unprotect(value).value_or(value);
+    Protection::TOpened opened = Protection::OpenStored(value);
+    switch (opened.Kind) {
+    case Protection::TOpened::TKind::Opened:
+        return std::move(opened.Plain);
+    case Protection::TOpened::TKind::Plain:
+        // Not in protected form: a password written by hand, used as it stands.
+        break;
+    case Protection::TOpened::TKind::Unopenable:
+        // Its Base64 text is no password: never hand it on to be posted.
+        throw EPasswordUnreadable(
+            QStringLiteral("用户“%1”保存的密码无法解开（%2）。请在“设置”的“用户名管理”中"
+                           "重新输入这个用户的密码    ")
+                .arg(Cp936::Decode(userName), opened.Why));
+    }
+    return value;
 }
 
 QByteArray TConf::ReadRoom(const QByteArray& roomName) const

@@ -18,12 +18,15 @@ public:
     TConf(const TConf&) = delete;
     TConf& operator=(const TConf&) = delete;
 
-    void WriteUser(const QByteArray& userName, const QByteArray& password); // protected
+    // Stores the password protected; EKeyFileError when the password key cannot be used.
+    void WriteUser(const QByteArray& userName, const QByteArray& password);
     void DeleteUser(const QByteArray& userName);
     QByteArrayList GetUsers() const;
     void DeleteKey(const QByteArray& section, const QByteArray& key);
     void DeleteRoom(const QByteArray& roomName);
-    QByteArray ReadUser(const QByteArray& userName) const; // plain password, or empty
+    // The plain password, or empty. A password written by hand is given as it stands; one in
+    // protected form that this user's key cannot open throws EPasswordUnreadable.
+    QByteArray ReadUser(const QByteArray& userName) const;
     QByteArray ReadRoom(const QByteArray& roomName) const;
     QByteArrayList GetRooms() const;
     void WriteRoom(const QByteArray& roomName, const QByteArray& url);

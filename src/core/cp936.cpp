@@ -31,27 +31,14 @@ QByteArray Encode(const QString& text)
 
 namespace {
 
-bool IsTrailByte(unsigned char b)
-{
-    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE);
-}
-
 // True when the bytes end in the first half of a double-byte character (a cut text).
 bool EndsInHalfCharacter(const QByteArray& bytes)
 {
     qsizetype i = 0;
     const qsizetype n = bytes.size();
-    while (i < n) {
-        const auto b = static_cast<unsigned char>(bytes.at(i));
-        if (!IsLeadByte(b)) {
-            ++i;
-        } else if (i + 1 == n) {
-            return true;
-        } else {
-            i += IsTrailByte(static_cast<unsigned char>(bytes.at(i + 1))) ? 2 : 1;
-        }
-    }
-    return false;
+    while (i + 1 < n)
+        i += CharLength(bytes, i);
+    return i + 1 == n && IsLeadByte(static_cast<unsigned char>(bytes.at(i)));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // these helpers convert only where a text meets a widget or the browser.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace Cp936 {
@@ -12,10 +13,31 @@ QByteArray Encode(const QString& text);
 // Narrow to wide. Bytes that form no character decode to U+FFFD.
 QString Decode(const QByteArray& bytes);
 
+// The byte classes of code page 936, for every rule that walks narrow text byte by byte (the
+// INI store, the codec, the menu accelerators): a double-byte character is a lead byte
+// followed by a trail byte; any other byte stands alone.
+
 // True for a byte that starts a double-byte character (0x81 to 0xFE).
 inline bool IsLeadByte(unsigned char b)
 {
     return b >= 0x81 && b <= 0xFE;
+}
+
+// True for a byte that ends a double-byte character (0x40 to 0xFE, except 0x7F). A trail byte
+// may look like an ASCII letter or "]", so it is never folded nor taken for a delimiter.
+inline bool IsTrailByte(unsigned char b)
+{
+    return b >= 0x40 && b <= 0xFE && b != 0x7F;
+}
+
+// Length of the character that starts at bytes[i]: 2 for a lead byte followed by a trail
+// byte, otherwise 1 (a lone lead byte counts as a character of its own).
+inline qsizetype CharLength(QByteArrayView bytes, qsizetype i)
+{
+    if (i + 1 < bytes.size() && IsLeadByte(static_cast<unsigned char>(bytes[i])) &&
+        IsTrailByte(static_cast<unsigned char>(bytes[i + 1])))
+        return 2;
+    return 1;
 }
 
 // The first n bytes (all of them when shorter), cutting a double-byte character in two

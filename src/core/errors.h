@@ -1,6 +1,6 @@
 #pragma once
 // The program's errors. A handler that lets one escape has it shown in the error box
-// with Message() as the text.
+// with Message() as the text; an input error goes to the plain box instead.
 
 #include <QString>
 #include <stdexcept>
@@ -34,4 +34,31 @@ public:
         : EQuorvexError(QStringLiteral("Unable to write to %1").arg(path))
     {
     }
+};
+
+// A failure that the user puts right by entering something else (a name the file cannot
+// hold, a password to type again): shown in the plain box, like the program's other input
+// messages, and ending with four blanks as they do.
+class EInputError : public EQuorvexError {
+public:
+    using EQuorvexError::EQuorvexError;
+};
+
+// A name or value that chat.ini cannot hold as it is; the message says what is wrong with it.
+class EIniNameError : public EInputError {
+public:
+    using EInputError::EInputError;
+};
+
+// A stored password in protected form that this user's key cannot open; it must be entered
+// again rather than posted as it stands.
+class EPasswordUnreadable : public EInputError {
+public:
+    using EInputError::EInputError;
+};
+
+// The password key file cannot be used; the message names the file and what is wrong with it.
+class EKeyFileError : public EQuorvexError {
+public:
+    using EQuorvexError::EQuorvexError;
 };

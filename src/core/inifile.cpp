@@ -1,17 +1,13 @@
 #include "core/inifile.h"
 
+#include "core/cp936.h"
 #include "core/errors.h"
+#include "core/safefile.h"
 
-#include <QFile>
-#include <QLockFile>
-#include <QSaveFile>
 #include <QSet>
 
 #include <cstring>
 #include <optional>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -21,18 +17,6 @@ const QByteArray Utf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
-}
-
-// Length of the character at i: two bytes for a lead byte followed by a trail byte.
-qsizetype CharLength(const char* p, qsizetype i, qsizetype end)
-{
-    const auto lead = static_cast<unsigned char>(p[i]);
-    if (lead >= 0x81 && lead <= 0xFE && i + 1 < end) {
-        const auto trail = static_cast<unsigned char>(p[i + 1]);
-        if (trail >= 0x40 && trail <= 0xFE)
-            return 2;
-    }
-    return 1;
 }
 
 QByteArrayView Trimmed(QByteArrayView v)
@@ -54,7 +38,7 @@ QByteArray Folded(QByteArrayView name)
     QByteArray out(name.data(), name.size());
     char* p = out.data();
     for (qsizetype i = 0; i < out.size();) {
-        const qsizetype len = CharLength(p, i, out.size());
+        const qsizetype len = Cp936::CharLength(out, i);
         if (len == 1 && p[i] >= 'A' && p[i] <= 'Z')
             p[i] = static_cast<char>(p[i] - 'A' + 'a');
         i += len;
@@ -105,7 +89,8 @@ TParsed Parse(const QByteArray& bytes, const TLine& line)
     while (i < line.End && IsBlank(p[i]))
         ++i;
     if (i < line.End && p[i] == '[') {
-        for (qsizetype j = i + 1; j < line.End; j += CharLength(p, j, line.End)) {
+        const QByteArrayView text(p, line.End);
+        for (qsizetype j = i + 1; j < line.End; j += Cp936::CharLength(text, j)) {
             if (p[j] == ']') {
                 parsed.Kind = TKind::Section;
                 parsed.Name = Trimmed(QByteArrayView(p + i + 1, j - i - 1));
@@ -208,22 +193,83 @@ QByteArrayList TIniText::ReadSection(const QByteArray& section) const
     return keys;
 }
 
+namespace {
+
+// The line as the store would parse it, placed after a line break so that a
+// byte-order-mark look-alike at the start cannot matter.
+TParsed ParseLine(const QByteArray& text, QByteArray& buffer)
+{
+    buffer = Eol + text;
+    return Parse(buffer, LineAt(buffer, Eol.size()));
+}
+
+bool HasLineBreak(const QByteArray& text)
+{
+    return text.contains('\r') || text.contains('\n');
+}
+
+} // namespace
+
+TIniFault TIniText::Check(const QByteArray& section, const QByteArray& key, const QByteArray& value)
+{
+    QByteArray line;
+    const TParsed header = ParseLine('[' + section + ']', line);
+    if (HasLineBreak(section) || section.contains('\0') || header.Kind != TKind::Section ||
+        header.Name != Trimmed(section))
+        return TIniFault::SectionName;
+
+    if (HasLineBreak(key))
+        return TIniFault::LineBreakInName;
+    if (key.contains('\0'))
+        return TIniFault::NulInName;
+    if (key.contains('='))
+        return TIniFault::EqualsInName;
+    if (ParseLine(key, line).Kind == TKind::Section)
+        return TIniFault::NameLooksLikeSection;
+    if (HasLineBreak(value))
+        return TIniFault::LineBreakInValue;
+    if (value.contains('\0'))
+        return TIniFault::NulInValue;
+
+    const TParsed entry = ParseLine(key + '=' + value, line);
+    if (entry.Kind == TKind::Section)
+        return TIniFault::BracketInValue;
+    // What remains cannot happen by the rules above; kept so that nothing is ever written
+    // that would not read back.
+    if (entry.Kind != TKind::Entry || entry.Name != Trimmed(key) ||
+        Trimmed(QByteArrayView(line).sliced(entry.ValueStart)) != Trimmed(value))
+        return TIniFault::SectionName;
+    return TIniFault::None;
+}
+
 bool TIniText::CanStore(const QByteArray& section, const QByteArray& key, const QByteArray& value)
 {
-    for (const QByteArray* text : {&section, &key, &value}) {
-        if (text->contains('\r') || text->contains('\n'))
-            return false;
+    return Check(section, key, value) == TIniFault::None;
+}
+
+QString FaultMessage(TIniFault fault)
+{
+    switch (fault) {
+    case TIniFault::None:
+        break;
+    case TIniFault::LineBreakInName:
+        return QStringLiteral("名称中不能有换行    ");
+    case TIniFault::NulInName:
+        return QStringLiteral("名称中不能有空字符    ");
+    case TIniFault::EqualsInName:
+        return QStringLiteral("名称中不能有“=”    ");
+    case TIniFault::NameLooksLikeSection:
+        return QStringLiteral("名称不能写成“[…]”的样子    ");
+    case TIniFault::LineBreakInValue:
+        return QStringLiteral("网址中不能有换行    ");
+    case TIniFault::NulInValue:
+        return QStringLiteral("网址中不能有空字符    ");
+    case TIniFault::BracketInValue:
+        return QStringLiteral("名称以“[”开头时，网址中不能有“]”    ");
+    case TIniFault::SectionName:
+        return QStringLiteral("这个名称不能存入配置文件    ");
     }
-    // Parse the two lines that would be written, each placed after a line break so that a
-    // byte-order-mark look-alike at the start cannot matter.
-    const QByteArray header = Eol + '[' + section + ']';
-    const TParsed h = Parse(header, LineAt(header, Eol.size()));
-    if (h.Kind != TKind::Section || h.Name != Trimmed(section))
-        return false;
-    const QByteArray entry = Eol + key + '=' + value;
-    const TParsed e = Parse(entry, LineAt(entry, Eol.size()));
-    return e.Kind == TKind::Entry && e.Name == Trimmed(key) &&
-           Trimmed(QByteArrayView(entry).sliced(e.ValueStart)) == Trimmed(value);
+    return QString();
 }
 
 bool TIniText::WriteString(const QByteArray& section, const QByteArray& key,
@@ -292,77 +338,6 @@ bool TIniText::DeleteKey(const QByteArray& section, const QByteArray& key)
     return true;
 }
 
-namespace {
-
-// What the file at a path holds; Exists is false when there is nothing there.
-struct TContent {
-    bool Exists = false;
-    bool Readable = false;
-    QByteArray Bytes;
-};
-
-TContent LoadFile(const QString& fileName)
-{
-    TContent content;
-    struct stat st {};
-    const QByteArray native = QFile::encodeName(fileName);
-    if (::stat(native.constData(), &st) != 0)
-        return content;
-    content.Exists = true;
-    QFile file(fileName);
-    if (S_ISREG(st.st_mode) && file.open(QIODevice::ReadOnly)) {
-        content.Bytes = file.readAll();
-        content.Readable = file.error() == QFileDevice::NoError;
-    }
-    return content;
-}
-
-// A file the user may not write, or one marked read-only by having no write bit at all
-// (honoured even for the superuser, as a read-only file is elsewhere).
-bool IsWritable(const QString& fileName)
-{
-    const QByteArray native = QFile::encodeName(fileName);
-    struct stat st {};
-    if (::stat(native.constData(), &st) != 0)
-        return false;
-    return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
-           ::access(native.constData(), W_OK) == 0;
-}
-
-// Read-modify-write under the lock beside the file, so that writers in other objects or
-// processes never lose each other's entries, and written whole through a temporary file, so
-// that no reader ever sees a half-written file. Returns false when the write was refused.
-template <typename F> bool Update(const QString& fileName, bool createMissing, F edit)
-{
-    QLockFile lock(fileName + QStringLiteral(".lock"));
-    if (!lock.tryLock(30000) && lock.error() == QLockFile::LockFailedError)
-        return false;
-    // Any other lock error means no lock file can be made beside chat.ini (a read-only
-    // folder); the write then goes ahead unlocked, and the save below decides.
-
-    const TContent content = LoadFile(fileName);
-    if (content.Exists && (!content.Readable || !IsWritable(fileName)))
-        return false;
-    if (!content.Exists && !createMissing)
-        return true;
-    TIniText text(content.Bytes);
-    if (!edit(text) || (content.Exists && text.Bytes() == content.Bytes))
-        return true;
-
-    QSaveFile file(fileName);
-    // A folder that takes no new files still lets a writable chat.ini be rewritten in place.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(text.Bytes()) != text.Bytes().size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
-} // namespace
-
 TIniFile::TIniFile(const QString& fileName)
     : FFileName(fileName)
 {
@@ -370,7 +345,7 @@ TIniFile::TIniFile(const QString& fileName)
 
 QByteArray TIniFile::Load() const
 {
-    return LoadFile(FFileName).Bytes;
+    return SafeFile::Read(FFileName).Bytes;
 }
 
 QByteArray TIniFile::ReadString(const QByteArray& section, const QByteArray& key) const
@@ -386,13 +361,27 @@ QByteArrayList TIniFile::ReadSection(const QByteArray& section) const
 void TIniFile::WriteString(const QByteArray& section, const QByteArray& key,
                            const QByteArray& value)
 {
-    if (!TIniText::CanStore(section, key, value) || !Update(FFileName, true, [&](TIniText& text) {
-            return text.WriteString(section, key, value);
-        }))
+    // What is wrong with a name is told as such; the file's own error is kept for the file.
+    if (const TIniFault fault = TIniText::Check(section, key, value); fault != TIniFault::None)
+        throw EIniNameError(FaultMessage(fault));
+    const bool written = SafeFile::Update(FFileName, true, [&](QByteArray& bytes) {
+        TIniText text(bytes);
+        if (!text.WriteString(section, key, value))
+            return false;
+        bytes = text.Bytes();
+        return true;
+    });
+    if (!written)
         throw EIniFileException(FFileName);
 }
 
 void TIniFile::DeleteKey(const QByteArray& section, const QByteArray& key)
 {
-    Update(FFileName, false, [&](TIniText& text) { return text.DeleteKey(section, key); });
+    SafeFile::Update(FFileName, false, [&](QByteArray& bytes) {
+        TIniText text(bytes);
+        if (!text.DeleteKey(section, key))
+            return false;
+        bytes = text.Bytes();
+        return true;
+    });
 }

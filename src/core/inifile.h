@@ -9,7 +9,7 @@
 //   trimmed. An entry line holds a "="; the key is the text before the first "=", the value
 //   the text after it, both trimmed of blanks (space, tab). Other lines are ignored.
 // - Names match without regard to the case of single-byte Latin letters; a double-byte
-//   character (lead byte 0x81-0xFE, trail byte 0x40-0xFE) is never folded nor split.
+//   character (a lead and a trail byte of code page 936, cp936.h) is never folded nor split.
 // - Duplicates: the first section of a name is the section, later ones are ignored; within
 //   it the first entry of a key gives its value and place, and deleting a key removes
 //   every line of it, so a deleted key never comes back.
@@ -20,6 +20,23 @@
 #include <QString>
 
 #include <utility>
+
+// Why an entry cannot be written as it is: it would not read back as written.
+enum class TIniFault {
+    None,
+    LineBreakInName,      // CR or LF in the key
+    NulInName,            // a NUL byte in the key
+    EqualsInName,         // "=" in the key: the key would end there
+    NameLooksLikeSection, // "[...]": the line would read as a section
+    LineBreakInValue,
+    NulInValue,
+    BracketInValue, // a key starting with "[" and a value holding "]"
+    SectionName,    // a section name that no section line can hold
+};
+
+// The message for a refused entry, in the words of the settings dialog: a name and its
+// address ("网址").
+QString FaultMessage(TIniFault fault);
 
 class TIniText {
 public:
@@ -40,12 +57,15 @@ public:
     QByteArrayList ReadSection(const QByteArray& section) const;
     // Replaces the value in place, or appends the entry to its section, or appends the
     // section. Returns false, changing nothing, when the entry could not be read back as
-    // written (a line break or NUL anywhere, "=" in the key, "]" in the section name...).
+    // written (a line break or NUL anywhere, "=" in the key, "]" in the section name...):
+    // Check says why.
     bool WriteString(const QByteArray& section, const QByteArray& key, const QByteArray& value);
     // Removes the key's lines; returns whether anything changed.
     bool DeleteKey(const QByteArray& section, const QByteArray& key);
 
-    // Whether an entry with these names and value would read back as written.
+    // Whether an entry with these names and value would read back as written, and if not, why.
+    static TIniFault Check(const QByteArray& section, const QByteArray& key,
+                           const QByteArray& value);
     static bool CanStore(const QByteArray& section, const QByteArray& key, const QByteArray& value);
 
 private:
@@ -58,10 +78,12 @@ public:
 
     const QString& FileName() const { return FFileName; }
 
-    // Reads never fail: a missing or unreadable file reads as an empty one.
+    // Reads never fail: a missing or unreadable file reads as an empty one. The file is read
+    // and written as safefile.h describes.
     QByteArray ReadString(const QByteArray& section, const QByteArray& key) const;
     QByteArrayList ReadSection(const QByteArray& section) const;
-    // Throws EIniFileException ("Unable to write to %s") when the write is refused; the file
+    // Throws EIniNameError, saying what is wrong, for an entry the file cannot hold, and
+    // EIniFileException ("Unable to write to %s") when the file refuses the write; the file
     // is then left as it was.
     void WriteString(const QByteArray& section, const QByteArray& key, const QByteArray& value);
     // A refused delete changes nothing and reports nothing.

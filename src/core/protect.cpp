@@ -1,6 +1,7 @@
 #include "core/protect.h"
 
 #include "core/errors.h"
+#include "core/filewrite.h"
 #include "core/paths.h"
 
 #include <QFile>
@@ -34,19 +35,54 @@ struct TKey {
     }
 };
 
-// Reads the key file, refusing one that is not a plain file of KeySize bytes owned by this
-// user and closed to everyone else. Returns errno-like failure through error.
-bool ReadKey(const QByteArray& path, TKey& key, int& error)
+// What became of an attempt to read the user's key.
+struct TKeyState {
+    bool Usable = false;
+    bool Missing = false;
+    QString Problem; // names the key file and says what is wrong with it
+};
+
+QString KeyFileProblem(const QString& what)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    return QStringLiteral("密码密钥文件“%1”%2").arg(KeyFilePath(), what);
+}
+
+// Reads the key file, refusing one that is not a plain file of KeySize bytes owned by this
+// user and closed to everyone else.
+TKeyState ReadKey(const QByteArray& path, TKey& key)
+{
+    TKeyState state;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        error = errno;
-        return false;
+        const int error = errno;
+        // No folder where the key should be is no key either; making one says why not.
+        state.Missing = error == ENOENT || error == ENOTDIR;
+        if (state.Missing)
+            state.Problem = KeyFileProblem(QStringLiteral("不存在"));
+        else if (error == ELOOP)
+            state.Problem = KeyFileProblem(QStringLiteral("是一个符号链接，不能使用"));
+        else
+            state.Problem =
+                KeyFileProblem(QStringLiteral("无法打开：%1").arg(qt_error_string(error)));
+        return state;
     }
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-              (st.st_mode & (S_IRWXG | S_IRWXO)) == 0 && st.st_size == KeySize;
-    if (ok) {
+    if (::fstat(fd, &st) != 0) {
+        state.Problem = KeyFileProblem(QStringLiteral("无法读取：%1").arg(qt_error_string(errno)));
+    } else if (!S_ISREG(st.st_mode)) {
+        state.Problem = KeyFileProblem(QStringLiteral("不是普通文件，不能使用"));
+    } else if (st.st_uid != ::geteuid()) {
+        state.Problem = KeyFileProblem(
+            QStringLiteral("属于另一个用户（用户号 %1），不能使用").arg(qulonglong(st.st_uid)));
+    } else if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        state.Problem = KeyFileProblem(
+            QStringLiteral("的权限是 %1，其他用户也能访问，不能使用；请把权限改为 0600")
+                .arg(QString::number(st.st_mode & 07777, 8).rightJustified(4, u'0')));
+    } else if (st.st_size != KeySize) {
+        state.Problem = KeyFileProblem(QStringLiteral("的大小是 %1 字节，应为 %2 字节，不能使用")
+                                           .arg(qlonglong(st.st_size))
+                                           .arg(KeySize));
+    } else {
         key.Bytes = QByteArray(KeySize, '\0');
         qsizetype got = 0;
         while (got < KeySize) {
@@ -58,30 +94,18 @@ bool ReadKey(const QByteArray& path, TKey& key, int& error)
                 break;
             got += n;
         }
-        ok = got == KeySize;
+        state.Usable = got == KeySize;
+        if (!state.Usable)
+            state.Problem = KeyFileProblem(QStringLiteral("无法读取"));
     }
     ::close(fd);
-    error = ok ? 0 : EACCES;
-    return ok;
-}
-
-bool WriteAll(int fd, const char* data, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-    }
-    return true;
+    return state;
 }
 
 // Makes a new key file. It is written whole under a temporary name and then linked into
 // place, so a second process making one at the same moment keeps the first one's key.
-void CreateKey(const QByteArray& path)
+// Returns 0 or the error that stopped it.
+int CreateKey(const QByteArray& path)
 {
     TKey key;
     key.Bytes = QByteArray(KeySize, '\0');
@@ -93,26 +117,32 @@ void CreateKey(const QByteArray& path)
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                           S_IRUSR | S_IWUSR);
     if (fd < 0)
-        return;
-    const bool written = WriteAll(fd, key.Bytes.constData(), KeySize) && ::fsync(fd) == 0;
+        return errno;
+    int error = FileWrite::WriteAndSync(fd, key.Bytes) ? 0 : errno;
     ::close(fd);
-    if (written)
-        (void)::link(temp.constData(), path.constData());
+    if (error == 0 && ::link(temp.constData(), path.constData()) != 0 && errno != EEXIST)
+        error = errno;
     ::unlink(temp.constData());
+    return error;
 }
 
-bool LoadKey(TKey& key, bool create)
+TKeyState LoadKey(TKey& key, bool create)
 {
-    if (!SodiumReady())
-        return false;
+    if (!SodiumReady()) {
+        TKeyState state;
+        state.Problem = QStringLiteral("密码保护不可用：加密库无法启动");
+        return state;
+    }
     const QByteArray path = QFile::encodeName(KeyFilePath());
-    int error = 0;
-    if (ReadKey(path, key, error))
-        return true;
-    if (!create || error != ENOENT)
-        return false;
-    CreateKey(path);
-    return ReadKey(path, key, error);
+    TKeyState state = ReadKey(path, key);
+    if (state.Usable || !create || !state.Missing)
+        return state;
+    if (const int error = CreateKey(path); error != 0) {
+        state.Problem = QStringLiteral("无法创建密码密钥文件“%1”：%2")
+                            .arg(KeyFilePath(), qt_error_string(error));
+        return state;
+    }
+    return ReadKey(path, key);
 }
 
 // The sealed bytes of a protected text: canonical Base64 of at least a nonce and a tag.
@@ -178,21 +208,41 @@ std::optional<QByteArray> UnprotectWithKey(const QByteArray& text, const QByteAr
 QByteArray Protect(const QByteArray& plain)
 {
     TKey key;
-    if (!LoadKey(key, true))
-        throw EQuorvexError(
-            QStringLiteral("Cannot use the password key file \"%1\".").arg(KeyFilePath()));
+    const TKeyState state = LoadKey(key, true);
+    if (!state.Usable)
+        throw EKeyFileError(state.Problem);
     return ProtectWithKey(plain, key.Bytes);
 }
 
 std::optional<QByteArray> Unprotect(const QByteArray& text)
 {
+    TOpened opened = OpenStored(text);
+    if (opened.Kind != TOpened::TKind::Opened)
+        return std::nullopt;
+    return std::move(opened.Plain);
+}
+
+TOpened OpenStored(const QByteArray& text)
+{
+    TOpened opened;
     const std::optional<QByteArray> sealed = Sealed(text);
     if (!sealed)
-        return std::nullopt;
+        return opened;
+    opened.Kind = TOpened::TKind::Unopenable;
     TKey key;
-    if (!LoadKey(key, false))
-        return std::nullopt;
-    return Open(*sealed, key.Bytes);
+    const TKeyState state = LoadKey(key, false);
+    if (!state.Usable) {
+        opened.Why = state.Problem;
+        return opened;
+    }
+    if (std::optional<QByteArray> plain = Open(*sealed, key.Bytes)) {
+        opened.Kind = TOpened::TKind::Opened;
+        opened.Plain = std::move(*plain);
+        return opened;
+    }
+    opened.Why = QStringLiteral("无法用密码密钥文件“%1”中的密钥解开：密钥已经换过，或者密码已损坏")
+                     .arg(KeyFilePath());
+    return opened;
 }
 
 } // namespace Protection

@@ -16,12 +16,26 @@ constexpr qsizetype KeySize = 32;
 QString KeyFilePath();
 
 // Protects the bytes under the user's key, making the key when there is none. Throws
-// EQuorvexError when there is no usable key (a key file of another user, or one that others
-// may read or write).
+// EKeyFileError, naming the key file and what is wrong with it, when there is no usable key
+// (a key file of another user, one that others may read or write, a link, a wrong size...).
 QByteArray Protect(const QByteArray& plain);
 // The bytes that Protect was given, or nothing when the text is not a protected text made
 // under this user's key (plain text, a damaged text, another key, no usable key file).
 std::optional<QByteArray> Unprotect(const QByteArray& text);
+
+// A stored value, opened. A value in the form of a protected text (canonical Base64 of at
+// least a nonce and a tag) is one; anything else was written by hand and is plain.
+struct TOpened {
+    enum class TKind {
+        Plain,      // not in protected form: the value is the password itself
+        Opened,     // Plain holds what was protected
+        Unopenable, // protected, but this user's key cannot open it now; Why says why
+    };
+    TKind Kind = TKind::Plain;
+    QByteArray Plain;
+    QString Why;
+};
+TOpened OpenStored(const QByteArray& text);
 
 // The same under a given key of KeySize bytes.
 QByteArray ProtectWithKey(const QByteArray& plain, const QByteArray& key);

@@ -25,13 +25,16 @@ void ShowError(const QString& text);   // error box
 // Installs a hook (or removes it with an empty one); returns the previous hook.
 TBoxHook SetBoxHook(TBoxHook hook);
 
-// Runs a command; an error that escapes it is shown in the error box and the program goes
-// on (an exception must never cross Qt's event loop). False when the command failed.
+// Runs a command; an error that escapes it is shown in the error box (an input error in the
+// plain box) and the program goes on (an exception must never cross Qt's event loop). False
+// when the command failed.
 template <typename F> bool Guarded(F&& command)
 {
     try {
         command();
         return true;
+    } catch (const EInputError& e) {
+        ShowMessage(e.Message());
     } catch (const EQuorvexError& e) {
         ShowError(e.Message());
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #include "core/conf.h"
 #include "core/errors.h"
 #include "core/protect.h"
+#include "core/safefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,10 +79,31 @@ B ChurnFile(qint64 n)
            "\r\n";
 }
 
-// Child writers, run as this executable with a first argument naming the job.
-int RunChild(const QStringList& args)
+// The writers that share an install folder without owning it (root's, 0755, with a chat.ini
+// of 0666) can make no file there: the superuser's test runs them as "nobody"; any other
+// user's takes the folder's write right away.
+const QString Confined = QStringLiteral("--confined");
+
+bool Confine()
 {
+    return ::geteuid() != 0 ||
+           (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0);
+}
+
+// Child writers, run as this executable with a first argument naming the job.
+int RunChild(QStringList args)
+{
+    if (args.last() == Confined) {
+        args.removeLast();
+        if (!Confine())
+            return 3;
+    }
     TConf conf(args.value(2));
+    if (args.value(1) == "--one") {
+        conf.WriteValue(args.value(3).toLatin1(), args.value(4).toLatin1(),
+                        args.value(5).toLatin1());
+        return 0;
+    }
     if (args.value(1) == "--churn") {
         // Rewrites one big value for ever, reporting each finished round.
         for (qint64 n = 0;; ++n) {
@@ -119,6 +142,31 @@ private:
     QTemporaryDir* FDir = nullptr;
     QString FPath;
 
+    // Makes the folder one that the confined writers cannot add a file to, around a chat.ini
+    // that they may write.
+    void LockFolder()
+    {
+        QVERIFY(QFile::setPermissions(FPath, QFile::ReadOwner | QFile::WriteOwner |
+                                                 QFile::ReadGroup | QFile::WriteGroup |
+                                                 QFile::ReadOther | QFile::WriteOther));
+        const auto everyoneReads = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                   QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(
+            FDir->path(), ::geteuid() == 0 ? everyoneReads | QFile::WriteOwner : everyoneReads));
+    }
+
+    // Runs one write as a child, confined or not.
+    void WriteAsChild(const QStringList& args, bool confined)
+    {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    QStringList{"--one", FPath} + args +
+                        (confined ? QStringList{Confined} : QStringList{}));
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -133,6 +181,7 @@ private slots:
     }
     void cleanup()
     {
+        QFile::setPermissions(FDir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         delete FDir;
         FDir = nullptr;
     }
@@ -344,14 +393,15 @@ private slots:
         QCOMPARE(ReadAll(FPath), before);
     }
 
-    // A value that cannot be opened under this user's key is the password itself.
+    // A value that is not in protected form was written by hand: it is the password itself.
     void PlainFallback_data()
     {
         QTest::addColumn<B>("stored");
         QTest::newRow("hand-written") << B("abc");
-        QTest::newRow("Base64 text")
-            << B("QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm8=");
+        QTest::newRow("short Base64 text") << B("QUJD");
         QTest::newRow("not Base64") << B("a+b/c==d");
+        QTest::newRow("Base64 with a blank")
+            << B("QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlq a2xtbm8=");
     }
     void PlainFallback()
     {
@@ -361,58 +411,150 @@ private slots:
         QVERIFY(conf.ReadUser("bob") == stored);
     }
 
-    void TamperedPassword_data()
+    // A password in protected form that this user's key cannot open is never given out as
+    // its Base64 text: the user is told why and to enter it again in the settings.
+    void UnopenablePassword_data()
     {
-        QTest::addColumn<int>("at");
-        QTest::newRow("nonce") << 3;
-        QTest::newRow("tag") << 40;
-        QTest::newRow("text") << 60;
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("why");
+        const QString key = Protection::KeyFilePath();
+        const QString other = QStringLiteral("无法用密码密钥文件“%1”中的密钥解开：密钥已经换过，"
+                                             "或者密码已损坏")
+                                  .arg(key);
+        QTest::newRow("key file gone")
+            << "remove" << QStringLiteral("密码密钥文件“%1”不存在").arg(key);
+        QTest::newRow("key made anew") << "regenerate" << other;
+        QTest::newRow("nonce changed") << "nonce" << other;
+        QTest::newRow("tag changed") << "tag" << other;
+        QTest::newRow("text changed") << "text" << other;
+        QTest::newRow("another program's Base64 text") << "foreign" << other;
+        QTest::newRow("key open to others")
+            << "mode"
+            << QStringLiteral("密码密钥文件“%1”的权限是 0640，其他用户也能访问，不能使用；"
+                              "请把权限改为 0600")
+                   .arg(key);
+        QTest::newRow("key is a link")
+            << "link" << QStringLiteral("密码密钥文件“%1”是一个符号链接，不能使用").arg(key);
     }
-    void TamperedPassword()
+    void UnopenablePassword()
     {
-        QFETCH(int, at);
+        QFETCH(QString, change);
+        QFETCH(QString, why);
         TConf conf(FPath);
         conf.WriteUser("bob", "secret-password");
-        B sealed = B::fromBase64(conf.ReadValue("username", "bob"));
-        sealed[at / 4 * 3] = char(sealed[at / 4 * 3] ^ 0x01);
-        conf.WriteValue("username", "bob", sealed.toBase64());
-        QVERIFY(conf.ReadUser("bob") == sealed.toBase64());
-    }
-
-    void OtherKey()
-    {
-        TConf conf(FPath);
-        conf.WriteUser("bob", "secret");
         const QString keyPath = Protection::KeyFilePath();
-        const B key = ReadAll(keyPath);
-        QCOMPARE(key.size(), Protection::KeySize);
-        B other = key;
-        other[0] = char(other[0] ^ 0x55);
-        QVERIFY(QFile::remove(keyPath));
-        QVERIFY(WriteFile(keyPath, other));
-        QVERIFY(QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner));
-        const B stored = conf.ReadValue("username", "bob");
-        QVERIFY(conf.ReadUser("bob") == stored);
-        QVERIFY(QFile::remove(keyPath));
-        QVERIFY(WriteFile(keyPath, key));
-        QVERIFY(QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner));
-        QVERIFY(conf.ReadUser("bob") == B("secret"));
-    }
-
-    // A key file others may read is no key: nothing is stored, and nothing opens.
-    void KeyFileOpenToOthers()
-    {
-        TConf conf(FPath);
-        conf.WriteUser("bob", "secret");
-        const QString keyPath = Protection::KeyFilePath();
-        QVERIFY(QFile::setPermissions(keyPath,
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        B stored = conf.ReadValue("username", "bob");
+        if (change == "remove") {
+            QVERIFY(QFile::remove(keyPath));
+        } else if (change == "regenerate") {
+            QVERIFY(QFile::remove(keyPath));
+            conf.WriteUser("alice", "other"); // makes a new key
+        } else if (change == "mode") {
+            QVERIFY(QFile::setPermissions(keyPath,
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        } else if (change == "link") {
+            QVERIFY(QFile::rename(keyPath, keyPath + ".real"));
+            QVERIFY(QFile::link(keyPath + ".real", keyPath));
+        } else if (change == "foreign") {
+            stored = "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm8=";
+        } else {
+            const int at = change == "nonce" ? 3 : change == "tag" ? 40 : 60;
+            B sealed = B::fromBase64(stored);
+            sealed[at / 4 * 3] = char(sealed[at / 4 * 3] ^ 0x01);
+            stored = sealed.toBase64();
+        }
+        conf.WriteValue("username", "bob", stored);
         const B before = ReadAll(FPath);
-        QVERIFY_THROWS_EXCEPTION(EIniFileException, conf.WriteUser("bob", "other"));
+        try {
+            const B password = conf.ReadUser("bob");
+            QFAIL(password == stored ? "the stored text was given as the password"
+                                     : "a password was given");
+        } catch (const EPasswordUnreadable& e) {
+            QCOMPARE(e.Message(), QStringLiteral("用户“bob”保存的密码无法解开（%1）。请在“设置”的"
+                                                 "“用户名管理”中重新输入这个用户的密码    ")
+                                      .arg(why));
+        }
         QCOMPARE(ReadAll(FPath), before);
-        QVERIFY(conf.ReadUser("bob") == conf.ReadValue("username", "bob"));
-        QVERIFY(QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner));
-        QVERIFY(conf.ReadUser("bob") == B("secret"));
+        // With the key file put right and the password entered again, it opens.
+        if (change == "mode") {
+            QVERIFY(QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner));
+        } else if (change == "link") {
+            QVERIFY(QFile::remove(keyPath));
+            QVERIFY(QFile::rename(keyPath + ".real", keyPath));
+        }
+        conf.WriteUser("bob", "secret-password");
+        QVERIFY(conf.ReadUser("bob") == B("secret-password"));
+    }
+
+    // A key file that cannot be used stops the password from being stored (never in the
+    // clear), with a message that names the key file and what is wrong with it.
+    void UnusableKeyFileNamed_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("open to the group")
+            << "0640"
+            << "的权限是 0640，其他用户也能访问，不能使用；请把权限改为 0600";
+        QTest::newRow("open to all")
+            << "0644"
+            << "的权限是 0644，其他用户也能访问，不能使用；请把权限改为 0600";
+        QTest::newRow("short") << "short"
+                               << "的大小是 31 字节，应为 32 字节，不能使用";
+        QTest::newRow("long") << "long"
+                              << "的大小是 33 字节，应为 32 字节，不能使用";
+        QTest::newRow("a link") << "link"
+                                << "是一个符号链接，不能使用";
+        QTest::newRow("a folder") << "folder"
+                                  << "不是普通文件，不能使用";
+        QTest::newRow("another user's") << "owner"
+                                        << "属于另一个用户（用户号 65534），不能使用";
+        QTest::newRow("cannot be made") << "blocked"
+                                        << "";
+    }
+    void UnusableKeyFileNamed()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, what);
+        if (change == "owner" && ::geteuid() != 0)
+            QSKIP("only the superuser can give a file away");
+        QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+        TConf conf(FPath);
+        QString message;
+        if (change == "blocked") {
+            // A file where the key's folder should be: no key can be made.
+            QVERIFY(WriteFile(home.filePath("quorvex"), "x"));
+            message = QStringLiteral("无法创建密码密钥文件“%1”：Not a directory")
+                          .arg(Protection::KeyFilePath());
+        } else {
+            conf.WriteUser("bob", "secret");
+            const QString keyPath = Protection::KeyFilePath();
+            const QByteArray native = QFile::encodeName(keyPath);
+            const B key = ReadAll(keyPath);
+            if (change.startsWith('0')) {
+                QCOMPARE(::chmod(native.constData(), mode_t(change.toInt(nullptr, 8))), 0);
+            } else if (change == "short" || change == "long") {
+                QVERIFY(WriteFile(keyPath, change == "short" ? key.left(31) : key + 'x'));
+            } else if (change == "link") {
+                QVERIFY(QFile::rename(keyPath, keyPath + ".real"));
+                QVERIFY(QFile::link(keyPath + ".real", keyPath));
+            } else if (change == "folder") {
+                QVERIFY(QFile::remove(keyPath));
+                QVERIFY(QDir().mkdir(keyPath));
+            } else if (change == "owner") {
+                QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
+            }
+            message = QStringLiteral("密码密钥文件“%1”").arg(keyPath) + what;
+        }
+        const B before = ReadAll(FPath);
+        try {
+            conf.WriteUser("bob", "other");
+            QFAIL("the password was stored");
+        } catch (const EKeyFileError& e) {
+            QCOMPARE(e.Message(), message);
+        }
+        QCOMPARE(ReadAll(FPath), before);
+        qputenv("XDG_DATA_HOME", FHome.path().toLocal8Bit());
     }
 
     void ReadOnlyFile_data()
@@ -446,19 +588,33 @@ private slots:
 
     // A writer killed in the middle of a write leaves the file whole: the old version or the
     // new one, never a mix or a cut. The kill lands at a different point of a round each time.
+    // In a folder that takes no new files, the file is rewritten in place: what every reader
+    // of the program sees is still one whole round, and the next write leaves it clean.
     void KilledWriterLeavesWholeFile_data()
     {
         QTest::addColumn<double>("fraction");
-        for (double fraction : {0.0, 0.15, 0.3, 0.45, 0.6, 0.75, 0.9})
-            QTest::addRow("%.2f into a round", fraction) << fraction;
+        QTest::addColumn<bool>("confined");
+        for (bool confined : {false, true}) {
+            for (double fraction : {0.0, 0.15, 0.3, 0.45, 0.6, 0.75, 0.9})
+                QTest::addRow("%s, %.2f into a round",
+                              confined ? "folder taking no new files" : "own folder", fraction)
+                    << fraction << confined;
+        }
     }
     void KilledWriterLeavesWholeFile()
     {
         QFETCH(double, fraction);
+        QFETCH(bool, confined);
         constexpr int rounds = 3;
         QVERIFY(WriteFile(FPath, B()));
+        if (confined)
+            LockFolder();
+        if (QTest::currentTestFailed())
+            return;
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {"--churn", FPath});
+        child.start(QCoreApplication::applicationFilePath(),
+                    QStringList{"--churn", FPath} +
+                        (confined ? QStringList{Confined} : QStringList{}));
         QVERIFY(child.waitForStarted());
         QElapsedTimer clock;
         qint64 firstDone = 0;
@@ -478,7 +634,8 @@ private slots:
         QVERIFY(child.waitForFinished());
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
-        const B bytes = ReadAll(FPath);
+        const B raw = ReadAll(FPath);
+        const B bytes = SafeFile::Resolve(raw);
         const qsizetype colon = bytes.indexOf(':');
         QVERIFY(bytes.startsWith("[big]\r\npad=") && colon > 0);
         bool ok = false;
@@ -486,11 +643,17 @@ private slots:
         QVERIFY(ok);
         QVERIFY(n >= rounds - 1);
         QVERIFY(bytes == ChurnFile(n));
-
-        // The killed writer's lock does not stop the next one.
+        if (!confined)
+            QVERIFY(raw == bytes);
         TConf conf(FPath);
-        conf.WriteValue("big", "after", "1");
+        QCOMPARE(conf.GetKeys("big"), QByteArrayList{PadKey});
+
+        // The killed writer's lock does not stop the next one, which leaves a clean file.
+        WriteAsChild({"big", "after", "1"}, confined);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(conf.GetKeys("big"), (QByteArrayList{PadKey, "after"}));
+        QVERIFY(ReadAll(FPath) == ChurnFile(n) + "after=1\r\n");
     }
 
     // Two processes writing at once lose nothing, and two that need the password key for
@@ -499,23 +662,32 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("count");
-        QTest::newRow("rooms") << QStringLiteral("rooms") << 100;
-        QTest::newRow("users, first use of the key") << QStringLiteral("users") << 20;
+        QTest::addColumn<bool>("confined");
+        QTest::newRow("rooms") << QStringLiteral("rooms") << 100 << false;
+        QTest::newRow("users, first use of the key") << QStringLiteral("users") << 20 << false;
+        QTest::newRow("rooms, folder taking no new files")
+            << QStringLiteral("rooms") << 100 << true;
     }
     void ConcurrentWritersLoseNothing()
     {
         QFETCH(QString, kind);
         QFETCH(int, count);
+        QFETCH(bool, confined);
         const bool users = kind == "users";
         QTemporaryDir home;
         if (users)
             qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
         TConf conf(FPath);
+        if (confined)
+            LockFolder();
+        if (QTest::currentTestFailed())
+            return;
         QProcess a;
         QProcess b;
         for (auto [child, prefix] : {std::pair{&a, "a"}, std::pair{&b, "b"}})
             child->start(QCoreApplication::applicationFilePath(),
-                         {"--keys", FPath, prefix, QString::number(count), kind});
+                         QStringList{"--keys", FPath, prefix, QString::number(count), kind} +
+                             (confined ? QStringList{Confined} : QStringList{}));
         QVERIFY(a.waitForStarted() && b.waitForStarted());
         // Both are released together, so their writes interleave.
         a.write("go\n");
@@ -538,6 +710,8 @@ private slots:
             }
         }
         QCOMPARE(conf.GetKeys("website"), KeysOf(9, 21));
+        QCOMPARE(conf.ReadValue("system", "tray"), B("0"));
+        QVERIFY(!ReadAll(FPath).contains(";~quorvex"));
         qputenv("XDG_DATA_HOME", FHome.path().toLocal8Bit());
     }
 };
@@ -546,7 +720,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() > 2 && (args[1] == "--churn" || args[1] == "--keys"))
+    if (args.size() > 2 && (args[1] == "--churn" || args[1] == "--keys" || args[1] == "--one"))
         return RunChild(args);
     TestConf test;
     return QTest::qExec(&test, argc, argv);

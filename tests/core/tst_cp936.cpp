@@ -40,6 +40,46 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(Cp936::Decode(bytes), text);
     }
+    // One definition of a double-byte character: a lead byte 0x81-0xFE and a trail byte
+    // 0x40-0xFE other than 0x7F, the pairs that the codec itself reads as one character.
+    void ByteClasses_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("length");
+        QTest::newRow("ASCII") << QByteArray("ab") << 1;
+        QTest::newRow("lowest pair") << QByteArray("\x81\x40") << 2;
+        QTest::newRow("highest pair") << QByteArray("\xFE\xFE") << 2;
+        QTest::newRow("trail ]") << QByteArray("\x81]") << 2;
+        QTest::newRow("trail A") << QByteArray("\x81\x41") << 2;
+        QTest::newRow("trail 0x7E") << QByteArray("\x81\x7E") << 2;
+        QTest::newRow("trail 0x80") << QByteArray("\x81\x80") << 2;
+        QTest::newRow("0x7F is no trail") << QByteArray("\x81\x7F") << 1;
+        QTest::newRow("0xFF is no trail") << QByteArray("\x81\xFF") << 1;
+        QTest::newRow("0x3F is no trail") << QByteArray("\x81?") << 1;
+        QTest::newRow("0x80 is no lead") << QByteArray("\x80\x41") << 1;
+        QTest::newRow("0xFF is no lead") << QByteArray("\xFF\x41") << 1;
+        QTest::newRow("lead at the end") << QByteArray("\x81") << 1;
+    }
+    void ByteClasses()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, length);
+        QCOMPARE(Cp936::CharLength(bytes, 0), qsizetype(length));
+    }
+
+    void CodecAgreesWithByteClasses()
+    {
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int next = 0x20; next <= 0xFF; ++next) {
+                const QByteArray bytes = QByteArray(1, char(lead)) + char(next) + 'x';
+                const QString text = Cp936::Decode(bytes);
+                const bool one = text.size() == 2 && text.at(1) == u'x';
+                QVERIFY2(one == (Cp936::CharLength(bytes, 0) == 2),
+                         qPrintable(QString::number(lead, 16) + ' ' + QString::number(next, 16)));
+            }
+        }
+    }
+
     void RoundTrip()
     {
         const QString text = QStringLiteral("首页    (碧聊)想你是一种习惯");

@@ -1,7 +1,9 @@
 #include "core/errors.h"
 #include "core/inifile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -244,6 +246,9 @@ private slots:
         QTest::newRow("] in section") << B("a]b") << B("k") << B("v");
         QTest::newRow("CR in section") << B("a\rb") << B("k") << B("v");
         QTest::newRow("section ends in lead byte") << B("s\x81") << B("k") << B("v");
+        QTest::newRow("NUL in key") << B("s") << QByteArrayLiteral("a\0b") << B("v");
+        QTest::newRow("NUL in value") << B("s") << B("k") << QByteArrayLiteral("a\0b");
+        QTest::newRow("NUL in section") << QByteArrayLiteral("s\0") << B("k") << B("v");
     }
     void RefusedWrite()
     {
@@ -364,7 +369,6 @@ private slots:
         QTest::newRow("read-only file") << QStringLiteral("read-only");
         QTest::newRow("directory") << QStringLiteral("directory");
         QTest::newRow("missing folder") << QStringLiteral("no folder");
-        QTest::newRow("name with line break") << QStringLiteral("bad name");
     }
     void RefusedFile()
     {
@@ -379,23 +383,167 @@ private slots:
             QVERIFY(QDir(dir.path()).mkdir("chat.ini"));
         } else if (kind == "no folder") {
             path = dir.filePath("gone/chat.ini");
-        } else {
-            WriteFile(path, before);
         }
         TIniFile ini(path);
-        const B key = kind == "bad name" ? B("k\r\n[t]") : B("k");
         try {
-            ini.WriteString("s", key, "2");
+            ini.WriteString("s", "k", "2");
             QFAIL("the write was not refused");
         } catch (const EIniFileException& e) {
             QCOMPARE(e.Message(), "Unable to write to " + path);
         }
-        if (kind == "read-only" || kind == "bad name")
+        if (kind == "read-only")
             QCOMPARE(ReadAll(path), before);
         ini.DeleteKey("s", "k"); // refused silently
         if (kind == "read-only")
             QCOMPARE(ReadAll(path), before);
         QCOMPARE(ini.ReadString("s", "k"), kind == "read-only" ? B("1") : B());
+    }
+
+    // A name or address the file cannot hold is refused with what is wrong with it, never
+    // with the file's error; the file is left as it was.
+    void RefusedName_data()
+    {
+        QTest::addColumn<B>("key");
+        QTest::addColumn<B>("value");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("= in name")
+            << B("a=b") << B("http://a.example/") << QStringLiteral("名称中不能有“=”    ");
+        QTest::newRow("name in brackets") << B("[room]") << B("http://a.example/")
+                                          << QStringLiteral("名称不能写成“[…]”的样子    ");
+        QTest::newRow("name in brackets, blanks around")
+            << B(" [x] y") << B("v") << QStringLiteral("名称不能写成“[…]”的样子    ");
+        QTest::newRow("[ in name, ] in address")
+            << B("[a") << B("http://a.example/]")
+            << QStringLiteral("名称以“[”开头时，网址中不能有“]”    ");
+        QTest::newRow("line break in name")
+            << B("k\r\n[t]") << B("v") << QStringLiteral("名称中不能有换行    ");
+        QTest::newRow("LF in name")
+            << B("k\nj") << B("v") << QStringLiteral("名称中不能有换行    ");
+        QTest::newRow("NUL in name")
+            << QByteArrayLiteral("a\0b") << B("v") << QStringLiteral("名称中不能有空字符    ");
+        QTest::newRow("line break in address") << B("k") << B("http://a.example/\r\n[system]")
+                                               << QStringLiteral("网址中不能有换行    ");
+        QTest::newRow("NUL in address") << B("k") << QByteArrayLiteral("http://a\0")
+                                        << QStringLiteral("网址中不能有空字符    ");
+    }
+    void RefusedName()
+    {
+        QFETCH(B, key);
+        QFETCH(B, value);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("chat.ini");
+        const B before = "[room]\r\nk=1\r\n";
+        WriteFile(path, before);
+        TIniFile ini(path);
+        try {
+            ini.WriteString("room", key, value);
+            QFAIL("the entry was not refused");
+        } catch (const EIniNameError& e) {
+            QCOMPARE(e.Message(), message);
+        } catch (const EQuorvexError& e) {
+            QFAIL(qPrintable("refused as: " + e.Message()));
+        }
+        QCOMPARE(ReadAll(path), before);
+        QVERIFY(TIniText::Check("room", key, value) != TIniFault::None);
+    }
+
+    // Names that only look odd are stored and read back: a "]" or letter that is the second
+    // byte of a double-byte character, a "[" with nothing to close it, ";" and blanks.
+    void OddNamesStored_data()
+    {
+        QTest::addColumn<B>("key");
+        QTest::addColumn<B>("value");
+        QTest::newRow("trail byte ]") << B("[\x81]") << B("v");
+        QTest::newRow("[ alone") << B("[a") << B("http://a.example/");
+        QTest::newRow("] alone") << B("a]") << B("v]");
+        QTest::newRow("; first") << B(";k") << B("v");
+        QTest::newRow("= in value") << B("k") << B("http://a.example/?a=b");
+    }
+    void OddNamesStored()
+    {
+        QFETCH(B, key);
+        QFETCH(B, value);
+        QTemporaryDir dir;
+        TIniFile ini(dir.filePath("chat.ini"));
+        ini.WriteString("room", key, value);
+        QCOMPARE(ini.ReadString("room", key), value);
+        QCOMPARE(ini.ReadSection("room"), QByteArrayList{key});
+    }
+
+    // Written through a symbolic link, the file it names is updated in place of its old self
+    // and keeps its owner, group and mode; the link stays a link.
+    void LinkKeepsTargetOwnerAndMode_data()
+    {
+        QTest::addColumn<QString>("link");    // where chat.ini points, "" for no link
+        QTest::addColumn<bool>("otherOwner"); // the target belongs to another user
+        QTest::newRow("link in the same folder") << QStringLiteral("real.ini") << true;
+        QTest::newRow("absolute link to another folder") << QStringLiteral("<abs>") << true;
+        QTest::newRow("relative link to another folder")
+            << QStringLiteral("other/real.ini") << true;
+        QTest::newRow("link to a link") << QStringLiteral("<chain>") << true;
+        QTest::newRow("own file behind a link") << QStringLiteral("real.ini") << false;
+        QTest::newRow("another user's file, no link") << QString() << true;
+    }
+    void LinkKeepsTargetOwnerAndMode()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, otherOwner);
+        if (otherOwner && ::geteuid() != 0)
+            QSKIP("only the superuser can give a file away");
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("other"));
+        const QString path = dir.filePath("chat.ini");
+        QString target = path;
+        QString linkText;
+        if (link == "<abs>") {
+            target = dir.filePath("other/real.ini");
+            linkText = target;
+        } else if (link == "<chain>") {
+            target = dir.filePath("other/real.ini");
+            QCOMPARE(::symlink("real.ini", QFile::encodeName(dir.filePath("other/hop.ini"))), 0);
+            linkText = QStringLiteral("other/hop.ini");
+        } else if (!link.isEmpty()) {
+            target = dir.filePath(link);
+            linkText = link;
+        }
+        WriteFile(target, "[s]\r\nk=1\r\n");
+        if (!linkText.isEmpty())
+            QCOMPARE(::symlink(QFile::encodeName(linkText).constData(),
+                               QFile::encodeName(path).constData()),
+                     0);
+        const QByteArray native = QFile::encodeName(target);
+        if (otherOwner)
+            QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
+        QCOMPARE(::chmod(native.constData(), 0646), 0);
+        struct stat before {};
+        QCOMPARE(::stat(native.constData(), &before), 0);
+
+        TIniFile ini(path);
+        ini.WriteString("s", "j", "2");
+        ini.DeleteKey("s", "k");
+
+        QCOMPARE(ReadAll(target), B("[s]\r\nj=2\r\n"));
+        struct stat after {};
+        QCOMPARE(::stat(native.constData(), &after), 0);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
+        QCOMPARE(after.st_mode & 07777, 0646u);
+        if (!linkText.isEmpty()) {
+            char text[4096];
+            const ssize_t n = ::readlink(QFile::encodeName(path).constData(), text, sizeof text);
+            QCOMPARE(QString::fromLocal8Bit(text, n), linkText);
+        }
+        QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden);
+        left += QDir(dir.filePath("other")).entryList(QDir::Files | QDir::System | QDir::Hidden);
+        left.sort();
+        QStringList want{"chat.ini"};
+        if (target != path)
+            want += QFileInfo(target).fileName();
+        if (link == "<chain>")
+            want += QStringLiteral("hop.ini");
+        want.sort();
+        QCOMPARE(left, want);
     }
 
     // An unreadable file must not be rewritten from nothing.

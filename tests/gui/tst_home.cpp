@@ -7,6 +7,7 @@
 #include "app/homepage.h"
 #include "app/manage.h"
 #include "core/conf.h"
+#include "core/protect.h"
 #include "platform/browser.h"
 
 #include <QAbstractItemView>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QWebEnginePage>
@@ -296,6 +298,91 @@ private slots:
         // The panel keeps what it holds, and the login stores nothing.
         QCOMPARE(form->NameList->currentText(), name);
         QCOMPARE(form->Pass->text(), typed);
+        QCOMPARE(f.IniBytes(), stored);
+    }
+
+    // A stored password in protected form that the user's key cannot open is never posted:
+    // the plain box says why and to enter it again in the settings, and no room opens. A
+    // password typed for the login still goes, and one written by hand is posted as it stands.
+    void UnopenablePasswordNotPosted_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("why"); // empty: the login goes through
+        const QString key = Protection::KeyFilePath();
+        const QString other = QStringLiteral("无法用密码密钥文件“%1”中的密钥解开：密钥已经换过，"
+                                             "或者密码已损坏")
+                                  .arg(key);
+        QTest::newRow("key file gone")
+            << "remove" << QStringLiteral("密码密钥文件“%1”不存在").arg(key);
+        QTest::newRow("key made anew") << "regenerate" << other;
+        QTest::newRow("stored text damaged") << "damage" << other;
+        QTest::newRow("key open to others")
+            << "mode"
+            << QStringLiteral("密码密钥文件“%1”的权限是 0644，其他用户也能访问，不能使用；"
+                              "请把权限改为 0600")
+                   .arg(key);
+        QTest::newRow("hand-written plain password") << "plain" << QString();
+    }
+    void UnopenablePasswordNotPosted()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, why);
+        const QString keyPath = Protection::KeyFilePath();
+        // Whatever this row does to the key, the next one finds a usable key or makes one.
+        const auto restore = qScopeGuard([&] {
+            if (change == "mode")
+                QFile::remove(keyPath);
+        });
+        TFormFixture f;
+        f.Server.SetPage("/room", "<html><head><title>Room</title></head><body>in</body></html>");
+        f.WriteIni(RoomIni(f.Server.Url("/room")));
+        const QByteArray user = Cp936::Encode(QStringLiteral("张三"));
+        {
+            TConf conf(f.IniPath());
+            conf.WriteUser(user, "p@ss 1");
+            QByteArray stored = conf.ReadValue("username", user);
+            if (change == "remove") {
+                QVERIFY(QFile::remove(keyPath));
+            } else if (change == "regenerate") {
+                QVERIFY(QFile::remove(keyPath));
+                conf.WriteUser("other", "x");
+            } else if (change == "damage") {
+                stored[10] = stored[10] == 'A' ? 'B' : 'A';
+            } else if (change == "mode") {
+                QVERIFY(QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner |
+                                                           QFile::ReadGroup | QFile::ReadOther));
+            } else {
+                stored = "p@ss 1";
+            }
+            conf.WriteValue("username", user, stored);
+        }
+        const QByteArray stored = f.IniBytes();
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        form->NameList->setEditText(QStringLiteral("张三"));
+        QTest::mouseClick(form->LoginBtn, Qt::LeftButton);
+        if (why.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 1, 20000);
+            QCOMPARE(f.Server.RequestsTo("/room").first().Body,
+                     QByteArray("USER=%D5%C5%C8%FD&PASS=p@ss+%31"));
+            QVERIFY(f.Boxes.Boxes.isEmpty());
+            return;
+        }
+        QCOMPARE(f.Boxes.Boxes.size(), 1);
+        QCOMPARE(f.Boxes.Boxes.at(0).Kind, Dialogs::TBoxKind::Plain);
+        QCOMPARE(f.Boxes.Boxes.at(0).Text,
+                 QStringLiteral("用户“张三”保存的密码无法解开（%1）。请在“设置”的“用户名管理”中"
+                                "重新输入这个用户的密码    ")
+                     .arg(why));
+        QCOMPARE(form->MainPageCtrl->count(), 1);
+        // A password typed for the login goes; it is the only login the room ever sees.
+        form->Pass->setText(QStringLiteral("typed"));
+        QTest::mouseClick(form->LoginBtn, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 1, 20000);
+        QCOMPARE(form->MainPageCtrl->count(), 2);
+        QCOMPARE(f.Server.RequestsTo("/room").first().Body,
+                 QByteArray("USER=%D5%C5%C8%FD&PASS=typed"));
+        QCOMPARE(f.Boxes.Boxes.size(), 1);
         QCOMPARE(f.IniBytes(), stored);
     }
 

@@ -972,6 +972,47 @@ private slots:
         COMPARE_INI(BaseIni);
         QCOMPARE(Shown(boxes), QStringList());
     }
+
+    // A name the file cannot hold is refused in the plain box with what is wrong with the
+    // name, not with the file's error; nothing is written and the boxes keep what was typed.
+    void nameTheFileCannotHoldIsExplained_data()
+    {
+        QTest::addColumn<int>("node");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        const QString equals = QStringLiteral("名称中不能有“=”    ");
+        const QString brackets = QStringLiteral("名称不能写成“[…]”的样子    ");
+        QTest::newRow("user with =") << 1 << QStringLiteral("a=b") << equals;
+        QTest::newRow("room with =") << 2 << QStringLiteral("房=间") << equals;
+        QTest::newRow("site with =") << 3 << QStringLiteral("网站=") << equals;
+        QTest::newRow("user in brackets") << 1 << QStringLiteral("[room]") << brackets;
+        QTest::newRow("room in brackets") << 2 << QStringLiteral("[聊天室]") << brackets;
+        QTest::newRow("site in brackets") << 3 << QStringLiteral(" [x] ") << brackets;
+    }
+    void nameTheFileCannotHoldIsExplained()
+    {
+        QFETCH(int, node);
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        const char* const names[4][3] = {{},
+                                         {"UserName", "UserPass", "UserEnter"},
+                                         {"RoomName", "RoomUrl", "RoomEnter"},
+                                         {"FavName", "FavUrl", "FavEnter"}};
+        const QString value = QStringLiteral("http://x.quorvex.example/");
+        WriteIni(BaseIni);
+        TBoxRecorder boxes;
+        QVERIFY(Open());
+        ShowPage(node);
+        auto* nameBox = Find<QLineEdit>(QString::fromLatin1(names[node][0]));
+        auto* valueBox = Find<QLineEdit>(QString::fromLatin1(names[node][1]));
+        Type(nameBox, name);
+        Type(valueBox, value);
+        Click(Find<QPushButton>(QString::fromLatin1(names[node][2])));
+        QCOMPARE(Shown(boxes), QStringList{Plain(message)});
+        QCOMPARE(nameBox->text(), name);
+        QVERIFY(valueBox->text() == value);
+        COMPARE_INI(BaseIni);
+    }
 };
 
 QUORVEX_GUI_TEST_MAIN(TSettingTest)
