@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace Dialogs {
 namespace {
@@ -20,12 +21,20 @@ void Show(TBoxKind kind, const QString& text)
         Hook()(kind, title, text);
         return;
     }
-    QMessageBox box(kind == TBoxKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon, title,
-                    text, QMessageBox::Ok, QApplication::activeWindow());
-    box.exec();
+    // The window the box belongs to may go while the box is open, and takes the box along.
+    QPointer<QMessageBox> box = MakeBox(kind, text, QApplication::activeWindow()).release();
+    box->exec();
+    delete box;
 }
 
 } // namespace
+
+std::unique_ptr<QMessageBox> MakeBox(TBoxKind kind, const QString& text, QWidget* parent)
+{
+    return std::make_unique<QMessageBox>(kind == TBoxKind::Error ? QMessageBox::Critical
+                                                                 : QMessageBox::NoIcon,
+                                         ApplicationTitle(), text, QMessageBox::Ok, parent);
+}
 
 QString ApplicationTitle()
 {
