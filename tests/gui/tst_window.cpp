@@ -12,10 +12,8 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QImage>
-#include <QListWidget>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QTreeWidget>
 #include <QWebEnginePage>
 #include <functional>
 #include <memory>
@@ -43,7 +41,7 @@ QStringList ListIni()
             QStringLiteral("Chat gjpq=http://127.0.0.1:9/")};
 }
 
-// The window, its settings dialog beside it, and the list a case looks at.
+// The window and, once a case opens it, its settings dialog (which goes first).
 struct TWindowFixture {
     TFormFixture Form;
     std::unique_ptr<TForm2> Settings;
@@ -211,6 +209,7 @@ private slots:
         view->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
         view->viewport()->update();
         const QImage shot = view->viewport()->grab().toImage();
+        QVERIFY(rows.at(1).bottom() < shot.height());
         const QList<bool> inked = InkedLines(shot, view->palette().color(QPalette::Base),
                                              std::min(rows.first().width(), shot.width()));
         for (int i = 0; i + 1 < rows.size() && rows.at(i + 1).bottom() < shot.height(); ++i) {
