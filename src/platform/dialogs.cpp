@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPointer>
 
 namespace Dialogs {
 namespace {
@@ -21,10 +20,7 @@ void Show(TBoxKind kind, const QString& text)
         Hook()(kind, title, text);
         return;
     }
-    // The window the box belongs to may go while the box is open, and takes the box along.
-    QPointer<QMessageBox> box = MakeBox(kind, text, QApplication::activeWindow()).release();
-    box->exec();
-    delete box;
+    MakeBox(kind, text, QApplication::activeWindow())->exec();
 }
 
 } // namespace
