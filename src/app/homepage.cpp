@@ -5,8 +5,10 @@
 #include "core/paths.h"
 #include "platform/browser.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QFile>
+#include <QRect>
 #include <QSaveFile>
 #include <QStringList>
 #include <QWebEnginePage>
@@ -15,6 +17,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlScheme>
+#include <algorithm>
 
 namespace HomePage {
 namespace {
@@ -79,6 +82,21 @@ QWebEngineScript FitScript()
     return script;
 }
 
+// The page's colour round its picture, as its style sheet gives it.
+const QColor PageColour(0x02, 0x62, 0x7e);
+
+// The picture, and the white box in it that the login panel stands in.
+constexpr QSize PictureSize(900, 583);
+constexpr QRect PictureBox(282, 133, 338, 191);
+
+// The least extent of a view that centres a picture of the given extent and shows its span
+// [from, to) whole: twice the distance from the picture's centre to the farther end of the
+// span, one pixel more where the centre falls between two pixels.
+constexpr int LeastExtent(int picture, int from, int to)
+{
+    return std::max(picture - 2 * from, 2 * to - picture) + picture % 2;
+}
+
 QString PictureUrl()
 {
     return QStringLiteral("file://") +
@@ -104,6 +122,12 @@ void WritePicture()
         throw EFCreateError(path, file.errorString());
 }
 
+QSize MinimumViewSize()
+{
+    return {LeastExtent(PictureSize.width(), PictureBox.left(), PictureBox.right() + 1),
+            LeastExtent(PictureSize.height(), PictureBox.top(), PictureBox.bottom() + 1)};
+}
+
 QString Text()
 {
     const QStringList lines = {
@@ -126,7 +150,7 @@ QString Text()
         QString(),
         QStringLiteral("body{"),
         QStringLiteral("\tbackground:url(%1) no-repeat center center;").arg(PictureUrl()),
-        QStringLiteral("\tbackground-color:#02627e;"),
+        QStringLiteral("\tbackground-color:%1;").arg(PageColour.name()),
         QStringLiteral("}"),
         QStringLiteral("</style>"),
         QStringLiteral("<script type=\"text/javascript\">"),
@@ -152,6 +176,10 @@ QUrl BaseUrl()
 
 void Load(TEmbeddedWB* web)
 {
+    // The view shows the page's background colour until the page has painted, and where the
+    // page leaves its own background clear: the page's colour, so the window opens without
+    // a white flash.
+    web->page()->setBackgroundColor(PageColour);
     web->setContextMenuPolicy(Qt::NoContextMenu);
     web->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     web->page()->setUrlRequestInterceptor(new THomeGuard(PicturePath(), web->page()));

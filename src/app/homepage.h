@@ -2,6 +2,7 @@
 // The home page that the program carries: its text, its background picture and the safe
 // way of showing it in the home browser.
 
+#include <QSize>
 #include <QString>
 #include <QUrl>
 
@@ -23,6 +24,10 @@ QString Text();
 // The address the page is shown under. Its scheme may show local files (the picture)
 // but the browser lets the page load no local file other than the picture.
 QUrl BaseUrl();
+
+// The smallest view that shows the picture's white box whole, and with it the login panel
+// that stands in the box: the home tab, and so the window, is never made smaller.
+QSize MinimumViewSize();
 
 // Gives the home browser its settings and its page. The page is never fetched.
 void Load(TEmbeddedWB* web);

@@ -250,6 +250,9 @@ void TForm1::CreatePages()
     setTabOrder(RoomList, LoginBtn);
     setTabOrder(LoginBtn, settingBtn);
 
+    // Small enough for a small screen, never so small that the login panel is cut off.
+    TabSheet1->setMinimumSize(HomePage::MinimumViewSize());
+
     new TEventHook(TabSheet1, QEvent::Resize, [this](QEvent*) { TabSheet1Resize(); });
     // A hidden tab is sized only when it is shown again; follow the page area so that
     // the panel is re-centred on every resize, shown or not.

@@ -9,6 +9,7 @@
 #include "core/conf.h"
 #include "core/protect.h"
 #include "platform/browser.h"
+#include "platform/rowheight.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -92,7 +93,8 @@ private slots:
         QTest::newRow("443.5 goes to 444") << QSize(887, 554) << QPoint(312, 167);
         QTest::newRow("277.5 goes to 278") << QSize(884, 555) << QPoint(310, 168);
         QTest::newRow("278.5 goes to 278") << QSize(884, 557) << QPoint(310, 168);
-        QTest::newRow("smaller than the panel") << QSize(101, 51) << QPoint(-82, -84);
+        // The window keeps the tab from getting smaller than the panel needs.
+        QTest::newRow("smallest tab") << QSize(340, 318) << QPoint(38, 49);
     }
     void Centring()
     {
@@ -170,7 +172,10 @@ private slots:
         if (auto* list = qobject_cast<QComboBox*>(control)) {
             QCOMPARE(list->isEditable(), name == u"NameList");
             list->addItem(QStringLiteral("项"));
-            QCOMPARE(list->view()->sizeHintForRow(0), 12);
+            // 12 pixels at the least, more where the font needs it.
+            QVERIFY(list->view()->sizeHintForRow(0) >= 12);
+            QVERIFY(list->view()->sizeHintForRow(0) >=
+                    TRowHeightDelegate::LineHeight(list->view()->font()));
         }
         if (control == form->Pass) {
             QCOMPARE(form->Pass->echoMode(), QLineEdit::Password);

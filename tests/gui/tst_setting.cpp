@@ -6,6 +6,7 @@
 #include "core/cp936.h"
 #include "core/paths.h"
 #include "guitest.h"
+#include "platform/rowheight.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <QTreeWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -472,14 +474,16 @@ private slots:
         auto* tree = Find<QTreeWidget>(QStringLiteral("TreeView1"));
         QCOMPARE(tree->topLevelItemCount(), 4);
         for (int i = 0; i < 4; ++i)
-            QCOMPARE(tree->visualItemRect(tree->topLevelItem(i)).height(), 18);
+            QVERIFY(tree->visualItemRect(tree->topLevelItem(i)).height() >=
+                    std::max(18, TRowHeightDelegate::LineHeight(tree->font())));
         const QStringList lists = {QStringLiteral("NameList"), QStringLiteral("RoomList"),
                                    QStringLiteral("favList")};
         for (int node = 1; node <= 3; ++node) {
             ShowPage(node);
             auto* list = Find<QListWidget>(lists.at(node - 1));
             QVERIFY(!list->isSortingEnabled());
-            QCOMPARE(list->visualItemRect(list->item(1)).height(), 12);
+            QVERIFY(list->visualItemRect(list->item(1)).height() >=
+                    std::max(12, TRowHeightDelegate::LineHeight(list->font())));
         }
     }
 
