@@ -7,6 +7,7 @@
 #include "app/main.h"
 #include "app/maker.h"
 #include "app/manage.h"
+#include "app/tabsheet.h"
 #include "barewindow.h"
 #include "benchkit.h"
 #include "core/paths.h"
@@ -69,7 +70,7 @@ int main(int argc, char** argv)
         form.LoginBtn->click();
         quorvexMs.append(arrived(start));
         QWidget* tab = form.MainPageCtrl->currentWidget();
-        auto* browser = tab->findChild<TEmbeddedWB*>();
+        TEmbeddedWB* browser = TTabSheet::Of(tab)->Browser();
         Bench::WaitFor([&] { return browser->title() == QStringLiteral("room 1"); }, 60000);
         form.Manage()->ClosePage(tab);
         Bench::WaitForTreeSize(self, int(idle), 20000);

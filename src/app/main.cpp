@@ -129,7 +129,7 @@ TForm1::~TForm1()
     // a window half gone.
     delete FMsgHook;
     FMsgHook = nullptr;
-    web->OnShowMessage = nullptr;
+    disconnect(web, nullptr, this, nullptr);
     web->OnNewWindow2 = nullptr;
     FormDestroy();
 }
@@ -194,9 +194,8 @@ void TForm1::CreatePages()
     auto* tabLayout = new QVBoxLayout(TabSheet1);
     tabLayout->setContentsMargins(0, 0, 0, 0);
     tabLayout->addWidget(web);
-    web->OnShowMessage = [this](TEmbeddedWB*, const QString& text, const QString&) {
-        webShowMessage(text);
-    };
+    connect(web, &TEmbeddedWB::ShowMessage, this,
+            [this](TEmbeddedWB*, const QString& text, const QString&) { webShowMessage(text); });
 
     LoginFormPanel = new QFrame(TabSheet1);
     LoginFormPanel->setFrameShape(QFrame::NoFrame);

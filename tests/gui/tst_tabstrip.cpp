@@ -4,6 +4,7 @@
 
 #include "app/manage.h"
 #include "app/setting.h"
+#include "app/tabsheet.h"
 #include "formfixture.h"
 #include "platform/browser.h"
 
@@ -127,7 +128,8 @@ private:
 
     TEmbeddedWB* BrowserOf(QWidget* tab) const
     {
-        return tab->findChild<TEmbeddedWB*>(QString(), Qt::FindDirectChildrenOnly);
+        TTabSheet* sheet = TTabSheet::Of(tab);
+        return sheet ? sheet->Browser() : nullptr;
     }
 
     // A point of the strip's own area: the empty part of the row or the frame.
