@@ -143,11 +143,11 @@ private slots:
         QCOMPARE(ReadAll(FPath), DefaultLines.join("\r\n") + "\r\n");
         QCOMPARE(conf.GetRooms(), KeysOf(5, 8));
         QCOMPARE(conf.GetUsers(), QByteArrayList{Guest});
-        QCOMPARE(conf.GetKeys("website"), KeysOf(9, 21));
-        QCOMPARE(conf.ReadValue("system", "tray"), B("0"));
+        QCOMPARE(conf.GetKeys(TConf::WebsiteSection), KeysOf(9, 21));
+        QCOMPARE(conf.ReadValue(TConf::SystemSection, TConf::TrayKey), B("0"));
         QVERIFY(conf.ReadUser(Guest) == B("258"));
         QCOMPARE(conf.ReadRoom(KeysOf(6, 7).first()), B("http://chat.wangliao.example:2898/"));
-        QCOMPARE(conf.GetKeys("setting"), QByteArrayList{});
+        QCOMPARE(conf.GetKeys(TConf::SettingSection), QByteArrayList{});
     }
 
     void ExistingFileKept_data()
@@ -166,7 +166,7 @@ private slots:
         if (bytes.isEmpty()) {
             QCOMPARE(conf.GetRooms(), QByteArrayList{});
             QCOMPARE(conf.GetUsers(), QByteArrayList{});
-            QCOMPARE(conf.ReadValue("system", "tray"), B());
+            QCOMPARE(conf.ReadValue(TConf::SystemSection, TConf::TrayKey), B());
         }
     }
 
@@ -276,15 +276,16 @@ private slots:
         conf.WriteRoom("r1", "http://new.example/");
         QVERIFY(ReadAll(FPath) == after);
         QCOMPARE(conf.ReadRoom("R1"), B("http://new.example/"));
-        QCOMPARE(conf.ReadValue("website", "big").size(), before.contains("big=") ? 2047 : 0);
+        QCOMPARE(conf.ReadValue(TConf::WebsiteSection, "big").size(),
+                 before.contains("big=") ? 2047 : 0);
     }
 
     void TwoInstancesShareTheFile()
     {
         TConf first(FPath);
         TConf second(FPath);
-        first.WriteValue("system", "tray", "1");
-        QCOMPARE(second.ReadValue("system", "tray"), B("1"));
+        first.WriteValue(TConf::SystemSection, TConf::TrayKey, "1");
+        QCOMPARE(second.ReadValue(TConf::SystemSection, TConf::TrayKey), B("1"));
         second.WriteUser("bob", "pw");
         QVERIFY(first.ReadUser("bob") == B("pw"));
     }
@@ -294,8 +295,8 @@ private slots:
         TConf conf(FPath);
         QVERIFY(QFile::remove(FPath));
         QCOMPARE(conf.GetRooms(), QByteArrayList{});
-        QCOMPARE(conf.ReadValue("system", "tray"), B());
-        conf.WriteValue("system", "tray", "1");
+        QCOMPARE(conf.ReadValue(TConf::SystemSection, TConf::TrayKey), B());
+        conf.WriteValue(TConf::SystemSection, TConf::TrayKey, "1");
         QCOMPARE(ReadAll(FPath), B("[system]\r\ntray=1\r\n"));
     }
 
@@ -305,8 +306,8 @@ private slots:
         B value(3000, 'v');
         value[2046] = 'x';
         value[2047] = 'y';
-        conf.WriteValue("website", "long", value);
-        QCOMPARE(conf.ReadValue("website", "long"), value.left(2047));
+        conf.WriteValue(TConf::WebsiteSection, "long", value);
+        QCOMPARE(conf.ReadValue(TConf::WebsiteSection, "long"), value.left(2047));
         QVERIFY(ReadAll(FPath).contains("long=" + value + "\r\n"));
     }
 
@@ -327,13 +328,13 @@ private slots:
         conf.WriteUser(Guest, password);
         QVERIFY(conf.ReadUser(Guest) == password);
         QCOMPARE(conf.GetUsers(), QByteArrayList{Guest});
-        const B stored = conf.ReadValue("username", Guest);
+        const B stored = conf.ReadValue(TConf::UserSection, Guest);
         QVERIFY(!stored.isEmpty());
         QCOMPARE(B::fromBase64(stored).toBase64(), stored);
         if (password.size() > 2)
             QVERIFY(!ReadAll(FPath).contains(password));
         conf.WriteUser(Guest, password);
-        QVERIFY(conf.ReadValue("username", Guest) != stored); // a fresh nonce every time
+        QVERIFY(conf.ReadValue(TConf::UserSection, Guest) != stored); // a fresh nonce every time
     }
 
     void PasswordTooLongRefused()
@@ -357,7 +358,7 @@ private slots:
     {
         QFETCH(B, stored);
         TConf conf(FPath);
-        conf.WriteValue("username", "bob", stored);
+        conf.WriteValue(TConf::UserSection, "bob", stored);
         QVERIFY(conf.ReadUser("bob") == stored);
     }
 
@@ -373,9 +374,9 @@ private slots:
         QFETCH(int, at);
         TConf conf(FPath);
         conf.WriteUser("bob", "secret-password");
-        B sealed = B::fromBase64(conf.ReadValue("username", "bob"));
+        B sealed = B::fromBase64(conf.ReadValue(TConf::UserSection, "bob"));
         sealed[at / 4 * 3] = char(sealed[at / 4 * 3] ^ 0x01);
-        conf.WriteValue("username", "bob", sealed.toBase64());
+        conf.WriteValue(TConf::UserSection, "bob", sealed.toBase64());
         QVERIFY(conf.ReadUser("bob") == sealed.toBase64());
     }
 
@@ -391,7 +392,7 @@ private slots:
         QVERIFY(QFile::remove(keyPath));
         QVERIFY(WriteFile(keyPath, other));
         QVERIFY(QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner));
-        const B stored = conf.ReadValue("username", "bob");
+        const B stored = conf.ReadValue(TConf::UserSection, "bob");
         QVERIFY(conf.ReadUser("bob") == stored);
         QVERIFY(QFile::remove(keyPath));
         QVERIFY(WriteFile(keyPath, key));
@@ -410,7 +411,7 @@ private slots:
         const B before = ReadAll(FPath);
         QVERIFY_THROWS_EXCEPTION(EIniFileException, conf.WriteUser("bob", "other"));
         QCOMPARE(ReadAll(FPath), before);
-        QVERIFY(conf.ReadUser("bob") == conf.ReadValue("username", "bob"));
+        QVERIFY(conf.ReadUser("bob") == conf.ReadValue(TConf::UserSection, "bob"));
         QVERIFY(QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner));
         QVERIFY(conf.ReadUser("bob") == B("secret"));
     }
@@ -431,7 +432,7 @@ private slots:
         const B before = ReadAll(FPath);
         try {
             if (operation == 0)
-                conf.WriteValue("system", "tray", "1");
+                conf.WriteValue(TConf::SystemSection, TConf::TrayKey, "1");
             else if (operation == 1)
                 conf.WriteRoom("r", "http://r.example/");
             else
@@ -537,7 +538,7 @@ private slots:
                     QCOMPARE(conf.ReadRoom(name), "http://" + prefix + ".example/");
             }
         }
-        QCOMPARE(conf.GetKeys("website"), KeysOf(9, 21));
+        QCOMPARE(conf.GetKeys(TConf::WebsiteSection), KeysOf(9, 21));
         qputenv("XDG_DATA_HOME", FHome.path().toLocal8Bit());
     }
 };

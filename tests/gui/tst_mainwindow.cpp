@@ -139,7 +139,8 @@ private slots:
         TForm1* form = f.Start();
         QCOMPARE(form->Tray->MinimizeToTray, minimizeToTray);
         // The reload after the settings dialog follows a change at once.
-        f.Form->Conf()->WriteValue("system", "tray", minimizeToTray ? "0" : "1");
+        f.Form->Conf()->WriteValue(TConf::SystemSection, TConf::TrayKey,
+                                   minimizeToTray ? "0" : "1");
         form->RefreshSettings();
         QCOMPARE(form->Tray->MinimizeToTray, !minimizeToTray);
     }

@@ -335,7 +335,7 @@ private:
         case 2:
             return conf.ReadRoom(key);
         default:
-            return conf.ReadValue("website", key);
+            return conf.ReadValue(TConf::WebsiteSection, key);
         }
     }
 

@@ -113,7 +113,7 @@ private slots:
         f.WriteIni({"[website]", "本地站=http://127.0.0.1:9/old"});
         TForm1* form = f.StartShown();
         QVERIFY(form);
-        form->Conf()->WriteValue("website", Cp936::Encode(QStringLiteral("本地站")),
+        form->Conf()->WriteValue(TConf::WebsiteSection, Cp936::Encode(QStringLiteral("本地站")),
                                  f.Server.Url("/new"));
         OpenAndClose(form->WebsiteMenu);
         QAction* item = Item(form->WebsiteMenu, QStringLiteral("本地站(&Z)"));
@@ -153,7 +153,7 @@ private slots:
             QVERIFY(!form->WebsiteMenu->isVisible());
             QVERIFY(!QApplication::activePopupWidget());
             // Sites added later bring the list back in its place.
-            form->Conf()->WriteValue("website", "x", "http://127.0.0.1:9/");
+            form->Conf()->WriteValue(TConf::WebsiteSection, "x", "http://127.0.0.1:9/");
             form->RefreshSettings();
             QCOMPARE(form->MainMenu->actions().at(1), form->WebsiteMenu->menuAction());
             QCOMPARE(form->MainMenu->actions().size(), 3);

@@ -4,6 +4,7 @@
 // so it starts without chat.ini, and every request that would leave the machine goes to a
 // local sink instead.
 
+#include "core/conf.h"
 #include "core/cp936.h"
 #include "core/protect.h"
 #include "desktop.h"
@@ -165,7 +166,8 @@ private slots:
         desktop.Type(QString::fromLatin1(password));
         TDesktop::Click(dialog, pages + QPoint(208 + 59 + 24, 72 + 12)); // "确定"
         const QByteArray user = Cp936::Encode(QStringLiteral("聊天"));
-        QTRY_VERIFY_WITH_TIMEOUT(IniValue(ReadFile(ini), "username", user).has_value(), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(IniValue(ReadFile(ini), TConf::UserSection, user).has_value(),
+                                 Patience);
 
         TDesktop::Click(dialog, node(2));
         TDesktop::Click(dialog, pages + QPoint(147 + 57 + 90, 31 + 15 + 10)); // RoomName
@@ -174,8 +176,9 @@ private slots:
         desktop.Type(QString::fromLatin1(roomUrl));
         TDesktop::Click(dialog, pages + QPoint(147 + 59 + 24, 31 + 72 + 12)); // "确定"
         const QByteArray roomName = Cp936::Encode(QStringLiteral("本地"));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            IniValue(ReadFile(ini), "room", roomName) == std::optional(roomUrl), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(IniValue(ReadFile(ini), TConf::RoomSection, roomName) ==
+                                     std::optional(roomUrl),
+                                 Patience);
 
         desktop.Close(dialog);
         QTRY_VERIFY_WITH_TIMEOUT(TDesktop::Find(QStringLiteral("^(基本设置|聊天室管理)$")) == 0,
@@ -228,7 +231,7 @@ private slots:
 
         // chat.ini keeps the user with the password protected, and nowhere in the clear.
         const QByteArray saved = ReadFile(ini);
-        const std::optional<QByteArray> stored = IniValue(saved, "username", user);
+        const std::optional<QByteArray> stored = IniValue(saved, TConf::UserSection, user);
         QVERIFY(stored.has_value());
         QVERIFY(!saved.contains(password));
         QVERIFY(!saved.contains(QByteArray(password).replace(' ', '+')));
