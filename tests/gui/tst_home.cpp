@@ -8,6 +8,7 @@
 #include "app/manage.h"
 #include "core/conf.h"
 #include "platform/browser.h"
+#include "platform/builtinpage.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -46,7 +47,7 @@ bool WaitForHomePage(TEmbeddedWB* web)
 {
     return QTest::qWaitFor(
         [&] {
-            return web->url() == HomePage::BaseUrl() &&
+            return web->url() == BuiltinPage::BaseUrl() &&
                    Eval(web, QStringLiteral("document.readyState === 'complete'")).toBool();
         },
         20000);
