@@ -6,6 +6,7 @@
 
 #include "app/homepage.h"
 #include "benchkit.h"
+#include "proxysink.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -152,7 +153,7 @@ int main(int argc, char** argv)
     for (const QByteArray& room : rooms)
         bareArgs.append(QString::fromLatin1(room));
 
-    Bench::TProxySink sink;
+    TProxySink sink;
     struct TModel {
         const char* Name;
         const char* Flag;

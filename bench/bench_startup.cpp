@@ -6,6 +6,7 @@
 
 #include "app/homepage.h"
 #include "benchkit.h"
+#include "proxysink.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,7 +79,7 @@ int main(int argc, char** argv)
         return 1;
     pageFile.close();
 
-    Bench::TProxySink sink;
+    TProxySink sink;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
                QString::fromLatin1(sink.ChromiumFlag()));

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -226,23 +225,6 @@ QByteArray RoomPage(int room)
            "document.createElement('li');li.textContent=document.getElementById('text')"
            ".value;document.getElementById('list').appendChild(li);return false;}\n"
            "document.getElementById('list').scrollTop=1e6;\n</script></body></html>\n";
-}
-
-TProxySink::TProxySink()
-{
-    listen(QHostAddress::LocalHost);
-    connect(this, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* socket = nextPendingConnection()) {
-            ++Count;
-            socket->disconnectFromHost();
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    });
-}
-
-QByteArray TProxySink::ChromiumFlag() const
-{
-    return "--proxy-server=http://127.0.0.1:" + QByteArray::number(serverPort());
 }
 
 QByteArray LoginBody()

@@ -1,6 +1,7 @@
 #include "core/conf.h"
 #include "core/errors.h"
 #include "core/protect.h"
+#include "testfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,18 +55,6 @@ QByteArrayList KeysOf(qsizetype from, qsizetype to)
     for (qsizetype i = from; i < to; ++i)
         keys.append(DefaultLines[i].left(DefaultLines[i].indexOf('=')));
     return keys;
-}
-
-B ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : B("<missing>");
-}
-
-bool WriteFile(const QString& path, const B& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 const B PadKey = "pad";
@@ -116,7 +106,7 @@ class TestConf : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir FHome;
-    QTemporaryDir* FDir = nullptr;
+    std::unique_ptr<TIniFolder> FDir;
     QString FPath;
 
 private slots:
@@ -127,20 +117,16 @@ private slots:
     }
     void init()
     {
-        FDir = new QTemporaryDir;
-        QVERIFY(FDir->isValid());
-        FPath = FDir->filePath("chat.ini");
+        FDir = std::make_unique<TIniFolder>();
+        QVERIFY(FDir->IsValid());
+        FPath = FDir->IniPath();
     }
-    void cleanup()
-    {
-        delete FDir;
-        FDir = nullptr;
-    }
+    void cleanup() { FDir.reset(); }
 
     void DefaultFile()
     {
         TConf conf(FPath);
-        QCOMPARE(ReadAll(FPath), DefaultLines.join("\r\n") + "\r\n");
+        QCOMPARE(FileBytes(FPath), DefaultLines.join("\r\n") + "\r\n");
         QCOMPARE(conf.GetRooms(), KeysOf(5, 8));
         QCOMPARE(conf.GetUsers(), QByteArrayList{Guest});
         QCOMPARE(conf.GetKeys(TConf::WebsiteSection), KeysOf(9, 21));
@@ -160,9 +146,9 @@ private slots:
     void ExistingFileKept()
     {
         QFETCH(B, bytes);
-        QVERIFY(WriteFile(FPath, bytes));
+        QVERIFY(WriteFileBytes(FPath, bytes));
         TConf conf(FPath);
-        QCOMPARE(ReadAll(FPath), bytes);
+        QCOMPARE(FileBytes(FPath), bytes);
         if (bytes.isEmpty()) {
             QCOMPARE(conf.GetRooms(), QByteArrayList{});
             QCOMPARE(conf.GetUsers(), QByteArrayList{});
@@ -182,8 +168,8 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, reason);
-        QVERIFY(QDir(FDir->path()).mkdir("chat.ini"));
-        const QString path = FDir->filePath(name);
+        QVERIFY(QDir(FDir->Path()).mkdir("chat.ini"));
+        const QString path = FDir->FilePath(name);
         try {
             TConf conf(path);
             QFAIL("no error");
@@ -191,16 +177,16 @@ private slots:
             QCOMPARE(e.Message(),
                      QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
         }
-        QCOMPARE(QDir(FDir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+        QCOMPARE(QDir(FDir->Path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
     }
 
     void CannotCreateInReadOnlyFolder()
     {
         if (::geteuid() == 0)
             QSKIP("the superuser writes into every folder");
-        QVERIFY(QFile::setPermissions(FDir->path(), QFile::ReadOwner | QFile::ExeOwner));
+        QVERIFY(QFile::setPermissions(FDir->Path(), QFile::ReadOwner | QFile::ExeOwner));
         QVERIFY_THROWS_EXCEPTION(EFCreateError, TConf{FPath});
-        QVERIFY(QFile::setPermissions(FDir->path(),
+        QVERIFY(QFile::setPermissions(FDir->Path(),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(!QFile::exists(FPath));
     }
@@ -218,12 +204,12 @@ private slots:
         QFETCH(B, name);
         QFETCH(QByteArrayList, rooms);
         TConf conf(FPath);
-        const B before = ReadAll(FPath);
+        const B before = FileBytes(FPath);
         conf.WriteRoom(name, "http://new.example:81/");
         QCOMPARE(conf.GetRooms(), rooms);
         QCOMPARE(conf.ReadRoom(name), B("http://new.example:81/"));
         // Everything but the room's own line is as it was.
-        const B after = ReadAll(FPath);
+        const B after = FileBytes(FPath);
         QCOMPARE(after.left(after.indexOf(name)), before.left(after.indexOf(name)));
         QCOMPARE(after.mid(after.indexOf("[website]")), before.mid(before.indexOf("[website]")));
     }
@@ -231,16 +217,16 @@ private slots:
     void DeleteAndMissingSection()
     {
         TConf conf(FPath);
-        const B before = ReadAll(FPath);
+        const B before = FileBytes(FPath);
         conf.DeleteRoom("nowhere");
         conf.DeleteKey("nosection", "tray");
-        QCOMPARE(ReadAll(FPath), before);
+        QCOMPARE(FileBytes(FPath), before);
         for (const B& room : conf.GetRooms())
             conf.DeleteRoom(room);
         QCOMPARE(conf.GetRooms(), QByteArrayList{});
-        QVERIFY(ReadAll(FPath).contains("\r\n[room]\r\n[website]\r\n"));
+        QVERIFY(FileBytes(FPath).contains("\r\n[room]\r\n[website]\r\n"));
         conf.WriteValue("extra", "k", "v");
-        QVERIFY(ReadAll(FPath).endsWith("\r\n[extra]\r\nk=v\r\n"));
+        QVERIFY(FileBytes(FPath).endsWith("\r\n[extra]\r\nk=v\r\n"));
         conf.DeleteUser(Guest);
         QCOMPARE(conf.GetUsers(), QByteArrayList{});
         QVERIFY(conf.ReadUser(Guest) == B());
@@ -271,10 +257,10 @@ private slots:
     {
         QFETCH(B, before);
         QFETCH(B, after);
-        QVERIFY(WriteFile(FPath, before));
+        QVERIFY(WriteFileBytes(FPath, before));
         TConf conf(FPath);
         conf.WriteRoom("r1", "http://new.example/");
-        QVERIFY(ReadAll(FPath) == after);
+        QVERIFY(FileBytes(FPath) == after);
         QCOMPARE(conf.ReadRoom("R1"), B("http://new.example/"));
         QCOMPARE(conf.ReadValue(TConf::WebsiteSection, "big").size(),
                  before.contains("big=") ? 2047 : 0);
@@ -297,7 +283,7 @@ private slots:
         QCOMPARE(conf.GetRooms(), QByteArrayList{});
         QCOMPARE(conf.ReadValue(TConf::SystemSection, TConf::TrayKey), B());
         conf.WriteValue(TConf::SystemSection, TConf::TrayKey, "1");
-        QCOMPARE(ReadAll(FPath), B("[system]\r\ntray=1\r\n"));
+        QCOMPARE(FileBytes(FPath), B("[system]\r\ntray=1\r\n"));
     }
 
     void LongValue()
@@ -308,7 +294,7 @@ private slots:
         value[2047] = 'y';
         conf.WriteValue(TConf::WebsiteSection, "long", value);
         QCOMPARE(conf.ReadValue(TConf::WebsiteSection, "long"), value.left(2047));
-        QVERIFY(ReadAll(FPath).contains("long=" + value + "\r\n"));
+        QVERIFY(FileBytes(FPath).contains("long=" + value + "\r\n"));
     }
 
     void Passwords_data()
@@ -332,7 +318,7 @@ private slots:
         QVERIFY(!stored.isEmpty());
         QCOMPARE(B::fromBase64(stored).toBase64(), stored);
         if (password.size() > 2)
-            QVERIFY(!ReadAll(FPath).contains(password));
+            QVERIFY(!FileBytes(FPath).contains(password));
         conf.WriteUser(Guest, password);
         QVERIFY(conf.ReadValue(TConf::UserSection, Guest) != stored); // a fresh nonce every time
     }
@@ -340,9 +326,9 @@ private slots:
     void PasswordTooLongRefused()
     {
         TConf conf(FPath);
-        const B before = ReadAll(FPath);
+        const B before = FileBytes(FPath);
         QVERIFY_THROWS_EXCEPTION(EIniFileException, conf.WriteUser("bob", B(1600, 'p')));
-        QCOMPARE(ReadAll(FPath), before);
+        QCOMPARE(FileBytes(FPath), before);
     }
 
     // A value that cannot be opened under this user's key is the password itself.
@@ -385,17 +371,17 @@ private slots:
         TConf conf(FPath);
         conf.WriteUser("bob", "secret");
         const QString keyPath = Protection::KeyFilePath();
-        const B key = ReadAll(keyPath);
+        const B key = FileBytes(keyPath);
         QCOMPARE(key.size(), Protection::KeySize);
         B other = key;
         other[0] = char(other[0] ^ 0x55);
         QVERIFY(QFile::remove(keyPath));
-        QVERIFY(WriteFile(keyPath, other));
+        QVERIFY(WriteFileBytes(keyPath, other));
         QVERIFY(QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner));
         const B stored = conf.ReadValue(TConf::UserSection, "bob");
         QVERIFY(conf.ReadUser("bob") == stored);
         QVERIFY(QFile::remove(keyPath));
-        QVERIFY(WriteFile(keyPath, key));
+        QVERIFY(WriteFileBytes(keyPath, key));
         QVERIFY(QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner));
         QVERIFY(conf.ReadUser("bob") == B("secret"));
     }
@@ -408,9 +394,9 @@ private slots:
         const QString keyPath = Protection::KeyFilePath();
         QVERIFY(QFile::setPermissions(keyPath,
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
-        const B before = ReadAll(FPath);
+        const B before = FileBytes(FPath);
         QVERIFY_THROWS_EXCEPTION(EIniFileException, conf.WriteUser("bob", "other"));
-        QCOMPARE(ReadAll(FPath), before);
+        QCOMPARE(FileBytes(FPath), before);
         QVERIFY(conf.ReadUser("bob") == conf.ReadValue(TConf::UserSection, "bob"));
         QVERIFY(QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner));
         QVERIFY(conf.ReadUser("bob") == B("secret"));
@@ -429,7 +415,7 @@ private slots:
         TConf conf(FPath);
         QVERIFY(
             QFile::setPermissions(FPath, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-        const B before = ReadAll(FPath);
+        const B before = FileBytes(FPath);
         try {
             if (operation == 0)
                 conf.WriteValue(TConf::SystemSection, TConf::TrayKey, "1");
@@ -442,7 +428,7 @@ private slots:
             QCOMPARE(e.Message(), "Unable to write to " + FPath);
         }
         conf.DeleteRoom(conf.GetRooms().first());
-        QCOMPARE(ReadAll(FPath), before);
+        QCOMPARE(FileBytes(FPath), before);
     }
 
     // A writer killed in the middle of a write leaves the file whole: the old version or the
@@ -457,7 +443,7 @@ private slots:
     {
         QFETCH(double, fraction);
         constexpr int rounds = 3;
-        QVERIFY(WriteFile(FPath, B()));
+        QVERIFY(WriteFileBytes(FPath, B()));
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {"--churn", FPath});
         QVERIFY(child.waitForStarted());
@@ -479,7 +465,7 @@ private slots:
         QVERIFY(child.waitForFinished());
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
-        const B bytes = ReadAll(FPath);
+        const B bytes = FileBytes(FPath);
         const qsizetype colon = bytes.indexOf(':');
         QVERIFY(bytes.startsWith("[big]\r\npad=") && colon > 0);
         bool ok = false;

@@ -55,14 +55,7 @@ bool WaitForHomePage(TEmbeddedWB* web)
 
 QByteArray PictureResource()
 {
-    QFile file(QStringLiteral(":/resources/background.gif"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray FileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return FileBytes(QStringLiteral(":/resources/background.gif"));
 }
 
 QStringList RoomIni(const QByteArray& roomUrl)
@@ -206,7 +199,7 @@ private slots:
     void EnterPressesNoButton()
     {
         TFormFixture f;
-        f.WriteIni({"[room]", "[username]"});
+        QVERIFY(f.WriteIni({"[room]", "[username]"}));
         TForm1* form = f.StartShown();
         QVERIFY(form);
         QApplication::setActiveWindow(form);
@@ -237,7 +230,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, message);
         TFormFixture f;
-        f.WriteIni(QStringList{"[room]"} + rooms + QStringList{"[username]"});
+        QVERIFY(f.WriteIni(QStringList{"[room]"} + rooms + QStringList{"[username]"}));
         TForm1* form = f.StartShown();
         QVERIFY(form);
         form->NameList->setEditText(name);
@@ -272,7 +265,7 @@ private slots:
         QFETCH(QByteArray, body);
         TFormFixture f;
         f.Server.SetPage("/room", "<html><head><title>Room</title></head><body>in</body></html>");
-        f.WriteIni(RoomIni(f.Server.Url("/room?id=7")));
+        QVERIFY(f.WriteIni(RoomIni(f.Server.Url("/room?id=7"))));
         {
             TConf conf(f.IniPath());
             conf.WriteUser(Cp936::Encode(QStringLiteral("张三")), "p@ss 1");

@@ -66,7 +66,7 @@ private slots:
     void EmptyFileGivesEmptyLists()
     {
         TFormFixture f;
-        f.WriteIni({});
+        QVERIFY(f.WriteIni({}));
         TForm1* form = f.Start();
         QVERIFY(f.Boxes.Boxes.isEmpty());
         QCOMPARE(form->RoomList->count(), 0);
@@ -83,7 +83,7 @@ private slots:
     void FileThatCannotBeCreated()
     {
         TFormFixture f;
-        QVERIFY(QDir(f.Dir.path()).mkdir(QStringLiteral("chat.ini")));
+        QVERIFY(QDir(f.Path()).mkdir(QStringLiteral("chat.ini")));
         TForm1* form = f.Start();
         QCOMPARE(f.Boxes.Boxes.size(), 1);
         QCOMPARE(f.Boxes.Boxes.at(0).Kind, Dialogs::TBoxKind::Error);
@@ -134,8 +134,8 @@ private slots:
         QFETCH(QStringList, system);
         QFETCH(bool, minimizeToTray);
         TFormFixture f;
-        f.WriteIni(QStringList{"[system]"} + system +
-                   QStringList{"[room]", "r=http://127.0.0.1:9/"});
+        QVERIFY(f.WriteIni(QStringList{"[system]"} + system +
+                           QStringList{"[room]", "r=http://127.0.0.1:9/"}));
         TForm1* form = f.Start();
         QCOMPARE(form->Tray->MinimizeToTray, minimizeToTray);
         // The reload after the settings dialog follows a change at once.

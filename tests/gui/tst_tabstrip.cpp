@@ -105,8 +105,9 @@ private:
         if (brokenIni)
             QVERIFY(QDir().mkdir(FFixture->IniPath()));
         else
-            FFixture->WriteIni({"[system]", "tray=0", "[username]", "user=", "[room]",
-                                "房间=" + QString::fromLatin1(FFixture->Server.Url(RoomPath))});
+            QVERIFY(FFixture->WriteIni(
+                {"[system]", "tray=0", "[username]", "user=", "[room]",
+                 "房间=" + QString::fromLatin1(FFixture->Server.Url(RoomPath))}));
         FForm = FFixture->StartShown();
         QVERIFY(FForm);
         FForm->activateWindow();

@@ -86,7 +86,7 @@ private slots:
             f.Server.SetPage(path, "<html><head><title>Site</title></head><body>s</body></html>");
             ini.append(key + u'=' + QString::fromLatin1(f.Server.Url(path)));
         }
-        f.WriteIni(ini);
+        QVERIFY(f.WriteIni(ini));
         TForm1* form = f.StartShown();
         QVERIFY(form);
         OpenAndClose(form->WebsiteMenu);
@@ -110,7 +110,7 @@ private slots:
     {
         TFormFixture f;
         f.Server.SetPage("/new", "<html><head><title>New</title></head><body>n</body></html>");
-        f.WriteIni({"[website]", "本地站=http://127.0.0.1:9/old"});
+        QVERIFY(f.WriteIni({"[website]", "本地站=http://127.0.0.1:9/old"}));
         TForm1* form = f.StartShown();
         QVERIFY(form);
         form->Conf()->WriteValue(TConf::WebsiteSection, Cp936::Encode(QStringLiteral("本地站")),
@@ -138,7 +138,7 @@ private slots:
         QFETCH(QStringList, website);
         QFETCH(QStringList, shown);
         TFormFixture f;
-        f.WriteIni(QStringList{"[website]"} + website);
+        QVERIFY(f.WriteIni(QStringList{"[website]"} + website));
         TForm1* form = f.StartShown();
         QVERIFY(form);
         if (shown.isEmpty()) {

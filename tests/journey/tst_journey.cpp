@@ -8,14 +8,14 @@
 #include "core/cp936.h"
 #include "core/protect.h"
 #include "desktop.h"
+#include "proxysink.h"
 #include "roomserver.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,35 +31,6 @@ constexpr int TabTopMargin = 5;
 constexpr int TabHeight = 24;
 constexpr int StatusBarHeight = 23;
 constexpr int PageFrame = 2; // the tab strip's frame around a page; clicks aim at middles
-
-// Asks whatever listens on a port for nothing: it notes the first line of each request and
-// hangs up. Set as the browser engine's proxy, it shows every address the program tries
-// to reach beyond this machine, and lets none of them through.
-class TProxySink : public QTcpServer {
-public:
-    TProxySink()
-    {
-        listen(QHostAddress::LocalHost);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    if (!socket->canReadLine())
-                        return;
-                    Lines.append(socket->readLine().trimmed());
-                    socket->disconnectFromHost();
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    QByteArrayList Lines;
-};
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The value of key in section of an INI text in code page 936, or nothing.
 std::optional<QByteArray> IniValue(const QByteArray& ini, const QByteArray& section,
@@ -115,7 +86,7 @@ private slots:
         // No session bus, so no notification area: the balloon is the program's own popup.
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
-                   QStringLiteral("--proxy-server=http://127.0.0.1:%1").arg(sink.serverPort()));
+                   QString::fromLatin1(sink.ChromiumFlag()));
 
         QProcess quorvex;
         quorvex.setProcessEnvironment(env);
@@ -166,7 +137,7 @@ private slots:
         desktop.Type(QString::fromLatin1(password));
         TDesktop::Click(dialog, pages + QPoint(208 + 59 + 24, 72 + 12)); // "确定"
         const QByteArray user = Cp936::Encode(QStringLiteral("聊天"));
-        QTRY_VERIFY_WITH_TIMEOUT(IniValue(ReadFile(ini), TConf::UserSection, user).has_value(),
+        QTRY_VERIFY_WITH_TIMEOUT(IniValue(FileBytes(ini), TConf::UserSection, user).has_value(),
                                  Patience);
 
         TDesktop::Click(dialog, node(2));
@@ -176,7 +147,7 @@ private slots:
         desktop.Type(QString::fromLatin1(roomUrl));
         TDesktop::Click(dialog, pages + QPoint(147 + 59 + 24, 31 + 72 + 12)); // "确定"
         const QByteArray roomName = Cp936::Encode(QStringLiteral("本地"));
-        QTRY_VERIFY_WITH_TIMEOUT(IniValue(ReadFile(ini), TConf::RoomSection, roomName) ==
+        QTRY_VERIFY_WITH_TIMEOUT(IniValue(FileBytes(ini), TConf::RoomSection, roomName) ==
                                      std::optional(roomUrl),
                                  Patience);
 
@@ -230,7 +201,7 @@ private slots:
             QVERIFY2(line.startsWith("CONNECT www.quorvex.example:443 "), line.constData());
 
         // chat.ini keeps the user with the password protected, and nowhere in the clear.
-        const QByteArray saved = ReadFile(ini);
+        const QByteArray saved = FileBytes(ini);
         const std::optional<QByteArray> stored = IniValue(saved, TConf::UserSection, user);
         QVERIFY(stored.has_value());
         QVERIFY(!saved.contains(password));
