@@ -1,5 +1,6 @@
 #include "benchkit.h"
 
+#include "app/homepage.h"
 #include "core/conf.h"
 
 #include <httplib.h>
@@ -243,6 +244,14 @@ void WriteChatIni(const QString& dir, const QList<QByteArray>& roomUrls)
     conf.WriteUser("bench", "pw");
     for (qsizetype i = 0; i < roomUrls.size(); ++i)
         conf.WriteRoom("room" + QByteArray::number(i + 1).rightJustified(2, '0'), roomUrls.at(i));
+}
+
+QString WriteHomePageFile(const QString& dir)
+{
+    const QString path = dir + QStringLiteral("/home.html");
+    QFile file(path);
+    const QByteArray text = HomePage::Text().toUtf8();
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() ? path : QString();
 }
 
 TFourSites::TFourSites()

@@ -62,6 +62,9 @@ QByteArray RoomPage(int room);
 QByteArray LoginBody();
 // chat.ini in dir with that user and one room per address, in order.
 void WriteChatIni(const QString& dir, const QList<QByteArray>& roomUrls);
+// The home page's text in dir/home.html, for the bare program to show; the file's path,
+// or empty when it cannot be written.
+QString WriteHomePageFile(const QString& dir);
 // Four room sites on 127.0.0.1 to 127.0.0.4 and twenty rooms spread over them, so that
 // the engine sees four sites.
 struct TFourSites {
