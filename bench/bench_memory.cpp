@@ -4,12 +4,11 @@
 // same twenty pages in plain views; again after "关闭所有"; over repeated open/close
 // cycles; under the engine's default process model and under --process-per-site.
 
-#include "app/homepage.h"
 #include "benchkit.h"
+#include "proxysink.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <cstdio>
 #include <memory>
@@ -143,16 +142,14 @@ int main(int argc, char** argv)
     const QList<QByteArray>& rooms = sites.Rooms;
     const QString appDir = dir + QStringLiteral("/app");
     Bench::WriteChatIni(appDir, rooms);
-    const QString page = dir + QStringLiteral("/home.html");
-    QFile pageFile(page);
-    if (!pageFile.open(QIODevice::WriteOnly) || pageFile.write(HomePage::Text().toUtf8()) < 0)
+    const QString page = Bench::WriteHomePageFile(dir);
+    if (page.isEmpty())
         return 1;
-    pageFile.close();
     QStringList bareArgs = {QStringLiteral("rooms"), page};
     for (const QByteArray& room : rooms)
         bareArgs.append(QString::fromLatin1(room));
 
-    Bench::TProxySink sink;
+    TProxySink sink;
     struct TModel {
         const char* Name;
         const char* Flag;

@@ -1,5 +1,6 @@
 #include "benchkit.h"
 
+#include "app/homepage.h"
 #include "core/conf.h"
 
 #include <httplib.h>
@@ -7,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -228,23 +228,6 @@ QByteArray RoomPage(int room)
            "document.getElementById('list').scrollTop=1e6;\n</script></body></html>\n";
 }
 
-TProxySink::TProxySink()
-{
-    listen(QHostAddress::LocalHost);
-    connect(this, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* socket = nextPendingConnection()) {
-            ++Count;
-            socket->disconnectFromHost();
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    });
-}
-
-QByteArray TProxySink::ChromiumFlag() const
-{
-    return "--proxy-server=http://127.0.0.1:" + QByteArray::number(serverPort());
-}
-
 QByteArray LoginBody()
 {
     return "USER=bench&PASS=pw";
@@ -261,6 +244,14 @@ void WriteChatIni(const QString& dir, const QList<QByteArray>& roomUrls)
     conf.WriteUser("bench", "pw");
     for (qsizetype i = 0; i < roomUrls.size(); ++i)
         conf.WriteRoom("room" + QByteArray::number(i + 1).rightJustified(2, '0'), roomUrls.at(i));
+}
+
+QString WriteHomePageFile(const QString& dir)
+{
+    const QString path = dir + QStringLiteral("/home.html");
+    QFile file(path);
+    const QByteArray text = HomePage::Text().toUtf8();
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() ? path : QString();
 }
 
 TFourSites::TFourSites()

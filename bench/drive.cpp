@@ -1,6 +1,7 @@
 #include "drive.h"
 
 #include "app/main.h"
+#include "app/tabsheet.h"
 #include "platform/browser.h"
 
 #include <QComboBox>
@@ -22,8 +23,9 @@ void LoginAll(TForm1& form, TLoadWatch& watch)
     for (int i = 0; i < form.RoomList->count(); ++i) {
         form.RoomList->setCurrentIndex(i);
         form.LoginBtnClick();
-        if (auto* browser = form.MainPageCtrl->currentWidget()->findChild<TEmbeddedWB*>())
-            watch.Watch(browser);
+        TTabSheet* tab = TTabSheet::Of(form.MainPageCtrl->currentWidget());
+        if (tab && tab->Browser())
+            watch.Watch(tab->Browser());
     }
 }
 

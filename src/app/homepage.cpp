@@ -4,83 +4,18 @@
 #include "core/errors.h"
 #include "core/paths.h"
 #include "platform/browser.h"
+#include "platform/builtinpage.h"
 
 #include <QColor>
-#include <QCoreApplication>
 #include <QFile>
 #include <QRect>
 #include <QSaveFile>
 #include <QStringList>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineUrlScheme>
+#include <QUrl>
 #include <algorithm>
 
 namespace HomePage {
 namespace {
-
-constexpr char SchemeName[] = "quorvex-home";
-
-// The home page names the picture by a file URL. A page of a file URL may only load
-// other local files while the browser lets local pages read local files, which would
-// hand every local file to the login script from the web. So the page lives under a
-// scheme of its own that may load local resources, and the guard below lets exactly
-// one local resource through: the picture, as an image.
-void RegisterScheme()
-{
-    QWebEngineUrlScheme scheme(SchemeName);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-    scheme.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
-    QWebEngineUrlScheme::registerScheme(scheme);
-}
-
-class THomeGuard : public QWebEngineUrlRequestInterceptor {
-public:
-    THomeGuard(const QString& picture, QObject* parent)
-        : QWebEngineUrlRequestInterceptor(parent)
-        , FPicture(picture)
-    {
-    }
-
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override
-    {
-        const QUrl& url = info.requestUrl();
-        if (!url.isLocalFile())
-            return;
-        const bool picture = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeImage &&
-                             url.toLocalFile() == FPicture;
-        if (!picture)
-            info.block(true);
-    }
-
-private:
-    QString FPicture;
-};
-
-// The page centres its picture on the root element, which an engine that follows the
-// standard makes as high as the empty body, that is 0. Let both fill the view so the
-// picture stands in the middle of the tab, as the page means it to. The page's own
-// text is left as it is.
-QWebEngineScript FitScript()
-{
-    QWebEngineScript script;
-    script.setName(QStringLiteral("quorvex-home-fit"));
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::ApplicationWorld);
-    script.setRunsOnSubFrames(false);
-    script.setSourceCode(
-        QStringLiteral(
-            "if (location.protocol === '%1:') {"
-            "  var sheet = new CSSStyleSheet();"
-            "  sheet.replaceSync('html,body{height:100%}');"
-            "  document.adoptedStyleSheets = document.adoptedStyleSheets.concat([sheet]);"
-            "}")
-            .arg(QLatin1String(SchemeName)));
-    return script;
-}
 
 // The page's colour round its picture, as its style sheet gives it.
 const QColor PageColour(0x02, 0x62, 0x7e);
@@ -169,11 +104,6 @@ QString Text()
     return text;
 }
 
-QUrl BaseUrl()
-{
-    return QUrl(QLatin1String(SchemeName) + QStringLiteral(":home"));
-}
-
 void Load(TEmbeddedWB* web)
 {
     // The view shows the page's background colour until the page has painted, and where the
@@ -181,19 +111,7 @@ void Load(TEmbeddedWB* web)
     // a white flash.
     web->page()->setBackgroundColor(PageColour);
     web->setContextMenuPolicy(Qt::NoContextMenu);
-    web->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    web->page()->setUrlRequestInterceptor(new THomeGuard(PicturePath(), web->page()));
-    web->page()->scripts().insert(FitScript());
-    web->LoadHTML(Text(), BaseUrl());
+    BuiltinPage::Show(web, Text(), PicturePath());
 }
 
 } // namespace HomePage
-
-namespace {
-// Schemes must be known before the browser engine starts.
-void RegisterHomeScheme()
-{
-    HomePage::RegisterScheme();
-}
-} // namespace
-Q_COREAPP_STARTUP_FUNCTION(RegisterHomeScheme)

@@ -1,10 +1,9 @@
 #pragma once
-// The home page that the program carries: its text, its background picture and the safe
-// way of showing it in the home browser.
+// The home page that the program carries: its text and its background picture. The home
+// browser shows it as a built-in page, which keeps local files from its script.
 
 #include <QSize>
 #include <QString>
-#include <QUrl>
 
 class TEmbeddedWB;
 
@@ -20,10 +19,6 @@ void WritePicture();
 // The page as lines joined with CR LF: its style names the picture's file, and its
 // login script comes from the maker's site.
 QString Text();
-
-// The address the page is shown under. Its scheme may show local files (the picture)
-// but the browser lets the page load no local file other than the picture.
-QUrl BaseUrl();
 
 // The smallest view that shows the picture's white box whole, and with it the login panel
 // that stands in the box: the home tab, and so the window, is never made smaller.

@@ -130,7 +130,7 @@ TForm1::~TForm1()
     // a window half gone.
     delete FMsgHook;
     FMsgHook = nullptr;
-    web->OnShowMessage = nullptr;
+    disconnect(web, nullptr, this, nullptr);
     web->OnNewWindow2 = nullptr;
     FormDestroy();
 }
@@ -195,9 +195,8 @@ void TForm1::CreatePages()
     auto* tabLayout = new QVBoxLayout(TabSheet1);
     tabLayout->setContentsMargins(0, 0, 0, 0);
     tabLayout->addWidget(web);
-    web->OnShowMessage = [this](TEmbeddedWB*, const QString& text, const QString&) {
-        webShowMessage(text);
-    };
+    connect(web, &TEmbeddedWB::ShowMessage, this,
+            [this](TEmbeddedWB*, const QString& text, const QString&) { webShowMessage(text); });
 
     LoginFormPanel = new QFrame(TabSheet1);
     LoginFormPanel->setFrameShape(QFrame::NoFrame);
@@ -345,7 +344,7 @@ void TForm1::RefreshSettings()
         RoomList->addItem(Cp936::Decode(room));
     for (const QByteArray& user : FConf->GetUsers())
         NameList->addItem(Cp936::Decode(user));
-    Tray->MinimizeToTray = FConf->ReadValue("system", "tray") == "1";
+    Tray->MinimizeToTray = FConf->ReadValue(TConf::SystemSection, TConf::TrayKey) == "1";
     if (RoomList->count() > 0)
         RoomList->setCurrentIndex(0);
     if (NameList->count() > 0)
@@ -477,7 +476,7 @@ void TForm1::LoadChatWebSite()
 {
     if (!FConf)
         return;
-    const QByteArrayList keys = FConf->GetKeys("website");
+    const QByteArrayList keys = FConf->GetKeys(TConf::WebsiteSection);
     const QList<QAction*> items = WebsiteMenu->actions();
     for (qsizetype i = items.size() - 1; i >= 0; --i) {
         WebsiteMenu->removeAction(items.at(i));
@@ -518,6 +517,6 @@ void TForm1::WebSiteItemOnclick(QAction* sender)
     if (!match.hasMatch())
         return;
     const QByteArray key = Cp936::Encode(match.captured(1));
-    const QByteArray address = FConf->ReadValue("website", key);
+    const QByteArray address = FConf->ReadValue(TConf::WebsiteSection, key);
     Dialogs::Guarded([this, &address] { FManage->OpenUrl(address); });
 }

@@ -24,9 +24,6 @@
 
 namespace {
 
-const QByteArray WebsiteSection = QByteArrayLiteral("website");
-const QByteArray SystemSection = QByteArrayLiteral("system");
-
 template <class T>
 T* Make(QWidget* parent, const char* name, int left, int top, int width, int height)
 {
@@ -289,8 +286,8 @@ void TForm2::RefreshList()
     }
     FillList(NameList, FConf->GetUsers());
     FillList(RoomList, FConf->GetRooms());
-    FillList(favList, FConf->GetKeys(WebsiteSection));
-    TrayIcon->setChecked(FConf->ReadValue(SystemSection, QByteArrayLiteral("tray")) == "1");
+    FillList(favList, FConf->GetKeys(TConf::WebsiteSection));
+    TrayIcon->setChecked(FConf->ReadValue(TConf::SystemSection, TConf::TrayKey) == "1");
 }
 
 void TForm2::TreeView1Change(QTreeWidgetItem* node)
@@ -418,21 +415,22 @@ void TForm2::favAddClick()
 
 void TForm2::favEditClick()
 {
-    EditEntry(favList, FavName, FavUrl, PickFavMessage,
-              [this](const QByteArray& name) { return FConf->ReadValue(WebsiteSection, name); });
+    EditEntry(favList, FavName, FavUrl, PickFavMessage, [this](const QByteArray& name) {
+        return FConf->ReadValue(TConf::WebsiteSection, name);
+    });
 }
 
 void TForm2::favDelClick()
 {
     DeleteEntry(favList, PickFavMessage,
-                [this](const QByteArray& name) { FConf->DeleteKey(WebsiteSection, name); });
+                [this](const QByteArray& name) { FConf->DeleteKey(TConf::WebsiteSection, name); });
 }
 
 void TForm2::FavEnterClick()
 {
     EnterEntry(FavName, FavUrl, true, EnterFavMessage,
                [this](const QByteArray& name, const QByteArray& url) {
-                   FConf->WriteValue(WebsiteSection, name, url);
+                   FConf->WriteValue(TConf::WebsiteSection, name, url);
                });
 }
 
@@ -444,7 +442,7 @@ void TForm2::TrayIconClick()
     if (!StoreReady())
         return;
     const QByteArray value = TrayIcon->isChecked() ? "1" : "0";
-    Dialogs::Guarded([&] { FConf->WriteValue(SystemSection, QByteArrayLiteral("tray"), value); });
+    Dialogs::Guarded([&] { FConf->WriteValue(TConf::SystemSection, TConf::TrayKey, value); });
 }
 
 // The box is ticked and disabled, so no click reaches it; kept for the day it is enabled.
@@ -453,6 +451,5 @@ void TForm2::DBCcloseClick()
     if (!StoreReady())
         return;
     const QByteArray value = DBCclose->isChecked() ? "1" : "0";
-    Dialogs::Guarded(
-        [&] { FConf->WriteValue(SystemSection, QByteArrayLiteral("dbcclose"), value); });
+    Dialogs::Guarded([&] { FConf->WriteValue(TConf::SystemSection, TConf::DBCcloseKey, value); });
 }

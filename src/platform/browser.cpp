@@ -60,8 +60,8 @@ private:
         QMetaObject::invokeMethod(
             FBrowser,
             [browser, msg, caption] {
-                if (browser && browser->OnShowMessage)
-                    browser->OnShowMessage(browser, msg, caption);
+                if (browser)
+                    emit browser->ShowMessage(browser, msg, caption);
             },
             Qt::QueuedConnection);
     }
@@ -91,10 +91,8 @@ TEmbeddedWB::TEmbeddedWB(QWidget* parent)
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
 
-    connect(page, &QWebEnginePage::titleChanged, this, [this](const QString& title) {
-        if (OnTitleChange)
-            OnTitleChange(this, title);
-    });
+    connect(page, &QWebEnginePage::titleChanged, this,
+            [this](const QString& title) { emit TitleChange(this, title); });
 }
 
 TEmbeddedWB::~TEmbeddedWB()

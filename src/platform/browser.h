@@ -1,12 +1,13 @@
 #pragma once
 // TEmbeddedWB: the embedded browser the program relies on, over QWebEngineView.
-// Events are plain callbacks, set by whoever owns the browser's behaviour:
-//   OnShowMessage  a page script's alert, confirm or prompt. The script is answered at
+// Its events are signals, connected by whoever owns the browser's behaviour:
+//   ShowMessage    a page script's alert, confirm or prompt. The script is answered at
 //                  once (alert: done; confirm: "Cancel"; prompt: no text) and goes on;
-//                  the event is delivered right after, from the event loop.
+//                  the signal follows right after, from the event loop.
+//   TitleChange    the page title changed.
+// A new window needs an answer, so it is a callback:
 //   OnNewWindow2   a page asks for a new window; return the browser that must show it,
 //                  or nullptr (or leave it unset) to open no window at all.
-//   OnTitleChange  the page title changed.
 // All browsers share one persistent profile under the user's data folder.
 
 #include <QByteArray>
@@ -23,10 +24,7 @@ public:
     explicit TEmbeddedWB(QWidget* parent = nullptr);
     ~TEmbeddedWB() override;
 
-    std::function<void(TEmbeddedWB* sender, const QString& text, const QString& caption)>
-        OnShowMessage;
     std::function<TEmbeddedWB*(TEmbeddedWB* sender)> OnNewWindow2;
-    std::function<void(TEmbeddedWB* sender, const QString& title)> OnTitleChange;
 
     void Navigate(const QString& url);
     // A POST of the given body bytes, sent as they are; headers are "Name: value" lines
@@ -43,4 +41,8 @@ public:
     void LoadHTML(const QString& html, const QUrl& baseUrl);
 
     static QWebEngineProfile* SharedProfile();
+
+signals:
+    void ShowMessage(TEmbeddedWB* sender, const QString& text, const QString& caption);
+    void TitleChange(TEmbeddedWB* sender, const QString& title);
 };

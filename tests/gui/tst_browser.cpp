@@ -166,10 +166,11 @@ private slots:
         TEmbeddedWB* browser = NewBrowser();
         QStringList shown;
         if (handler)
-            browser->OnShowMessage = [&](TEmbeddedWB* sender, const QString& text, const QString&) {
-                if (sender == browser)
-                    shown << text;
-            };
+            connect(browser, &TEmbeddedWB::ShowMessage, this,
+                    [&](TEmbeddedWB* sender, const QString& text, const QString&) {
+                        if (sender == browser)
+                            shown << text;
+                    });
 
         browser->Navigate(Url("/script"));
 

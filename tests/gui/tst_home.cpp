@@ -10,6 +10,7 @@
 #include "core/protect.h"
 #include "platform/browser.h"
 #include "platform/rowheight.h"
+#include "platform/builtinpage.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -49,7 +50,7 @@ bool WaitForHomePage(TEmbeddedWB* web)
 {
     return QTest::qWaitFor(
         [&] {
-            return web->url() == HomePage::BaseUrl() &&
+            return web->url() == BuiltinPage::BaseUrl() &&
                    Eval(web, QStringLiteral("document.readyState === 'complete'")).toBool();
         },
         20000);
@@ -57,14 +58,7 @@ bool WaitForHomePage(TEmbeddedWB* web)
 
 QByteArray PictureResource()
 {
-    QFile file(QStringLiteral(":/resources/background.gif"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray FileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return FileBytes(QStringLiteral(":/resources/background.gif"));
 }
 
 QStringList RoomIni(const QByteArray& roomUrl)
@@ -212,7 +206,7 @@ private slots:
     void EnterPressesNoButton()
     {
         TFormFixture f;
-        f.WriteIni({"[room]", "[username]"});
+        QVERIFY(f.WriteIni({"[room]", "[username]"}));
         TForm1* form = f.StartShown();
         QVERIFY(form);
         QApplication::setActiveWindow(form);
@@ -243,7 +237,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, message);
         TFormFixture f;
-        f.WriteIni(QStringList{"[room]"} + rooms + QStringList{"[username]"});
+        QVERIFY(f.WriteIni(QStringList{"[room]"} + rooms + QStringList{"[username]"}));
         TForm1* form = f.StartShown();
         QVERIFY(form);
         form->NameList->setEditText(name);
@@ -278,7 +272,7 @@ private slots:
         QFETCH(QByteArray, body);
         TFormFixture f;
         f.Server.SetPage("/room", "<html><head><title>Room</title></head><body>in</body></html>");
-        f.WriteIni(RoomIni(f.Server.Url("/room?id=7")));
+        QVERIFY(f.WriteIni(RoomIni(f.Server.Url("/room?id=7"))));
         {
             TConf conf(f.IniPath());
             conf.WriteUser(Cp936::Encode(QStringLiteral("张三")), "p@ss 1");

@@ -66,7 +66,7 @@ private slots:
     void EmptyFileGivesEmptyLists()
     {
         TFormFixture f;
-        f.WriteIni({});
+        QVERIFY(f.WriteIni({}));
         TForm1* form = f.Start();
         QVERIFY(f.Boxes.Boxes.isEmpty());
         QCOMPARE(form->RoomList->count(), 0);
@@ -146,7 +146,7 @@ private slots:
     void FileThatCannotBeCreated()
     {
         TFormFixture f;
-        QVERIFY(QDir(f.Dir.path()).mkdir(QStringLiteral("chat.ini")));
+        QVERIFY(QDir(f.Path()).mkdir(QStringLiteral("chat.ini")));
         TForm1* form = f.Start();
         QCOMPARE(f.Boxes.Boxes.size(), 1);
         QCOMPARE(f.Boxes.Boxes.at(0).Kind, Dialogs::TBoxKind::Error);
@@ -197,12 +197,13 @@ private slots:
         QFETCH(QStringList, system);
         QFETCH(bool, minimizeToTray);
         TFormFixture f;
-        f.WriteIni(QStringList{"[system]"} + system +
-                   QStringList{"[room]", "r=http://127.0.0.1:9/"});
+        QVERIFY(f.WriteIni(QStringList{"[system]"} + system +
+                           QStringList{"[room]", "r=http://127.0.0.1:9/"}));
         TForm1* form = f.Start();
         QCOMPARE(form->Tray->MinimizeToTray, minimizeToTray);
         // The reload after the settings dialog follows a change at once.
-        f.Form->Conf()->WriteValue("system", "tray", minimizeToTray ? "0" : "1");
+        f.Form->Conf()->WriteValue(TConf::SystemSection, TConf::TrayKey,
+                                   minimizeToTray ? "0" : "1");
         form->RefreshSettings();
         QCOMPARE(form->Tray->MinimizeToTray, !minimizeToTray);
     }

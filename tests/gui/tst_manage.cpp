@@ -2,6 +2,7 @@
 // and the tray balloon show.
 
 #include "app/manage.h"
+#include "app/tabsheet.h"
 #include "core/cp936.h"
 #include "guitest.h"
 #include "platform/browser.h"
@@ -40,7 +41,8 @@ QByteArray Page(const QString& title, const QString& script = QString())
 
 TEmbeddedWB* BrowserOf(QWidget* tab)
 {
-    return tab ? tab->findChild<TEmbeddedWB*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    TTabSheet* sheet = TTabSheet::Of(tab);
+    return sheet ? sheet->Browser() : nullptr;
 }
 
 void RunScript(TEmbeddedWB* browser, const QString& script)
@@ -182,25 +184,30 @@ private slots:
 
         QCOMPARE(FPages->count(), 2);
         QCOMPARE(FPages->currentIndex(), 1);
-        auto* tab = qobject_cast<TTabSheet*>(FPages->currentWidget());
+        TTabSheet* tab = TTabSheet::Of(FPages->currentWidget());
         QVERIFY(tab);
-        QCOMPARE(tab->Tag, 1);
-        QCOMPARE(tab->ImageIndex, 1);
+        QCOMPARE(tab->Kind(), TTabKind::Room);
+        QCOMPARE(tab->Tag(), 1);
+        QCOMPARE(tab->ImageIndex(), 1);
         const QString caption = QStringLiteral("聊天大厅     ");
         QCOMPARE(Caption(1), caption);
 
-        QListWidget* record = TManage::LoginRecord(tab);
+        QListWidget* record = tab->LoginRecord();
         QVERIFY(record);
         QCOMPARE(record->count(), 4);
         const QByteArrayList lines{name, url, "guest", password};
         for (int i = 0; i < 4; ++i)
             QCOMPARE(record->item(i)->data(Qt::UserRole).toByteArray(), lines.at(i));
+        QVERIFY(tab->Login() == (TLogin{name, url, "guest", password}));
         QVERIFY(!record->isVisible());
         QVERIFY(tab->layout());
         QCOMPARE(tab->layout()->indexOf(record), -1);
 
-        TEmbeddedWB* browser = BrowserOf(tab);
+        // The record first, the browser second, and nothing else on the tab.
+        TEmbeddedWB* browser = tab->Browser();
         QVERIFY(browser);
+        QCOMPARE(tab->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly),
+                 (QList<QWidget*>{record, browser}));
         QTRY_VERIFY(browser->isVisible());
         QCOMPARE(tab->layout()->indexOf(browser), 0);
         QTRY_COMPARE_WITH_TIMEOUT(browser->title(),
@@ -283,11 +290,15 @@ private slots:
 
         TEmbeddedWB* browser = FManage->OpenUrl(QByteArray());
         QVERIFY(browser);
-        auto* tab = qobject_cast<TTabSheet*>(FPages->currentWidget());
+        TTabSheet* tab = TTabSheet::Of(FPages->currentWidget());
         QVERIFY(tab);
         QCOMPARE(FPages->indexOf(tab), 1);
-        QCOMPARE(tab->Tag, 0);
-        QCOMPARE(tab->ImageIndex, 3);
+        QCOMPARE(tab->Kind(), TTabKind::Web);
+        QCOMPARE(tab->Tag(), 0);
+        QCOMPARE(tab->ImageIndex(), 3);
+        QVERIFY(!tab->LoginRecord());
+        QVERIFY(!tab->Login());
+        QCOMPARE(tab->Browser(), browser);
         QCOMPARE(Caption(1), QStringLiteral("Loading...  "));
 
         browser->Navigate(QString::fromLatin1(FServer->Url("/held")));
@@ -350,9 +361,9 @@ private slots:
         RunScript(BrowserOf(room), QStringLiteral("window.open('/popup');"));
         QTRY_COMPARE_WITH_TIMEOUT(FPages->count(), 3, 20000);
         QCOMPARE(FPages->currentIndex(), 2);
-        auto* web = qobject_cast<TTabSheet*>(Tab(2));
+        TTabSheet* web = TTabSheet::Of(Tab(2));
         QVERIFY(web);
-        QCOMPARE(web->Tag, 0);
+        QCOMPARE(web->Tag(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(Caption(2), QStringLiteral("Popup    "), 20000);
         QCOMPARE(BrowserOf(web)->url(), QUrl(QString::fromLatin1(FServer->Url("/popup"))));
         QCOMPARE(FServer->Count("/popup"), 1);
@@ -460,6 +471,30 @@ private slots:
                  Cp936::Decode(title));
         QCOMPARE(popup->findChild<QLabel*>(QStringLiteral("BalloonText"))->text(),
                  Cp936::Decode(text));
+    }
+
+    // The strip frees its tabs after the manager has gone: their pages' events then reach
+    // nobody, neither a message nor a title nor a new window.
+    void BrowsersOutlivingManagerCallNobody()
+    {
+        FServer->SetPage("/popup", Page(QStringLiteral("Popup")));
+        QWidget* room = OpenLoadedRoom("hall", "/room");
+        QVERIFY(room);
+        TEmbeddedWB* web = FManage->OpenUrl(FServer->Url("/room"));
+        QVERIFY(web);
+        QCOMPARE(Caption(2), QStringLiteral("Room    "));
+        FManage.reset();
+
+        for (TEmbeddedWB* browser : {BrowserOf(room), web})
+            RunScript(browser, QStringLiteral("alert('late'); window.open('/popup');"
+                                              "document.title = 'after';"));
+        QTRY_COMPARE_WITH_TIMEOUT(BrowserOf(room)->title(), QStringLiteral("after"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(web->title(), QStringLiteral("after"), 20000);
+        QCoreApplication::processEvents();
+        QCOMPARE(FPages->count(), 3);
+        QCOMPARE(Caption(2), QStringLiteral("Room    "));
+        QCOMPARE(FTray->BalloonText(), QByteArray());
+        QCOMPARE(FServer->Count("/popup"), 0);
     }
 
     void CloseMakesFollowingTabActive_data()

@@ -7,6 +7,7 @@
 #include "core/paths.h"
 #include "guitest.h"
 #include "platform/rowheight.h"
+#include "testfiles.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -19,7 +20,6 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
@@ -53,22 +53,6 @@ QString IniPath()
     return Paths::IniPath();
 }
 
-QByteArray ReadIniBytes()
-{
-    QFile f(IniPath());
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-void WriteIni(const QStringList& lines)
-{
-    QFile f(IniPath());
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QVERIFY(f.write(Cp936::Encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))) >
-            0);
-}
-
 // Lines of the user section show no values, so a failure never prints a password.
 QString Shown(const QStringList& lines)
 {
@@ -87,7 +71,7 @@ QString Shown(const QStringList& lines)
 // each; "name=*" matches a protected value (one line of Base64). Otherwise what differs.
 QString IniMismatch(const QStringList& expected)
 {
-    const QByteArray bytes = ReadIniBytes();
+    const QByteArray bytes = FileBytes(IniPath());
     if (!bytes.endsWith("\r\n"))
         return QStringLiteral("the file does not end with CR LF");
     if (bytes.count('\n') != bytes.count("\r\n") || bytes.count('\r') != bytes.count("\r\n"))
@@ -220,7 +204,7 @@ class TSettingTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TProgramFolder> FDir;
     std::unique_ptr<QWidget> FOwner;
     std::unique_ptr<TForm2> FForm;
 
@@ -337,16 +321,15 @@ private:
         case 2:
             return conf.ReadRoom(key);
         default:
-            return conf.ReadValue("website", key);
+            return conf.ReadValue(TConf::WebsiteSection, key);
         }
     }
 
 private slots:
     void init()
     {
-        FDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(FDir->isValid());
-        Paths::SetExecutableDirForTesting(FDir->path());
+        FDir = std::make_unique<TProgramFolder>();
+        QVERIFY(FDir->IsValid());
     }
 
     void cleanup()
@@ -356,12 +339,11 @@ private slots:
         if (FDir)
             QFile::setPermissions(IniPath(), QFile::ReadOwner | QFile::WriteOwner);
         FDir.reset();
-        Paths::SetExecutableDirForTesting(QString());
     }
 
     void opensOnFirstPageCentredWithFixedSize()
     {
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
         // An owner in a corner: the dialog still goes to the middle of the desktop.
         FOwner = std::make_unique<QWidget>();
@@ -449,7 +431,7 @@ private slots:
         QFETCH(QString, parent);
         QFETCH(QRect, place);
         QFETCH(QString, caption);
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         QVERIFY(Open());
         auto* w = Find<QWidget>(QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY(w);
@@ -469,7 +451,7 @@ private slots:
 
     void rowsHaveTheirFixedHeights()
     {
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         QVERIFY(Open());
         auto* tree = Find<QTreeWidget>(QStringLiteral("TreeView1"));
         QCOMPARE(tree->topLevelItemCount(), 4);
@@ -503,7 +485,7 @@ private slots:
         QFETCH(int, node);
         QFETCH(QString, page);
         QFETCH(QString, caption);
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         QVERIFY(Open());
         ShowPage(node == 0 ? 3 : 0);
         ShowPage(node);
@@ -533,7 +515,7 @@ private slots:
     {
         QFETCH(int, node);
         QFETCH(QStringList, order);
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         QVERIFY(Open());
         FForm->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
@@ -558,7 +540,7 @@ private slots:
         QFETCH(int, firstEntry);
         QFETCH(bool, protectedValue);
         QFETCH(int, node);
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
         const TListPage p = OpenListPage();
         QVERIFY(p.List);
@@ -597,7 +579,7 @@ private slots:
         QFETCH(int, firstEntry);
         QFETCH(bool, protectedValue);
         QFETCH(int, node);
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
         const TListPage p = OpenListPage();
         QVERIFY(p.List);
@@ -627,7 +609,7 @@ private slots:
         QFETCH(int, firstEntry);
         QFETCH(bool, protectedValue);
         QFETCH(int, node);
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
         const TListPage p = OpenListPage();
         QVERIFY(p.List);
@@ -660,7 +642,7 @@ private slots:
     {
         QFETCH(int, firstEntry);
         QFETCH(QString, pickMessage);
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
         const TListPage p = OpenListPage();
         QVERIFY(p.List);
@@ -690,7 +672,7 @@ private slots:
     void nothingPickedShowsThePageMessage()
     {
         QFETCH(QString, pickMessage);
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
         const TListPage p = OpenListPage();
         QVERIFY(p.List);
@@ -752,7 +734,7 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, message);
         QFETCH(QStringList, want);
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
         QVERIFY(Open());
         const char* const names[4][4] = {{},
@@ -785,7 +767,7 @@ private slots:
     void refusedWriteKeepsBoxesAndList()
     {
         QFETCH(int, firstEntry);
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
         const TListPage p = OpenListPage();
         QVERIFY(p.List);
@@ -821,7 +803,7 @@ private slots:
     {
         QFETCH(QStringList, ini);
         QFETCH(bool, ticked);
-        WriteIni(ini);
+        QVERIFY(FDir->WriteIni(ini));
         TBoxRecorder boxes;
         QVERIFY(Open());
         QCOMPARE(Find<QCheckBox>(QStringLiteral("TrayIcon"))->isChecked(), ticked);
@@ -832,7 +814,7 @@ private slots:
 
     void trayBoxWritesAtOnce()
     {
-        WriteIni(Removed(BaseIni, 1));
+        QVERIFY(FDir->WriteIni(Removed(BaseIni, 1)));
         TBoxRecorder boxes;
         QVERIFY(Open());
         auto* tray = Find<QCheckBox>(QStringLiteral("TrayIcon"));
@@ -847,7 +829,7 @@ private slots:
 
     void trayBoxOnReadOnlyFileKeepsItsNewState()
     {
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
         QVERIFY(Open());
         QVERIFY(QFile::setPermissions(IniPath(), QFile::ReadOwner));
@@ -861,7 +843,7 @@ private slots:
 
     void doubleClickBoxStaysTickedAndWritesNothing()
     {
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
         QVERIFY(Open());
         auto* box = Find<QCheckBox>(QStringLiteral("DBCclose"));
@@ -875,7 +857,7 @@ private slots:
 
     void passwordIsStoredProtectedAndShownMasked()
     {
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
         QVERIFY(Open());
         const TListPage p = Page(1, "NameList", "UserName", "UserPass", "UserAddBtn", "UserEditBtn",
@@ -888,7 +870,7 @@ private slots:
         QVERIFY(p.ValueBox->text() == QStringLiteral("pa55word"));
         Click(p.Enter);
         COMPARE_INI(Replaced(BaseIni, 4, QStringLiteral("Alice=*")));
-        QVERIFY(!ReadIniBytes().contains("pa55word"));
+        QVERIFY(!FileBytes(IniPath()).contains("pa55word"));
         QVERIFY(TConf(IniPath()).ReadUser("Alice") == "pa55word");
 
         const QString secret = QStringLiteral("秘密 pass=1");
@@ -898,7 +880,7 @@ private slots:
         Click(p.Enter);
         COMPARE_INI(
             Inserted(Replaced(BaseIni, 4, QStringLiteral("Alice=*")), 5, QStringLiteral("小红=*")));
-        QVERIFY(!ReadIniBytes().contains(Cp936::Encode(secret)));
+        QVERIFY(!FileBytes(IniPath()).contains(Cp936::Encode(secret)));
         QVERIFY(TConf(IniPath()).ReadUser(Cp936::Encode(QStringLiteral("小红"))) ==
                 Cp936::Encode(secret));
 
@@ -912,7 +894,7 @@ private slots:
     void withoutStoreEveryButtonIsHarmless()
     {
         // A folder where chat.ini should be: the store cannot be made.
-        QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("chat.ini")));
+        QVERIFY(QDir(FDir->Path()).mkdir(QStringLiteral("chat.ini")));
         TBoxRecorder boxes;
         QVERIFY(Open());
         QCOMPARE(boxes.Boxes.size(), 1);
@@ -960,7 +942,7 @@ private slots:
 
     void modalRunEndsAtTheCloseBoxWritingNothing()
     {
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
         TForm2 form(nullptr);
         bool modal = false;

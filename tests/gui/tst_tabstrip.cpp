@@ -4,6 +4,7 @@
 
 #include "app/manage.h"
 #include "app/setting.h"
+#include "app/tabsheet.h"
 #include "formfixture.h"
 #include "platform/browser.h"
 
@@ -104,8 +105,9 @@ private:
         if (brokenIni)
             QVERIFY(QDir().mkdir(FFixture->IniPath()));
         else
-            FFixture->WriteIni({"[system]", "tray=0", "[username]", "user=", "[room]",
-                                "房间=" + QString::fromLatin1(FFixture->Server.Url(RoomPath))});
+            QVERIFY(FFixture->WriteIni(
+                {"[system]", "tray=0", "[username]", "user=", "[room]",
+                 "房间=" + QString::fromLatin1(FFixture->Server.Url(RoomPath))}));
         FForm = FFixture->StartShown();
         QVERIFY(FForm);
         FForm->activateWindow();
@@ -127,7 +129,8 @@ private:
 
     TEmbeddedWB* BrowserOf(QWidget* tab) const
     {
-        return tab->findChild<TEmbeddedWB*>(QString(), Qt::FindDirectChildrenOnly);
+        TTabSheet* sheet = TTabSheet::Of(tab);
+        return sheet ? sheet->Browser() : nullptr;
     }
 
     // A point of the strip's own area: the empty part of the row or the frame.

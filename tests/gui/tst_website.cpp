@@ -86,7 +86,7 @@ private slots:
             f.Server.SetPage(path, "<html><head><title>Site</title></head><body>s</body></html>");
             ini.append(key + u'=' + QString::fromLatin1(f.Server.Url(path)));
         }
-        f.WriteIni(ini);
+        QVERIFY(f.WriteIni(ini));
         TForm1* form = f.StartShown();
         QVERIFY(form);
         OpenAndClose(form->WebsiteMenu);
@@ -110,10 +110,10 @@ private slots:
     {
         TFormFixture f;
         f.Server.SetPage("/new", "<html><head><title>New</title></head><body>n</body></html>");
-        f.WriteIni({"[website]", "本地站=http://127.0.0.1:9/old"});
+        QVERIFY(f.WriteIni({"[website]", "本地站=http://127.0.0.1:9/old"}));
         TForm1* form = f.StartShown();
         QVERIFY(form);
-        form->Conf()->WriteValue("website", Cp936::Encode(QStringLiteral("本地站")),
+        form->Conf()->WriteValue(TConf::WebsiteSection, Cp936::Encode(QStringLiteral("本地站")),
                                  f.Server.Url("/new"));
         OpenAndClose(form->WebsiteMenu);
         QAction* item = Item(form->WebsiteMenu, QStringLiteral("本地站(&Z)"));
@@ -138,7 +138,7 @@ private slots:
         QFETCH(QStringList, website);
         QFETCH(QStringList, shown);
         TFormFixture f;
-        f.WriteIni(QStringList{"[website]"} + website);
+        QVERIFY(f.WriteIni(QStringList{"[website]"} + website));
         TForm1* form = f.StartShown();
         QVERIFY(form);
         if (shown.isEmpty()) {
@@ -153,7 +153,7 @@ private slots:
             QVERIFY(!form->WebsiteMenu->isVisible());
             QVERIFY(!QApplication::activePopupWidget());
             // Sites added later bring the list back in its place.
-            form->Conf()->WriteValue("website", "x", "http://127.0.0.1:9/");
+            form->Conf()->WriteValue(TConf::WebsiteSection, "x", "http://127.0.0.1:9/");
             form->RefreshSettings();
             QCOMPARE(form->MainMenu->actions().at(1), form->WebsiteMenu->menuAction());
             QCOMPARE(form->MainMenu->actions().size(), 3);
