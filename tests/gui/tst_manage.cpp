@@ -9,6 +9,8 @@
 #include "platform/tray.h"
 #include "roomserver.h"
 
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -43,6 +45,13 @@ TEmbeddedWB* BrowserOf(QWidget* tab)
 {
     TTabSheet* sheet = TTabSheet::Of(tab);
     return sheet ? sheet->Browser() : nullptr;
+}
+
+// The tab at index shows the picture of that resource.
+bool ShowsPicture(const QTabWidget* pages, int index, const QString& resource)
+{
+    const QImage shown = pages->tabIcon(index).pixmap(16, 16).toImage();
+    return !shown.isNull() && shown == QIcon(resource).pixmap(16, 16).toImage();
 }
 
 void RunScript(TEmbeddedWB* browser, const QString& script)
@@ -189,6 +198,7 @@ private slots:
         QCOMPARE(tab->Kind(), TTabKind::Room);
         QCOMPARE(tab->Tag(), 1);
         QCOMPARE(tab->ImageIndex(), 1);
+        QVERIFY(ShowsPicture(FPages, 1, QStringLiteral(":/resources/tab_room.svg")));
         const QString caption = QStringLiteral("聊天大厅     ");
         QCOMPARE(Caption(1), caption);
 
@@ -296,6 +306,7 @@ private slots:
         QCOMPARE(tab->Kind(), TTabKind::Web);
         QCOMPARE(tab->Tag(), 0);
         QCOMPARE(tab->ImageIndex(), 3);
+        QVERIFY(ShowsPicture(FPages, 1, QStringLiteral(":/resources/tab_web.svg")));
         QVERIFY(!tab->LoginRecord());
         QVERIFY(!tab->Login());
         QCOMPARE(tab->Browser(), browser);
