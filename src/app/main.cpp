@@ -1,5 +1,6 @@
 #include "app/main.h"
 
+#include "app/entrytext.h"
 #include "app/homepage.h"
 #include "app/maker.h"
 #include "app/manage.h"
@@ -437,6 +438,10 @@ void TForm1::LoginBtnClick()
         Dialogs::ShowMessage(QStringLiteral("请选择/填写用户名    "));
         return;
     }
+    // A typed name or password that would reach the room as "?" is refused here.
+    if (!EntryText::Check(NameList->currentText(), QStringLiteral("用户名")) ||
+        !EntryText::Check(Pass->text(), QStringLiteral("密码")))
+        return;
     if (!FConf || !FManage)
         return;
     Dialogs::Guarded([this] {

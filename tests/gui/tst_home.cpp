@@ -222,24 +222,38 @@ private slots:
     {
         QTest::addColumn<QStringList>("rooms");
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("typed"); // into Pass
         QTest::addColumn<QString>("message");
         QTest::newRow("no room, no name") << QStringList{} << ""
+                                          << ""
                                           << "请选择聊天室    ";
         QTest::newRow("no room, a name") << QStringList{} << "游客"
+                                         << ""
                                          << "请选择聊天室    ";
         QTest::newRow("a room, no name") << QStringList{"房=http://127.0.0.1:9/"} << ""
+                                         << ""
                                          << "请选择/填写用户名    ";
+        // What code page 936 cannot hold would reach the room as "?".
+        const QString tail = QStringLiteral("中含有无法保存的字符（如表情符号），请修改后再试    ");
+        QTest::newRow("typed name with an emoji")
+            << QStringList{"房=http://127.0.0.1:9/"} << QStringLiteral("\U0001F600") << ""
+            << QStringLiteral("用户名") + tail;
+        QTest::newRow("typed password with an emoji")
+            << QStringList{"房=http://127.0.0.1:9/"} << "游客" << QStringLiteral("pw\U0001F601")
+            << QStringLiteral("密码") + tail;
     }
     void LoginRefused()
     {
         QFETCH(QStringList, rooms);
         QFETCH(QString, name);
+        QFETCH(QString, typed);
         QFETCH(QString, message);
         TFormFixture f;
         f.WriteIni(QStringList{"[room]"} + rooms + QStringList{"[username]"});
         TForm1* form = f.StartShown();
         QVERIFY(form);
         form->NameList->setEditText(name);
+        form->Pass->setText(typed);
         QTest::mouseClick(form->LoginBtn, Qt::LeftButton);
         QCOMPARE(f.Boxes.Boxes.size(), 1);
         QCOMPARE(f.Boxes.Boxes.at(0).Kind, Dialogs::TBoxKind::Plain);
@@ -324,6 +338,33 @@ private slots:
         QCOMPARE(form->StatusPanel->textFormat(), Qt::PlainText);
         QVERIFY(f.Boxes.Boxes.isEmpty());
         QCOMPARE(form->MainPageCtrl->count(), 1);
+    }
+
+    // A surrogate that a page's text holds without its partner shows as a stand-in and
+    // never takes the character after it along.
+    void ScriptMessageWithLoneSurrogate_data()
+    {
+        QTest::addColumn<QString>("literal"); // the alert's argument, as the script writes it
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("lone high surrogate") << "'\\uD800A'"
+                                             << "?A";
+        QTest::newRow("lone low surrogate") << "'a\\uDC00b'"
+                                            << "a?b";
+        QTest::newRow("high surrogate before Chinese") << "'\\uD83D聊天'"
+                                                       << "?聊天";
+        QTest::newRow("emoji") << "'\\uD83D\\uDE00x'"
+                               << "?x";
+    }
+    void ScriptMessageWithLoneSurrogate()
+    {
+        QFETCH(QString, literal);
+        QFETCH(QString, shown);
+        TFormFixture f;
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        QVERIFY(WaitForHomePage(form->web));
+        form->web->page()->runJavaScript(QStringLiteral("alert(%1)").arg(literal));
+        QTRY_COMPARE_WITH_TIMEOUT(form->StatusPanel->text(), shown, 20000);
     }
 
     // The page as the program carries it, line for line.
