@@ -231,6 +231,9 @@ void TForm1::CreatePages()
     Pass->setEchoMode(QLineEdit::Password);
     Pass->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     Pass->setGeometry(67, 62, 180, 20);
+    // A typed password belongs to the name it was typed for: once another name is picked
+    // or typed, it must not go to that name's room.
+    connect(NameList, &QComboBox::currentTextChanged, Pass, &QLineEdit::clear);
 
     LoginBtn = new QPushButton(QStringLiteral("登 录"), LoginFormPanel);
     LoginBtn->setGeometry(67, 88, 62, 27);

@@ -313,6 +313,54 @@ private slots:
         QCOMPARE(f.IniBytes(), stored);
     }
 
+    // A password typed for one name never goes out with another: a change of the name,
+    // picked or typed, empties the password box; an unchanged name keeps it.
+    void TypedPasswordStaysWithItsName_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QByteArray>("second"); // the second login's body
+        QTest::newRow("another name picked") << "pick" << QByteArray("USER=bob&PASS=pb");
+        QTest::newRow("another name typed") << "type" << QByteArray("USER=carl&PASS=");
+        QTest::newRow("name unchanged") << "none" << QByteArray("USER=ann&PASS=typed");
+    }
+    void TypedPasswordStaysWithItsName()
+    {
+        QFETCH(QString, change);
+        QFETCH(QByteArray, second);
+        TFormFixture f;
+        f.Server.SetPage("/room", "<html><head><title>Room</title></head><body>in</body></html>");
+        f.WriteIni(RoomIni(f.Server.Url("/room")));
+        {
+            TConf conf(f.IniPath());
+            conf.WriteUser("ann", "pa");
+            conf.WriteUser("bob", "pb");
+        }
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        QCOMPARE(form->NameList->currentText(), QStringLiteral("ann"));
+        QTest::keyClicks(form->Pass, QStringLiteral("typed"));
+        QTest::mouseClick(form->LoginBtn, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 1, 20000);
+        QCOMPARE(f.Server.RequestsTo("/room").at(0).Body, QByteArray("USER=ann&PASS=typed"));
+        QCOMPARE(form->Pass->text(), QStringLiteral("typed"));
+
+        form->NameList->setFocus();
+        QTRY_VERIFY(form->NameList->hasFocus());
+        if (change == u"pick") {
+            QTest::keyClick(form->NameList, Qt::Key_Down);
+            QCOMPARE(form->NameList->currentText(), QStringLiteral("bob"));
+        } else if (change == u"type") {
+            form->NameList->lineEdit()->selectAll();
+            QTest::keyClicks(form->NameList->lineEdit(), QStringLiteral("carl"));
+            QCOMPARE(form->NameList->currentText(), QStringLiteral("carl"));
+        }
+        QCOMPARE(form->Pass->text().isEmpty(), change != u"none");
+        QTest::mouseClick(form->LoginBtn, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 2, 20000);
+        QCOMPARE(f.Server.RequestsTo("/room").at(1).Body, second);
+        QVERIFY(f.Boxes.Boxes.isEmpty());
+    }
+
     // Script messages of the home page go to the status bar as plain text; no box.
     void ScriptMessage_data()
     {
