@@ -11,6 +11,7 @@
 #include "core/paths.h"
 #include "platform/browser.h"
 #include "platform/dialogs.h"
+#include "platform/elidedlabel.h"
 #include "platform/menuaccel.h"
 #include "platform/rowheight.h"
 #include "platform/tray.h"
@@ -273,9 +274,9 @@ void TForm1::CreateStatusBar()
     StatusBar1->setFixedHeight(StatusBarHeight);
     StatusBar1->setCursor(Qt::PointingHandCursor);
     StatusBar1->setToolTip(QStringLiteral("点击打开链接"));
-    StatusPanel = new QLabel(StatusBar1);
-    // Page scripts set this text: show it as text, never as markup.
-    StatusPanel->setTextFormat(Qt::PlainText);
+    // Page scripts set this text: shown as plain text, cut to the window, so that no
+    // message of theirs can be markup or make the window wider.
+    StatusPanel = new TElidedLabel(StatusBar1);
     StatusBar1->addWidget(StatusPanel, 1);
     setStatusBar(StatusBar1);
 

@@ -23,6 +23,7 @@ class QTimer;
 class QWidget;
 class TCoolTrayIcon;
 class TConf;
+class TElidedLabel;
 class TEmbeddedWB;
 class TManage;
 
@@ -62,9 +63,9 @@ public:
     QPushButton* LoginBtn;
     QPushButton* settingBtn;
 
-    // Status bar with its one panel.
+    // Status bar with its one panel, whose text is cut to the window.
     QStatusBar* StatusBar1;
-    QLabel* StatusPanel;
+    TElidedLabel* StatusPanel;
 
     // Notification-area icon and its menu.
     TCoolTrayIcon* Tray;

@@ -8,6 +8,7 @@
 #include "app/manage.h"
 #include "core/conf.h"
 #include "platform/browser.h"
+#include "platform/elidedlabel.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -386,6 +387,53 @@ private slots:
         QCOMPARE(form->StatusPanel->textFormat(), Qt::PlainText);
         QVERIFY(f.Boxes.Boxes.isEmpty());
         QCOMPARE(form->MainPageCtrl->count(), 1);
+    }
+
+    // A message of any length is cut to the window with "…" and never widens it; the
+    // window can still be made narrower afterwards.
+    void LongMessageIsCutToTheWindow_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("short") << QStringLiteral("欢迎光临") << false;
+        QTest::newRow("500 letters") << QString(500, u'x') << true;
+        QTest::newRow("300 Chinese characters") << QString(300, QChar(0x804A)) << true;
+        QTest::newRow("several lines")
+            << QStringLiteral("one\ntwo\nthree\n") + QString(400, u'y') << true;
+    }
+    void LongMessageIsCutToTheWindow()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, cut);
+        TFormFixture f;
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        QVERIFY(WaitForHomePage(form->web));
+        const QSize size = form->size();
+        form->web->page()->runJavaScript(
+            QStringLiteral("alert(%1)")
+                .arg(QString::fromUtf8(
+                         QJsonDocument(QJsonObject{{"t", text}}).toJson(QJsonDocument::Compact))
+                         .mid(5)
+                         .chopped(1)));
+        QTRY_COMPARE_WITH_TIMEOUT(form->StatusPanel->text(), text, 20000);
+        QCoreApplication::processEvents();
+        QCOMPARE(form->size(), size);
+        QVERIFY(form->minimumSizeHint().width() < size.width());
+        const QString shown = form->StatusPanel->ShownText();
+        QVERIFY(form->StatusPanel->fontMetrics().horizontalAdvance(shown) <=
+                form->StatusPanel->contentsRect().width());
+        if (cut) {
+            QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+            QVERIFY(shown.size() < text.size());
+        } else {
+            QCOMPARE(shown, text);
+        }
+
+        // Narrower still: the text follows the window, not the other way round.
+        form->resize(size.width() / 2, size.height());
+        QTRY_COMPARE(form->width(), size.width() / 2);
+        QVERIFY(form->StatusPanel->ShownText().size() <= shown.size());
     }
 
     // A surrogate that a page's text holds without its partner shows as a stand-in and

@@ -6,6 +6,7 @@
 #include "app/setting.h"
 #include "core/conf.h"
 #include "platform/browser.h"
+#include "platform/elidedlabel.h"
 #include "platform/tray.h"
 
 #include <QCheckBox>
