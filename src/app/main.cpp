@@ -481,6 +481,9 @@ void TForm1::LoadChatWebSite()
             continue;
         }
         QAction* item = WebsiteMenu->addAction(Cp936::Decode(key));
+        // The item keeps its key's own bytes: the caption gains an accelerator when the
+        // menu opens, and a key need not survive the trip through a caption at all.
+        item->setData(key);
         connect(item, &QAction::triggered, this, [this, item] { WebSiteItemOnclick(item); });
     }
     ShowWebsiteList(!WebsiteMenu->actions().isEmpty());
@@ -500,16 +503,9 @@ void TForm1::ShowWebsiteList(bool list)
 
 void TForm1::WebSiteItemOnclick(QAction* sender)
 {
-    if (!FConf || !FManage || !WebsiteRegExpr)
+    if (!FConf || !FManage)
         return;
-    // The caption as the menu shows it, with the accelerator the menu gave it.
-    const QString caption = sender->text();
-    WebsiteRegExpr->setPattern(QStringLiteral("(.*)\\("));
-    WebsiteRegExpr->setPatternOptions(QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch match = WebsiteRegExpr->match(caption);
-    if (!match.hasMatch())
-        return;
-    const QByteArray key = Cp936::Encode(match.captured(1));
-    const QByteArray address = FConf->ReadValue("website", key);
+    // The address is read at the click, so a change made meanwhile counts.
+    const QByteArray address = FConf->ReadValue("website", sender->data().toByteArray());
     Dialogs::Guarded([this, &address] { FManage->OpenUrl(address); });
 }
