@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <memory>
 
@@ -146,6 +147,10 @@ private:
     std::unique_ptr<TConf> FConf;
     std::unique_ptr<TManage> FManage;
     QObject* FMsgHook = nullptr;
+    // Where the press that armed Timer1 landed: a tab (it may have gone since), or the
+    // empty part of the tab row.
+    QPointer<QWidget> FArmedTab;
+    bool FArmedOnRow = false;
     // "网站(&S)" as a plain command, standing in for WebsiteMenu while it has no items.
     QAction* FWebsiteEntry;
 };
