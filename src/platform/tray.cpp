@@ -13,6 +13,22 @@
 #include <QTimer>
 #include <QWidget>
 
+namespace {
+
+// The program ends a balloon's lines with CR alone, pages with LF or CR LF; the shell and
+// Qt's labels break lines at LF only. The break that ends the last line starts no empty
+// line after it.
+QString BalloonLines(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
 // A balloon of our own for desktops without a notification area: a small frameless
 // window in the bottom-right corner of the screen that closes when its time is up.
 class TBalloonPopup : public QFrame {
@@ -146,7 +162,7 @@ void TCoolTrayIcon::ShowBalloonHint(const QByteArray& title, const QByteArray& t
     FBalloonIconKind = iconKind;
     FBalloonMilliseconds = seconds * 1000;
     const QString wideTitle = Cp936::Decode(FBalloonTitle);
-    const QString wideText = Cp936::Decode(FBalloonText);
+    const QString wideText = BalloonLines(Cp936::Decode(FBalloonText));
 
     if (QSystemTrayIcon::isSystemTrayAvailable() && FTrayIcon->isVisible()) {
         switch (iconKind) {
