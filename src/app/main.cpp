@@ -354,6 +354,9 @@ void TForm1::setForm()
 {
     Dialogs::Guarded([this] {
         std::unique_ptr<TForm2> dialog(new TForm2(this));
+        // Modal to this window only: the icon is a window of its own, and its menu and
+        // double click must keep working while the dialog is open.
+        dialog->setWindowModality(Qt::WindowModal);
         dialog->exec();
         RefreshSettings();
     });
