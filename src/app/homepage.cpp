@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStringList>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -157,6 +158,21 @@ void Load(TEmbeddedWB* web)
     web->page()->setUrlRequestInterceptor(new THomeGuard(PicturePath(), web->page()));
     web->page()->scripts().insert(FitScript());
     web->LoadHTML(Text(), BaseUrl());
+}
+
+void OpenNewWindowsOutside(TEmbeddedWB* web)
+{
+    // A page whose browser takes in no new window asks for one this way instead.
+    QObject::connect(web->page(), &QWebEnginePage::newWindowRequested, web,
+                     [](QWebEngineNewWindowRequest& request) {
+                         const QUrl url = request.requestedUrl();
+                         // A script that opens windows by itself could start browser after
+                         // browser, and a local file or another scheme could start a program.
+                         if (!request.isUserInitiated() ||
+                             (url.scheme() != u"http" && url.scheme() != u"https"))
+                             return;
+                         Maker::OpenUrl(url);
+                     });
 }
 
 } // namespace HomePage

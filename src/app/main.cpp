@@ -316,7 +316,12 @@ void TForm1::FormCreate()
         WebsiteRegExpr = new QRegularExpression;
         FManage = std::make_unique<TManage>(MainPageCtrl, Tray);
         RefreshSettings();
-        HomePage::WritePicture();
+        try {
+            HomePage::WritePicture();
+        } catch (...) {
+            HomePage::OpenNewWindowsOutside(web);
+            throw;
+        }
         web->OnNewWindow2 = [this](TEmbeddedWB* sender) {
             return FManage->DoNewWindow2(sender);
         };

@@ -26,6 +26,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -594,6 +595,78 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(form));
         QVERIFY(WaitForHomePage(form->web));
         QCOMPARE(form->RoomList->count(), 3);
+    }
+
+    // Without its picture the home page's windows open in the desktop's browser: those
+    // the user asked for by a click, to web addresses only; nothing opens in a tab.
+    void PictureCannotBeWrittenOpensWindowsOutside_data()
+    {
+        QTest::addColumn<QString>("href"); // of the link clicked first; "/..." on the server
+        QTest::addColumn<bool>("launched");
+        QTest::newRow("web address") << "/outside" << true;
+        QTest::newRow("local file") << "file:///etc/hostname" << false;
+    }
+    void PictureCannotBeWrittenOpensWindowsOutside()
+    {
+        QFETCH(QString, href);
+        QFETCH(bool, launched);
+        QVERIFY(QDir().mkpath(HomePage::PicturePath()));
+        TFormFixture f;
+        const QString first =
+            href.startsWith(u'/') ? QString::fromLatin1(f.Server.Url(href.toLatin1())) : href;
+        const QString marker = QString::fromLatin1(f.Server.Url("/marker"));
+        const QString automatic = QString::fromLatin1(f.Server.Url("/automatic"));
+        // Two links, one under the other; the page's own script opens a window unasked.
+        TRoomServer::TPage script;
+        script.ContentType = "application/javascript";
+        script.Body =
+            QStringLiteral("function link(id, href, top) {"
+                           "  var a = document.createElement('a');"
+                           "  a.id = id; a.href = href; a.target = '_blank'; a.textContent = id;"
+                           "  a.style.cssText = 'position:absolute;left:0;top:' + top +"
+                           "    'px;width:200px;height:50px;display:block;background:#fff';"
+                           "  a.onclick = function() { document.title = id; };"
+                           "  document.body.appendChild(a);"
+                           "}"
+                           "link('first', '%1', 0);"
+                           "link('marker', '%2', 60);"
+                           "window.open('%3');")
+                .arg(first, marker, automatic)
+                .toUtf8();
+        f.Server.SetPage("/lab/quorvex2009/login.js", script);
+        TForm1* form = f.Start();
+        QVERIFY(QDir().rmdir(HomePage::PicturePath()));
+        QCOMPARE(f.Boxes.Boxes.size(), 1);
+        QVERIFY(!form->web->OnNewWindow2);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QVERIFY(WaitForHomePage(form->web));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Eval(form->web, QStringLiteral("document.getElementById('marker') !== null")).toBool(),
+            20000);
+        QWidget* input = form->web->focusProxy();
+        QVERIFY(input);
+
+        // A freshly shown page may not take input yet: click until it reports the click.
+        const auto clickUntil = [&](QPoint at, const std::function<bool()>& done) {
+            bool seen = done();
+            for (int i = 0; i < 40 && !seen; ++i) {
+                QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, at);
+                seen = QTest::qWaitFor(done, 500);
+            }
+            return seen;
+        };
+        QVERIFY(clickUntil(QPoint(50, 25), [&] { return form->web->title() == u"first"; }));
+        QVERIFY(clickUntil(QPoint(50, 85), [&] { return f.Launched.contains(QUrl(marker)); }));
+        QCOMPARE(f.Launched.contains(QUrl(first)), launched);
+        for (const QUrl& url : f.Launched)
+            QVERIFY2(url == QUrl(first) || url == QUrl(marker), qPrintable(url.toString()));
+        QCOMPARE(form->MainPageCtrl->count(), 1);
+        QCOMPARE(f.Server.Count("/outside"), 0);
+        QCOMPARE(f.Server.Count("/marker"), 0);
+        QCOMPARE(f.Server.Count("/automatic"), 0);
     }
 
     // A window that the home page opens becomes a web tab.
