@@ -468,6 +468,8 @@ private slots:
         TF5Spy spy(QApplication::focusWidget());
         int homeLoads = 0;
         connect(FForm->web->page(), &QWebEnginePage::loadStarted, this, [&] { ++homeLoads; });
+        // The home page's own first load fetches its script; only a reload would fetch more.
+        QTRY_VERIFY_WITH_TIMEOUT(FFixture->Server.Count("/lab/quorvex2009/login.js") > 0, 20000);
         const int scripts = FFixture->Server.Count("/lab/quorvex2009/login.js");
         const int posts = FFixture->Server.Count(RoomPath);
 
