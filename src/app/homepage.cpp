@@ -12,6 +12,8 @@
 #include <QSaveFile>
 #include <QStringList>
 #include <QUrl>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
 #include <algorithm>
 
 namespace HomePage {
@@ -112,6 +114,21 @@ void Load(TEmbeddedWB* web)
     web->page()->setBackgroundColor(PageColour);
     web->setContextMenuPolicy(Qt::NoContextMenu);
     BuiltinPage::Show(web, Text(), PicturePath());
+}
+
+void OpenNewWindowsOutside(TEmbeddedWB* web)
+{
+    // A page whose browser takes in no new window asks for one this way instead.
+    QObject::connect(web->page(), &QWebEnginePage::newWindowRequested, web,
+                     [](QWebEngineNewWindowRequest& request) {
+                         const QUrl url = request.requestedUrl();
+                         // A script that opens windows by itself could start browser after
+                         // browser, and a local file or another scheme could start a program.
+                         if (!request.isUserInitiated() ||
+                             (url.scheme() != u"http" && url.scheme() != u"https"))
+                             return;
+                         Maker::OpenUrl(url);
+                     });
 }
 
 } // namespace HomePage

@@ -27,4 +27,9 @@ QSize MinimumViewSize();
 // Gives the home browser its settings and its page. The page is never fetched.
 void Load(TEmbeddedWB* web);
 
+// Without its picture the home page keeps no tabs of its own for its new windows: they
+// open in the desktop's browser instead. Only windows the user asked for by a click
+// and only web addresses (http, https) go out; anything else opens nowhere.
+void OpenNewWindowsOutside(TEmbeddedWB* web);
+
 } // namespace HomePage

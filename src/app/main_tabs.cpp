@@ -182,11 +182,23 @@ void TForm1::MainPageCtrlMouseDown(QObject* sender, Qt::MouseButton button,
     }
     if (MainPageCtrl->currentIndex() == 0)
         return;
-    if (Timer1->isActive()) {
+    // What the press landed on: a tab, the empty part of the row, or neither (the frame).
+    QTabBar* bar = MainPageCtrl->tabBar();
+    const QPoint onBar = bar->mapFrom(MainPageCtrl, QPoint(x, y));
+    const int index = bar->tabAt(onBar);
+    QWidget* tab = index >= 0 ? MainPageCtrl->widget(index) : nullptr;
+    const bool onRow = !tab && onBar.y() >= 0 && onBar.y() < bar->height();
+
+    // Two quick presses are a double press only where both landed on one tab, or both on
+    // the empty part of the row: a user moving quickly from room to room closes nothing.
+    const bool same = tab ? FArmedTab == tab : onRow && FArmedOnRow;
+    if (Timer1->isActive() && same) {
         // A close leaves the timer running: a further quick press closes again.
         if (QWidget* active = MainPageCtrl->currentWidget())
             Dialogs::Guarded([this, active] { FManage->ClosePage(active); });
     } else {
+        FArmedTab = tab;
+        FArmedOnRow = onRow;
         Timer1->start();
     }
 }
@@ -206,6 +218,8 @@ void TForm1::MainPageCtrlMouseUp(QObject* sender, Qt::MouseButton button,
 void TForm1::Timer1Timer()
 {
     Timer1->stop();
+    FArmedTab = nullptr;
+    FArmedOnRow = false;
 }
 
 void TForm1::N7Click()

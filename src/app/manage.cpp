@@ -235,14 +235,14 @@ QByteArray TManage::MessageSource(QWidget* tab) const
 {
     if (!tab || !FPageControl || FPageControl->indexOf(tab) < 0)
         return QByteArray();
-    if (QListWidget* record = LoginRecord(tab)) {
-        if (record->count() > 0)
-            return record->item(0)->data(Qt::UserRole).toByteArray();
-        return QByteArray();
+    TTabSheet* sheet = TTabSheet::Of(tab);
+    if (sheet && sheet->Kind() == TTabKind::Room) {
+        const std::optional<TLogin> login = sheet->Login();
+        return login ? login->RoomName : QByteArray();
     }
     // A page names itself in its title, so the title could pass for any room; its
     // address it cannot choose.
-    if (auto* browser = tab->findChild<TEmbeddedWB*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (TEmbeddedWB* browser = sheet ? sheet->Browser() : nullptr) {
         const QUrl url = browser->url();
         if (!url.host().isEmpty())
             return Cp936::Encode(url.port() < 0 ? url.host()

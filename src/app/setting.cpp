@@ -1,5 +1,6 @@
 #include "app/setting.h"
 
+#include "app/entrytext.h"
 #include "core/conf.h"
 #include "core/cp936.h"
 #include "core/errors.h"
@@ -98,6 +99,10 @@ const QString PickFavMessage = QStringLiteral("请选择收藏项    ");
 const QString EnterUserMessage = QStringLiteral("请输入用户名    ");
 const QString EnterRoomMessage = QStringLiteral("请输入聊天室名称和地址    ");
 const QString EnterFavMessage = QStringLiteral("请输入名称和地址    ");
+const QString UserNameField = QStringLiteral("用户名");
+const QString PasswordField = QStringLiteral("密码");
+const QString RoomNameField = QStringLiteral("聊天室名称");
+const QString FavNameField = QStringLiteral("网站名称");
 
 } // namespace
 
@@ -340,13 +345,18 @@ void TForm2::DeleteEntry(QListWidget* list, const QString& pickMessage, const TD
 }
 
 void TForm2::EnterEntry(QLineEdit* nameBox, QLineEdit* valueBox, bool valueRequired,
-                        const QString& enterMessage, const TWriteEntry& write)
+                        const QString& enterMessage, const QString& nameField,
+                        const QString& valueField, const TWriteEntry& write)
 {
     // Blanks are text: only a box with nothing in it counts as empty.
     if (nameBox->text().isEmpty() || (valueRequired && valueBox->text().isEmpty())) {
         Dialogs::ShowMessage(enterMessage);
         return;
     }
+    if (!EntryText::Check(nameBox->text(), nameField))
+        return;
+    if (!valueField.isEmpty() && !EntryText::Check(valueBox->text(), valueField))
+        return;
     if (!StoreReady())
         return;
     const QByteArray name = Cp936::Encode(nameBox->text());
@@ -378,7 +388,7 @@ void TForm2::UserDelBtnClick()
 
 void TForm2::UserEnterClick()
 {
-    EnterEntry(UserName, UserPass, false, EnterUserMessage,
+    EnterEntry(UserName, UserPass, false, EnterUserMessage, UserNameField, PasswordField,
                [this](const QByteArray& name, const QByteArray& password) {
                    FConf->WriteUser(name, password);
                });
@@ -404,7 +414,7 @@ void TForm2::RoomDelClick()
 void TForm2::RoomEnterClick()
 {
     EnterEntry(
-        RoomName, RoomUrl, true, EnterRoomMessage,
+        RoomName, RoomUrl, true, EnterRoomMessage, RoomNameField, QString(),
         [this](const QByteArray& name, const QByteArray& url) { FConf->WriteRoom(name, url); });
 }
 
@@ -428,7 +438,7 @@ void TForm2::favDelClick()
 
 void TForm2::FavEnterClick()
 {
-    EnterEntry(FavName, FavUrl, true, EnterFavMessage,
+    EnterEntry(FavName, FavUrl, true, EnterFavMessage, FavNameField, QString(),
                [this](const QByteArray& name, const QByteArray& url) {
                    FConf->WriteValue(TConf::WebsiteSection, name, url);
                });

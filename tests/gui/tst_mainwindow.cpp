@@ -6,6 +6,7 @@
 #include "app/setting.h"
 #include "core/conf.h"
 #include "platform/browser.h"
+#include "platform/elidedlabel.h"
 #include "platform/tray.h"
 
 #include <QCheckBox>
@@ -384,6 +385,14 @@ private slots:
         QCOMPARE(form->Tray->BalloonText(), text);
         QCOMPARE(form->Tray->BalloonIconKind(), 4);
         QCOMPARE(form->Tray->BalloonMilliseconds(), 10000);
+        // Shown where no notification area exists: three lines, each on its own.
+        QWidget* popup = form->Tray->BalloonPopup();
+        QVERIFY(popup);
+        const auto* shown = popup->findChild<QLabel*>(QStringLiteral("BalloonText"));
+        QVERIFY(shown);
+        QCOMPARE(shown->text(),
+                 QStringLiteral("名称：Quorvex                    \n版本：1.0\n"
+                                "功能：适用于Orvane系统的聊天网站，方便您登录、聊天。"));
     }
 
     // The window comes back from the icon in its normal state.

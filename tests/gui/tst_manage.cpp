@@ -443,6 +443,9 @@ private slots:
         QTest::newRow("second message replaces the first")
             << false << QStringLiteral("alert('one'); alert('two'); document.title = 'after';")
             << QByteArray("two\r") << QStringLiteral("after");
+        QTest::newRow("message of several lines")
+            << false << QStringLiteral("alert('one\\ntwo\\nthree'); document.title = 'after';")
+            << QByteArray("one\ntwo\nthree\r") << QStringLiteral("after");
     }
 
     void ScriptMessageShowsBalloon()
@@ -480,8 +483,9 @@ private slots:
         QVERIFY(popup->isVisible());
         QCOMPARE(popup->findChild<QLabel*>(QStringLiteral("BalloonTitle"))->text(),
                  Cp936::Decode(title));
+        // Each line break shows as one; the CR that ends the message ends its last line.
         QCOMPARE(popup->findChild<QLabel*>(QStringLiteral("BalloonText"))->text(),
-                 Cp936::Decode(text));
+                 Cp936::Decode(text).chopped(1));
     }
 
     // The strip frees its tabs after the manager has gone: their pages' events then reach

@@ -138,8 +138,10 @@ QStringList KeysOf(const QStringList& lines, qsizetype firstEntry)
 
 void Type(QWidget* box, const QString& text)
 {
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    // One key per character; a character beyond the basic plane is one key too.
+    for (const char32_t c : text.toUcs4())
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString::fromUcs4(&c, 1),
+                            Qt::NoModifier);
 }
 
 void Retype(QLineEdit* box, const QString& text)
@@ -725,6 +727,26 @@ private slots:
             << 3 << "网站"
             << " "
             << "" << (BaseIni + QStringList{QStringLiteral("网站= ")});
+
+        // Text that code page 936 cannot hold would be stored as "?": refused, naming the
+        // box, and nothing is written or replaced.
+        const QString tail = QStringLiteral("中含有无法保存的字符（如表情符号），请修改后再试    ");
+        QTest::newRow("user name with an emoji") << 1 << QStringLiteral("\U0001F600") << "pw"
+                                                 << QStringLiteral("用户名") + tail << BaseIni;
+        QTest::newRow("user name with a rare character")
+            << 1 << QStringLiteral("\U00020BB7野家") << "pw" << QStringLiteral("用户名") + tail
+            << BaseIni;
+        QTest::newRow("password with an emoji") << 1 << "王五" << QStringLiteral("pw\U0001F601")
+                                                << QStringLiteral("密码") + tail << BaseIni;
+        QTest::newRow("existing user, password with an emoji")
+            << 1 << "Alice" << QStringLiteral("\U0001F601") << QStringLiteral("密码") + tail
+            << BaseIni;
+        QTest::newRow("room name with an emoji")
+            << 2 << QStringLiteral("房\U0001F600") << "http://r.example/"
+            << QStringLiteral("聊天室名称") + tail << BaseIni;
+        QTest::newRow("site name with an emoji")
+            << 3 << QStringLiteral("站\U0001F600") << "http://s.example/"
+            << QStringLiteral("网站名称") + tail << BaseIni;
     }
 
     void enterChecksItsBoxes()

@@ -239,24 +239,38 @@ private slots:
             << ab << "DA" << false << QStringList{"H", "B"} << "B" << -1 << false;
         QTest::newRow("double-click on the home tab")
             << ab << "DH" << false << QStringList{"H", "A", "B"} << "H" << 0 << false;
-        QTest::newRow("A then B closes B")
-            << abc << "LA LB" << false << QStringList{"H", "A", "C"} << "C" << -1 << false;
+        // Presses that land on different things are no double press, however quick.
+        QTest::newRow("A then B closes nothing")
+            << abc << "LA LB" << false << QStringList{"H", "A", "B", "C"} << "B" << 1 << false;
+        QTest::newRow("A, then B twice, closes B")
+            << abc << "LA LB LB" << false << QStringList{"H", "A", "C"} << "C" << -1 << false;
+        QTest::newRow("the empty part, then a tab")
+            << ab << "E LA" << false << QStringList{"H", "A", "B"} << "A" << 1 << false;
+        QTest::newRow("a tab, then the empty part")
+            << ab << "LA E" << false << QStringList{"H", "A", "B"} << "A" << 1 << false;
         QTest::newRow("a tab then the home tab")
             << abc << "LA LH" << false << QStringList{"H", "A", "B", "C"} << "H" << 1 << false;
-        QTest::newRow("three quick presses close two")
-            << abc << "LA LA LB" << true << QStringList{"H", "C"} << "C" << 1 << false;
+        // After a close the next tab stands under the pointer; a press on it only arms.
+        QTest::newRow("a quick press after a close")
+            << abc << "LA LA LB" << true << QStringList{"H", "B", "C"} << "B" << 1 << false;
+        QTest::newRow("two double presses close two")
+            << abc << "LA LA LB LB" << true << QStringList{"H", "C"} << "C" << 1 << false;
         QTest::newRow("empty part of the row")
             << ab << "E E" << false << QStringList{"H", "A"} << "H" << -1 << false;
         QTest::newRow("frame of the strip")
-            << ab << "F F" << false << QStringList{"H", "A"} << "H" << -1 << false;
+            << ab << "F F" << false << QStringList{"H", "A", "B"} << "B" << 1 << false;
         QTest::newRow("presses inside a page")
             << ab << "P P" << false << QStringList{"H", "A", "B"} << "B" << 0 << false;
         QTest::newRow("middle presses close the active tab")
             << abc << "MA MA" << false << QStringList{"H", "A", "B"} << "H" << -1 << false;
+        QTest::newRow("middle presses on two tabs")
+            << abc << "MA MB" << false << QStringList{"H", "A", "B", "C"} << "C" << 1 << false;
         QTest::newRow("right click opens the menu")
             << ab << "RA" << false << QStringList{"H", "A", "B"} << "A" << 1 << true;
-        QTest::newRow("right click after an arming press")
-            << abc << "LA RB" << false << QStringList{"H", "A", "C"} << "C" << -1 << true;
+        QTest::newRow("right click after an arming press on another tab")
+            << abc << "LA RB" << false << QStringList{"H", "A", "B", "C"} << "B" << 1 << true;
+        QTest::newRow("right click after an arming press on the same tab")
+            << abc << "LA RA" << false << QStringList{"H", "B", "C"} << "B" << -1 << true;
         QTest::newRow("right click on the home tab")
             << ab << "RH" << false << QStringList{"H", "A", "B"} << "H" << 0 << false;
     }
@@ -457,6 +471,8 @@ private slots:
         TF5Spy spy(QApplication::focusWidget());
         int homeLoads = 0;
         connect(FForm->web->page(), &QWebEnginePage::loadStarted, this, [&] { ++homeLoads; });
+        // The home page's own first load fetches its script; only a reload would fetch more.
+        QTRY_VERIFY_WITH_TIMEOUT(FFixture->Server.Count("/lab/quorvex2009/login.js") > 0, 20000);
         const int scripts = FFixture->Server.Count("/lab/quorvex2009/login.js");
         const int posts = FFixture->Server.Count(RoomPath);
 
