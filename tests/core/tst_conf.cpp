@@ -433,7 +433,7 @@ private slots:
         TConf conf(FPath);
         conf.WriteUser("bob", "secret-password");
         const QString keyPath = Protection::KeyFilePath();
-        B stored = conf.ReadValue("username", "bob");
+        B stored = conf.ReadValue(TConf::UserSection, "bob");
         if (change == "remove") {
             QVERIFY(QFile::remove(keyPath));
         } else if (change == "regenerate") {
@@ -453,7 +453,7 @@ private slots:
             sealed[at / 4 * 3] = char(sealed[at / 4 * 3] ^ 0x01);
             stored = sealed.toBase64();
         }
-        conf.WriteValue("username", "bob", stored);
+        conf.WriteValue(TConf::UserSection, "bob", stored);
         const B before = FileBytes(FPath);
         try {
             const B password = conf.ReadUser("bob");

@@ -355,7 +355,7 @@ private slots:
         {
             TConf conf(f.IniPath());
             conf.WriteUser(user, "p@ss 1");
-            QByteArray stored = conf.ReadValue("username", user);
+            QByteArray stored = conf.ReadValue(TConf::UserSection, user);
             if (change == "remove") {
                 QVERIFY(QFile::remove(keyPath));
             } else if (change == "regenerate") {
@@ -369,7 +369,7 @@ private slots:
             } else {
                 stored = "p@ss 1";
             }
-            conf.WriteValue("username", user, stored);
+            conf.WriteValue(TConf::UserSection, user, stored);
         }
         const QByteArray stored = f.IniBytes();
         TForm1* form = f.StartShown();
