@@ -1007,7 +1007,7 @@ private slots:
                                          {"RoomName", "RoomUrl", "RoomEnter"},
                                          {"FavName", "FavUrl", "FavEnter"}};
         const QString value = QStringLiteral("http://x.quorvex.example/");
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
         QVERIFY(Open());
         ShowPage(node);

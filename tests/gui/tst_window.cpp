@@ -182,7 +182,7 @@ private slots:
         QFETCH(TOpenList, open);
         QFETCH(int, floor);
         TWindowFixture f;
-        f.Form.WriteIni(ListIni());
+        QVERIFY(f.Form.WriteIni(ListIni()));
         QVERIFY(f.Form.StartShown());
         QAbstractItemView* view = open(f);
         QVERIFY(view);
