@@ -399,6 +399,8 @@ private slots:
                  QByteArray("USER=%D5%C5%C8%FD&PASS=typed"));
         QCOMPARE(f.Boxes.Boxes.size(), 1);
         QCOMPARE(f.IniBytes(), stored);
+    }
+
     // A password typed for one name never goes out with another: a change of the name,
     // picked or typed, empties the password box; an unchanged name keeps it.
     void TypedPasswordStaysWithItsName_data()
