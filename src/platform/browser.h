@@ -3,7 +3,9 @@
 // Events are plain callbacks, set by whoever owns the browser's behaviour:
 //   OnShowMessage  a page script's alert, confirm or prompt. The script is answered at
 //                  once (alert: done; confirm: "Cancel"; prompt: no text) and goes on;
-//                  the event is delivered right after, from the event loop.
+//                  the event is delivered right after, from the event loop. The engine's
+//                  own leave-page question is no message of the page and never comes here:
+//                  the program's own navigations leave the page, any other stays.
 //   OnNewWindow2   a page asks for a new window; return the browser that must show it,
 //                  or nullptr (or leave it unset) to open no window at all.
 //   OnTitleChange  the page title changed.
@@ -32,11 +34,14 @@ public:
     // A POST of the given body bytes, sent as they are; headers are "Name: value" lines
     // ended by CR LF.
     void Navigate(const QString& url, const QByteArray& postData, const QByteArray& headers);
-    // Navigates, then waits in a nested event loop, with no time limit, until the page is
-    // complete or the application quits. Input, timers and browser events go on being
-    // handled meanwhile; the browser may even be deleted by one of them, which ends the
-    // wait (check with a QPointer before touching it again).
-    void NavigateWait(const QString& url);
+    // Navigates, then waits in a nested event loop until the navigation has ended: the page
+    // is complete, its load failed or was stopped, or a later navigation took its place
+    // and ended. An address that loads no page (a script address, a mark on the page
+    // shown) returns at once. The wait also ends when the application quits, and after
+    // timeoutMs (0: no limit), which is then the result's false. Input, timers and browser
+    // events go on being handled meanwhile; the browser may even be deleted by one of them,
+    // which ends the wait (check with a QPointer before touching it again).
+    bool NavigateWait(const QString& url, int timeoutMs = 0);
     void Stop();
     void Refresh();
     // Loads page text that the program carries (never fetched from the network).
