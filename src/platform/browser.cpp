@@ -3,7 +3,9 @@
 #include "core/paths.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QList>
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineHttpRequest>
@@ -23,6 +25,15 @@ QString LeavePageQuestion()
     return QCoreApplication::translate("QWebEnginePage",
                                        "Are you sure you want to leave this page? Changes that "
                                        "you made may not be saved.");
+}
+
+// A steady clock for counting a page's windows.
+qint64 Now()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
 }
 
 // The page of a TEmbeddedWB: script message boxes and new windows go to the browser's
@@ -78,10 +89,19 @@ protected:
         return false;
     }
 
+    // The engine asks only on the user's click or key (see the set-up). Clicks can come
+    // fast, and a page may turn each into a window: past a handful in a burst, it gets
+    // none.
     QWebEnginePage* createWindow(WebWindowType) override
     {
         if (!FBrowser->OnNewWindow2)
             return nullptr;
+        const qint64 now = Now();
+        while (!FOpened.isEmpty() && now - FOpened.first() >= TEmbeddedWB::WindowBurstMs)
+            FOpened.removeFirst();
+        if (FOpened.size() >= TEmbeddedWB::MaxWindowBurst)
+            return nullptr;
+        FOpened.append(now);
         TEmbeddedWB* target = FBrowser->OnNewWindow2(FBrowser);
         return target ? target->page() : nullptr;
     }
@@ -103,6 +123,7 @@ private:
     TEmbeddedWB* FBrowser;
     bool FOwnNavigation = false;
     bool FOwnStarted = false;
+    QList<qint64> FOpened; // when the windows of the burst so far were asked for
 };
 
 void BeginOwnNavigation(TEmbeddedWB* browser)
@@ -135,13 +156,16 @@ TEmbeddedWB::TEmbeddedWB(QWidget* parent)
     setPage(page);
 
     // The common set-up of the program's browsers, in the engine's terms. Scripts run,
-    // may open windows (they become tabs) and go on after an error, which is the
-    // engine's way anyway. The old component's keyboard hook (Enter reaching the page),
-    // its start-up step and its masking of floating-point exceptions have no counterpart:
-    // the view takes its keys like any widget, and pages run in their own processes.
+    // may open windows on the user's click or key (they become tabs) and go on after an
+    // error, which is the engine's way anyway. The old component's keyboard hook (Enter
+    // reaching the page), its start-up step and its masking of floating-point exceptions
+    // have no counterpart: the view takes its keys like any widget, and pages run in their
+    // own processes.
     QWebEngineSettings* settings = page->settings();
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    // A window only on the user's click or key: a page's script alone could open tabs
+    // without end.
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
 
     connect(page, &QWebEnginePage::titleChanged, this, [this](const QString& title) {
         if (OnTitleChange)

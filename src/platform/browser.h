@@ -7,7 +7,9 @@
 //                  own leave-page question is no message of the page and never comes here:
 //                  the program's own navigations leave the page, any other stays.
 //   OnNewWindow2   a page asks for a new window; return the browser that must show it,
-//                  or nullptr (or leave it unset) to open no window at all.
+//                  or nullptr (or leave it unset) to open no window at all. A page gets a
+//                  window only on the user's click or key (the engine refuses it any other
+//                  time), and never more than MaxWindowBurst within WindowBurstMs.
 //   OnTitleChange  the page title changed.
 // All browsers share one persistent profile under the user's data folder.
 
@@ -48,4 +50,9 @@ public:
     void LoadHTML(const QString& html, const QUrl& baseUrl);
 
     static QWebEngineProfile* SharedProfile();
+
+    // However many clicks a page turns into windows, it gets no more than this many within
+    // any WindowBurstMs.
+    static constexpr int MaxWindowBurst = 5;
+    static constexpr int WindowBurstMs = 10000;
 };

@@ -22,6 +22,8 @@
 namespace {
 
 const QByteArray LeavePath = "/leave";
+const QByteArray PopupPath = "/popup";
+const QByteArray OpenerPath = "/opener";
 
 // A page that asks before it is left once the user has used it, with a field to type into.
 // hang() sets its title, then runs a script that never ends.
@@ -38,6 +40,21 @@ QByteArray LeavePage()
            "  document.title = 'hanging';"
            "}"
            "</script></body></html>";
+}
+
+// A page that asks for count windows in one go and shows in its title how many it got;
+// on load, or when openMany() is called.
+QByteArray OpenerPage(bool onLoad, int count)
+{
+    const QByteArray open = "function openMany() {"
+                            "  var n = 0;"
+                            "  for (var i = 0; i < " +
+                            QByteArray::number(count) +
+                            "; i++) if (window.open('/popup?' + i)) n++;"
+                            "  document.title = 'opened ' + n;"
+                            "}";
+    return "<html><head><title>Opener</title></head><body>opener<script>" + open +
+           (onLoad ? "openMany();" : "") + "</script></body></html>";
 }
 
 QByteArray Titled(const QByteArray& title)
@@ -91,10 +108,13 @@ void DoublePress(TForm1* form, QWidget* tab)
 
 // The command under test, given the window and the tab that the page is in.
 using TCommand = std::function<void(TForm1*, QWidget*)>;
+// Opens a page on the server and gives its browser.
+using TOpenPage = std::function<TEmbeddedWB*(TForm1*, const TRoomServer&)>;
 
 } // namespace
 
 Q_DECLARE_METATYPE(TCommand)
+Q_DECLARE_METATYPE(TOpenPage)
 
 // Takes the addresses the engine hands to the desktop, so that nothing outside starts.
 class TDesktopSink : public QObject {
@@ -164,6 +184,8 @@ private slots:
         script.ContentType = "application/javascript";
         Server().SetPage("/lab/quorvex2009/login.js", script);
         Server().SetPage(LeavePath, LeavePage());
+        Server().SetPage(PopupPath, Titled("Popup"));
+        Server().SetPage("/room", Titled("Room"));
     }
 
     void cleanup()
@@ -327,6 +349,151 @@ private slots:
         QVERIFY(!rescued);
         QTRY_COMPARE(browser->url().fragment(), QStringLiteral("mark"));
         QCOMPARE(Server().Count("/page"), 1);
+    }
+
+    // A page gets no window without the user's click or key, however often it asks.
+    void WindowWithoutGestureIsRefused_data()
+    {
+        QTest::addColumn<bool>("homePage");
+        QTest::addColumn<TOpenPage>("open");
+        QTest::newRow("room tab") << false
+                                  << TOpenPage([](TForm1* form, const TRoomServer& server) {
+                                         form->Manage()->OpenRoom("room", server.Url(OpenerPath),
+                                                                  "user", "pw");
+                                         return BrowserOf(form->MainPageCtrl->currentWidget());
+                                     });
+        QTest::newRow("web tab") << false << TOpenPage([](TForm1* form, const TRoomServer& server) {
+            return form->Manage()->OpenUrl(server.Url(OpenerPath));
+        });
+        QTest::newRow("home page")
+            << true << TOpenPage([](TForm1* form, const TRoomServer&) { return form->web; });
+    }
+    void WindowWithoutGestureIsRefused()
+    {
+        QFETCH(bool, homePage);
+        QFETCH(TOpenPage, open);
+        Server().SetPage(OpenerPath, OpenerPage(true, 20));
+        if (homePage) {
+            // The home page's login script is a page's script like any other.
+            TRoomServer::TPage script;
+            script.ContentType = "application/javascript";
+            script.Body = OpenerPage(true, 20);
+            script.Body = script.Body.mid(script.Body.indexOf("function openMany"));
+            script.Body.truncate(script.Body.indexOf("</script>"));
+            Server().SetPage("/lab/quorvex2009/login.js", script);
+        }
+        MakeForm();
+        const int tabs = Strip()->count() + (homePage ? 0 : 1);
+        TEmbeddedWB* browser = open(FForm, Server());
+        QVERIFY(browser);
+        // Each window.open is decided before the script goes on: by the title, all are.
+        QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("opened 0"), 20000);
+        QCOMPARE(Strip()->count(), tabs);
+        QCOMPARE(Server().Count(PopupPath), 0);
+    }
+
+    // One click lets a page open a window, but not a run of them.
+    void OneGestureOpensFewWindows()
+    {
+        Server().SetPage(OpenerPath, OpenerPage(false, 20));
+        MakeForm();
+        QWidget* room = OpenRoom("room", OpenerPath, QStringLiteral("Opener"));
+        QVERIFY(room);
+        TEmbeddedWB* browser = BrowserOf(room);
+        QVERIFY(PageInput::Click(browser, QStringLiteral("openMany();")));
+        QTRY_VERIFY(browser->title().startsWith(QStringLiteral("opened ")));
+        const int opened = browser->title().mid(7).toInt();
+        QVERIFY2(opened >= 1 && opened <= TEmbeddedWB::MaxWindowBurst,
+                 qPrintable(browser->title()));
+        QCOMPARE(Strip()->count(), 2 + opened);
+        QTRY_COMPARE(Server().Count(PopupPath), opened);
+    }
+
+    // Clicks that come fast, each turned into a window by the page: past a handful within
+    // the burst's span, the page gets none.
+    void BurstOfWindowsIsCut()
+    {
+        Server().SetPage(OpenerPath, Titled("Opener"));
+        QWidget window;
+        window.resize(400, 300);
+        QWidget hold; // the new windows' browsers, never shown
+        auto* opener = new TEmbeddedWB(&window);
+        opener->resize(400, 300);
+        int opened = 0;
+        opener->OnNewWindow2 = [&](TEmbeddedWB*) {
+            ++opened;
+            return new TEmbeddedWB(&hold);
+        };
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        opener->NavigateWait(QString::fromLatin1(Server().Url(OpenerPath)));
+        QCOMPARE(opener->title(), QStringLiteral("Opener"));
+
+        // Once the page takes clicks, it opens a window on each one, the first among them.
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(PageInput::Click(opener, QStringLiteral(R"JS(
+var clicks = 0;
+document.addEventListener('click', function () {
+  window.open('/popup');
+  document.title = 'clicks ' + (++clicks);
+});
+)JS")));
+        QWidget* input = opener->focusProxy();
+        const int clicks = 3 * TEmbeddedWB::MaxWindowBurst;
+        for (int i = 1; i < clicks; ++i)
+            QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, input->rect().center());
+        QTRY_COMPARE_WITH_TIMEOUT(opener->title(), QStringLiteral("clicks %1").arg(clicks), 20000);
+        const qint64 spans = 1 + clock.elapsed() / TEmbeddedWB::WindowBurstMs;
+
+        QVERIFY2(opened >= TEmbeddedWB::MaxWindowBurst, qPrintable(QString::number(opened)));
+        // However slowly the clicks came, no span let more through.
+        QVERIFY2(opened <= TEmbeddedWB::MaxWindowBurst * spans,
+                 qPrintable(QStringLiteral("%1 in %2 ms").arg(opened).arg(clock.elapsed())));
+    }
+
+    // The close loops close the tabs there were when they began, and end when those are
+    // gone, however many tabs arrive meanwhile; those stay.
+    void CloseLoopEndsWhileTabsArrive_data()
+    {
+        QTest::addColumn<TCommand>("command");
+        QTest::addColumn<bool>("keepSecond"); // the second tab is kept: close others on it
+        QTest::newRow("关闭所有") << TCommand([](TForm1* form, QWidget*) { form->N9Click(); })
+                                  << false;
+        QTest::newRow("关闭其它") << TCommand([](TForm1* form, QWidget*) { form->N16Click(); })
+                                  << true;
+    }
+    void CloseLoopEndsWhileTabsArrive()
+    {
+        QFETCH(TCommand, command);
+        QFETCH(bool, keepSecond);
+        MakeForm();
+        QList<QPointer<QWidget>> rooms;
+        for (const char* name : {"A", "B", "C"}) {
+            rooms.append(OpenRoom(name, "/room", QStringLiteral("Room")));
+            QVERIFY(rooms.last());
+        }
+        if (keepSecond)
+            Strip()->setCurrentWidget(rooms.at(1));
+
+        // New windows as the engine hands them in, while the command runs.
+        int arrived = 0;
+        QTimer arrivals;
+        arrivals.setInterval(1);
+        connect(&arrivals, &QTimer::timeout, this, [&] {
+            if (arrived < 6 && FForm->Manage()->DoNewWindow2(FForm->web))
+                ++arrived;
+        });
+        arrivals.start();
+        TRescue rescue(Strip());
+        command(FForm, Strip()->currentWidget());
+        arrivals.stop();
+
+        QVERIFY(!rescue.Fired);
+        QVERIFY(arrived > 0);
+        for (int i = 0; i < rooms.size(); ++i)
+            QCOMPARE(bool(rooms.at(i)), keepSecond && i == 1);
+        QCOMPARE(Strip()->count(), 1 + (keepSecond ? 1 : 0) + arrived);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "pageinput.h"
 
+#include <QPointer>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -78,8 +79,11 @@ true;
                                 .arg(script);
     if (!Run(view, handler).toBool())
         return false;
-    for (int i = 0; i < Tries; ++i) {
-        QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, input->rect().center());
+    // The page may go with the click (a window it opens may take its place), and the
+    // input widget with it.
+    QPointer<QWidget> target = input;
+    for (int i = 0; i < Tries && target; ++i) {
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
         if (QTest::qWaitFor(
                 [&] { return Run(view, QStringLiteral("window.__pageInputClicked")).toBool(); },
                 TryMs))

@@ -19,7 +19,9 @@ QVariant Run(QWebEngineView* view, const QString& script);
 bool TypeInto(QWebEngineView* view, const QString& fieldId);
 
 // Clicks into the page until a click reaches it; script runs once, as that click's
-// handler. False when no click reached it.
+// handler, and must leave the page in its place. False when no click reached it. The
+// user's gesture lasts a moment after the click: a script run right after it may still
+// open a window.
 bool Click(QWebEngineView* view, const QString& script = QString());
 
 } // namespace PageInput
