@@ -14,6 +14,12 @@ QByteArray Spaces(int n)
     return QByteArray(n, ' ');
 }
 
+const QByteArray LoadingCaption = QByteArrayLiteral("Loading...") + Spaces(2);
+
+// How long a close waits for its browser to show the blank page. A page whose process
+// hangs (an endless script) never shows it, and must not hold the close.
+constexpr int CloseWaitMs = 2000;
+
 } // namespace
 
 TManage::TManage(QTabWidget* pageControl, TCoolTrayIcon* tray)
@@ -72,14 +78,21 @@ void TManage::OpenRoom(const QByteArray& roomName, const QByteArray& roomUrl,
 TEmbeddedWB* TManage::OpenUrl(const QByteArray& url)
 {
     TTabSheet* tab = NewPage(TTabKind::Web);
-    SetCaption(tab, QByteArrayLiteral("Loading...") + Spaces(2));
+    SetCaption(tab, LoadingCaption);
 
     QPointer<TEmbeddedWB> browser;
     try {
         browser = new TEmbeddedWB(tab);
         SetUpBrowser(browser, tab);
-        if (!url.isEmpty())
+        if (!url.isEmpty()) {
             browser->NavigateWait(Cp936::Decode(url));
+            // An address that shows no page (a script or mail address, a scheme nobody
+            // handles) brings no title: the tab is named by its address, as an untitled
+            // page would be, rather than loading for ever.
+            const int index = browser && FPageControl ? FPageControl->indexOf(tab) : -1;
+            if (index >= 0 && Cp936::Encode(FPageControl->tabText(index)) == LoadingCaption)
+                DoTitleChange(browser, Cp936::Decode(url));
+        }
     } catch (...) {
     }
     return browser;
@@ -101,7 +114,7 @@ void TManage::ClosePage(QWidget* page)
                 browser->Stop();
             } catch (...) {
             }
-            browser->NavigateWait(QStringLiteral("about:blank"));
+            browser->NavigateWait(QStringLiteral("about:blank"), CloseWaitMs);
             delete browser.data();
         }
         if (guard)

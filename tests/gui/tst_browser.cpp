@@ -2,6 +2,7 @@
 
 #include "core/paths.h"
 #include "guitest.h"
+#include "pageinput.h"
 #include "platform/browser.h"
 #include "roomserver.h"
 
@@ -208,8 +209,9 @@ private slots:
         opener->NavigateWait(Url("/opener"));
         QCOMPARE(opener->title(), QStringLiteral("Opener"));
 
-        opener->page()->runJavaScript(
-            QStringLiteral("window.open('/popup'); document.title = 'asked';"));
+        // A page opens a window only on the user's click.
+        QVERIFY(PageInput::Click(
+            opener, QStringLiteral("window.open('/popup'); document.title = 'asked';")));
         QTRY_COMPARE_WITH_TIMEOUT(opener->title(), QStringLiteral("asked"), 20000);
 
         if (handler == 2) {

@@ -3,6 +3,7 @@
 // the status bar, and a login script that must not read local files.
 
 #include "formfixture.h"
+#include "pageinput.h"
 
 #include "app/homepage.h"
 #include "app/manage.h"
@@ -763,8 +764,10 @@ private slots:
         TForm1* form = f.StartShown();
         QVERIFY(form);
         QVERIFY(WaitForHomePage(form->web));
-        form->web->page()->runJavaScript(
-            QStringLiteral("window.open('%1')").arg(QString::fromLatin1(f.Server.Url("/popup"))));
+        // A page opens a window only on the user's click.
+        QVERIFY(PageInput::Click(
+            form->web,
+            QStringLiteral("window.open('%1');").arg(QString::fromLatin1(f.Server.Url("/popup")))));
         QTRY_COMPARE_WITH_TIMEOUT(form->MainPageCtrl->count(), 2, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/popup"), 1, 20000);
         QCOMPARE(form->MainPageCtrl->currentIndex(), 1);

@@ -5,6 +5,7 @@
 #include "app/tabsheet.h"
 #include "core/cp936.h"
 #include "guitest.h"
+#include "pageinput.h"
 #include "platform/browser.h"
 #include "platform/tray.h"
 #include "roomserver.h"
@@ -369,7 +370,8 @@ private slots:
         QWidget* room = OpenLoadedRoom("hall", "/room");
         QVERIFY(room);
 
-        RunScript(BrowserOf(room), QStringLiteral("window.open('/popup');"));
+        // A page opens a window only on the user's click.
+        QVERIFY(PageInput::Click(BrowserOf(room), QStringLiteral("window.open('/popup');")));
         QTRY_COMPARE_WITH_TIMEOUT(FPages->count(), 3, 20000);
         QCOMPARE(FPages->currentIndex(), 2);
         TTabSheet* web = TTabSheet::Of(Tab(2));
@@ -399,9 +401,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Caption(2).startsWith(QStringLiteral("about:blank")), 20000);
         QCOMPARE(FPages->currentIndex(), 2);
 
-        const QString url = QString::fromLatin1(FServer->Url("/popup"));
-        RunScript(blankTabAsks ? blank : BrowserOf(room),
-                  QStringLiteral("window.open('%1');").arg(url));
+        // A page opens a window only on the user's click, which a page takes only while it
+        // shows; the window it asks for right after comes while the blank tab is active.
+        TEmbeddedWB* asking = blankTabAsks ? blank : BrowserOf(room);
+        FPages->setCurrentWidget(asking->parentWidget());
+        QVERIFY(PageInput::Click(asking));
+        FPages->setCurrentIndex(2);
+        RunScript(
+            asking,
+            QStringLiteral("window.open('%1');").arg(QString::fromLatin1(FServer->Url("/popup"))));
         QTRY_COMPARE_WITH_TIMEOUT(Caption(2), QStringLiteral("Popup    "), 20000);
         QCOMPARE(FPages->count(), 3);
         QCOMPARE(BrowserOf(Tab(2)), blank);
@@ -415,6 +423,8 @@ private slots:
         QVERIFY(room);
         QCOMPARE(FPages->currentWidget(), room);
 
+        // A page opens a window only on the user's click.
+        QVERIFY(PageInput::Click(BrowserOf(room)));
         RunScript(BrowserOf(room), QStringLiteral("window.open('/popup');"));
         QTRY_COMPARE_WITH_TIMEOUT(BrowserOf(room)->title(), QStringLiteral("Popup"), 20000);
         QCOMPARE(FPages->count(), 2);

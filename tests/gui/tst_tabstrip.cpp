@@ -375,35 +375,40 @@ private slots:
         QCOMPARE(FClosed, closed);
     }
 
-    // A close loop that meets a tab which will not go (it is being closed already, by a
-    // close waiting for its browser) ends instead of trying it forever.
+    // A close loop that meets a tab which is being closed already (by a close waiting for
+    // its browser) leaves it to that close, closes the others and ends.
     void CloseLoopEndsAtATabThatStays_data()
     {
         QTest::addColumn<QString>("command");
-        QTest::newRow("close all") << "N9";
-        QTest::newRow("close others") << "N16";
+        QTest::addColumn<QStringList>("seen"); // when the loop has returned
+        QTest::addColumn<QStringList>("left"); // when the first close, too, has returned
+        QTest::newRow("close all") << "N9" << QStringList{"H", "A"} << QStringList{"H"};
+        QTest::newRow("close others")
+            << "N16" << QStringList{"H", "A", "C"} << QStringList{"H", "C"};
     }
     void CloseLoopEndsAtATabThatStays()
     {
         QFETCH(QString, command);
+        QFETCH(QStringList, seen);
+        QFETCH(QStringList, left);
         MakeForm(false);
         OpenRooms({"A", "B", "C"});
         QWidget* first = Strip()->widget(1);
         bool returned = false;
-        QStringList seen;
+        QStringList labels;
         QTimer::singleShot(0, FForm, [&] {
             // Runs while A's close waits for its browser.
             if (command == u"N9")
                 FForm->N9Click();
             else
                 FForm->N16Click();
-            seen = Labels();
+            labels = Labels();
             returned = true;
         });
         FForm->Manage()->ClosePage(first);
         QTRY_VERIFY(returned);
-        QCOMPARE(seen, (QStringList{"H", "A", "B", "C"}));
-        QCOMPARE(Labels(), (QStringList{"H", "B", "C"}));
+        QCOMPARE(labels, seen);
+        QCOMPARE(Labels(), left);
     }
 
     void F5_data()
