@@ -2,7 +2,9 @@
 // measured from outside, for Quorvex's main window with twenty room tabs (twenty rooms on
 // four local hosts, so four sites) against a bare program with the same home page and the
 // same twenty pages in plain views; again after "关闭所有"; over repeated open/close
-// cycles; under the engine's default process model and under --process-per-site.
+// cycles; under the engine's default process model and under --process-per-site. Then the
+// cost of sessions: twenty rooms of one site logged into by twenty users, so twenty
+// profiles, against the same rooms logged into by one user, so one profile.
 
 #include "app/homepage.h"
 #include "benchkit.h"
@@ -18,6 +20,7 @@ namespace {
 
 constexpr int QuorvexCycles = 10;
 constexpr int BareCycles = 10;
+constexpr int SessionCycles = 3;
 
 // One program under measurement, spoken to line by line.
 class TSubject {
@@ -191,6 +194,42 @@ int main(int argc, char** argv)
                     static_cast<long long>(closed.size()), Mb(closed.first()), Mb(closed.last()),
                     100.0 * double(closed.last() - closed.first()) / double(closed.first()));
     }
+
+    // Sessions, under the default process model: one site, so that only the profiles differ.
+    const Bench::TRoomSite site;
+    QList<QByteArray> siteRooms;
+    for (int i = 0; i < 20; ++i)
+        siteRooms.append(site.Url("/room/" + QByteArray::number(i + 1)));
+    struct TSessions {
+        const char* Name;
+        int Users;
+        TFigures Figures;
+    };
+    QList<TSessions> sessions = {{"1 profile", 1, {}}, {"20 profiles", 20, {}}};
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+               QString::fromLatin1(sink.ChromiumFlag()));
+    std::printf("sessions (20 rooms of one site, default model):\n");
+    for (TSessions& session : sessions) {
+        const QString sessionDir = dir + QStringLiteral("/sessions-%1").arg(session.Users);
+        Bench::WriteChatIni(sessionDir, siteRooms, session.Users);
+        TSubject quorvex(bin + QStringLiteral("/quorvex_scripted"), {sessionDir}, env);
+        if (!Measure(quorvex, SessionCycles, session.Figures)) {
+            std::fprintf(stderr, "quorvex did not answer\n");
+            return 1;
+        }
+        std::printf("  %d user(s), %s:\n", session.Users, session.Name);
+        Print("quorvex", session.Figures);
+    }
+    const TFigures& one = sessions.at(0).Figures;
+    const TFigures& twenty = sessions.at(1).Figures;
+    std::printf("  20 rooms in 20 profiles %.0f MB against 20 rooms in 1 profile %.0f MB = %.2fx "
+                "(%.1f MB a further profile); after closing %.0f MB against %.0f MB\n",
+                MedianMb(twenty.OpenKb), MedianMb(one.OpenKb),
+                MedianMb(twenty.OpenKb) / MedianMb(one.OpenKb),
+                (MedianMb(twenty.OpenKb) - MedianMb(one.OpenKb)) / 19, MedianMb(twenty.ClosedKb),
+                MedianMb(one.ClosedKb));
+
     const TModel& shipped = models.first();
     std::printf("memory: quorvex/bare = %.2fx (20 room tabs, default model: %.0f MB vs %.0f MB; "
                 "target 1.05x)\n",

@@ -69,8 +69,9 @@ public:
 
 // Login form of the benchmarks' user, as Quorvex posts it.
 QByteArray LoginBody();
-// chat.ini in dir with that user and one room per address, in order.
-void WriteChatIni(const QString& dir, const QList<QByteArray>& roomUrls);
+// chat.ini in dir with one room per address, in order, and that user; with more users,
+// "user01", "user02"... (same password), so that room i is logged into by user i.
+void WriteChatIni(const QString& dir, const QList<QByteArray>& roomUrls, int users = 1);
 // Four room sites on 127.0.0.1 to 127.0.0.4 and twenty rooms spread over them, so that
 // the engine sees four sites.
 struct TFourSites {
