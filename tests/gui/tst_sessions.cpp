@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -226,6 +227,36 @@ private slots:
         QCOMPARE(two.first().Header("Cookie"), QByteArray("sid=bob-2"));
     }
 
+    // The program quit from its tray menu with a room tab open, as users end it: the next
+    // start's login of that user carries the session it had.
+    void SessionOutlivesQuit()
+    {
+        TFormFixture f;
+        f.Server.SetPage("/room1", SessionRoom("sid=alice-1"));
+        f.WriteIni(Ini(f.Server));
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_LOGGING_RULES"),
+                   QStringLiteral("qt.webenginecontext.info=false"));
+        program.setProcessEnvironment(env);
+        program.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--quitting-program"), f.Dir.path(),
+                       QString::fromLatin1(f.Server.Url("")), QStringLiteral("0"),
+                       QStringLiteral("alice")});
+        QVERIFY(program.waitForFinished(120000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(f.Server.Count("/room1"), 1);
+        QVERIFY(!f.Server.RequestsTo("/room1").first().HasHeader("Cookie"));
+
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        QVERIFY(LogIn(form, QStringLiteral("一号"), QStringLiteral("alice")));
+        QCOMPARE(f.Server.Count("/room1"), 2);
+        QCOMPARE(f.Server.RequestsTo("/room1").at(1).Header("Cookie"), QByteArray("sid=alice-1"));
+    }
+
     // A room's window opens in a web tab of the room's session, and so do that tab's own
     // windows.
     void RoomWindowsShareTheRoomSession()
@@ -389,5 +420,43 @@ private slots:
     }
 };
 
-QUORVEX_GUI_TEST_MAIN(TestSessions)
+// The program as the restart test runs it in a process of its own, over the test's
+// chat.ini and data folder: user logs into the room at roomIndex, and once the room is in,
+// the user quits from the tray menu with the room tab still open.
+int RunQuittingProgram(int argc, char** argv)
+{
+    const QString dir = QString::fromLocal8Bit(argv[2]);
+    const QString site = QString::fromLocal8Bit(argv[3]);
+    const int roomIndex = QByteArray(argv[4]).toInt();
+    const QString user = QString::fromLocal8Bit(argv[5]);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    Paths::SetExecutableDirForTesting(dir);
+    Maker::SetSiteForTesting(site);
+    Maker::SetLauncherForTesting([](const QUrl&) {});
+    TForm1 form;
+    form.show();
+    form.RoomList->setCurrentIndex(roomIndex);
+    form.NameList->setEditText(user);
+    form.LoginBtnClick();
+    TTabSheet* tab = Active(&form);
+    if (!tab ||
+        !QTest::qWaitFor([&] { return tab->Browser()->title() == QStringLiteral("Room"); }, 60000))
+        return 2;
+    QMetaObject::invokeMethod(&form, &TForm1::N4Click, Qt::QueuedConnection);
+    return app.exec();
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 6 && qstrcmp(argv[1], "--quitting-program") == 0)
+        return RunQuittingProgram(argc, argv);
+    PrepareGuiTestEnvironment();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestSessions tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
 #include "tst_sessions.moc"
