@@ -29,8 +29,9 @@ QString LoginName(const QString& roomUrl, const QByteArray& userName);
 // The folder holding the logins' folders, with its trailing separator.
 QString LoginsDir();
 
-// Counts the page on its profile until the page is destroyed; every page the program
-// makes is counted, so a login's profile knows when nothing uses it any more.
+// Counts the page on its login's profile until the page is destroyed, so that the profile
+// knows when nothing uses it any more; a page of the shared profile needs no count. Every
+// browser's page passes through here.
 void Track(QWebEnginePage* page);
 
 } // namespace Profiles
