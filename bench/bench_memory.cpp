@@ -2,7 +2,9 @@
 // measured from outside, for Quorvex's main window with twenty room tabs (twenty rooms on
 // four local hosts, so four sites) against a bare program with the same home page and the
 // same twenty pages in plain views; again after "关闭所有"; over repeated open/close
-// cycles; under the engine's default process model and under --process-per-site.
+// cycles; under the engine's default process model and under --process-per-site. Then the
+// cost of sessions: twenty rooms of one site logged into by twenty users, so twenty
+// profiles, against the same rooms logged into by one user, so one profile.
 
 #include "benchkit.h"
 #include "proxysink.h"
@@ -17,6 +19,7 @@ namespace {
 
 constexpr int QuorvexCycles = 10;
 constexpr int BareCycles = 10;
+constexpr int SessionCycles = 3;
 
 // One program under measurement, spoken to line by line.
 class TSubject {
@@ -129,6 +132,53 @@ void Print(const char* name, const TFigures& f)
                 MedianMb(f.OpenKb) - Mb(f.IdleKb));
 }
 
+// The cost of sessions, under the default process model: the same twenty rooms of one site
+// (so that only the profiles differ), logged into by one user and by twenty users.
+bool MeasureSessions(const QString& bin, const QString& dir, const QByteArray& chromiumFlag)
+{
+    const Bench::TRoomSite site;
+    QList<QByteArray> rooms;
+    for (int i = 0; i < 20; ++i)
+        rooms.append(site.Url("/room/" + QByteArray::number(i + 1)));
+    struct TSessions {
+        int Users;
+        TFigures Figures;
+    };
+    QList<TSessions> sessions = {{1, {}}, {20, {}}};
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QString::fromLatin1(chromiumFlag));
+    std::printf("sessions, 20 rooms of one site, default process model:\n");
+    // Each login's profile leaves its folder behind, so the new folders tell how many there were.
+    const QString logins = dir + QStringLiteral("/data/quorvex/logins");
+    const auto folders = [&logins] {
+        return QDir(logins).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    for (TSessions& session : sessions) {
+        const QString appDir = dir + QStringLiteral("/sessions-%1").arg(session.Users);
+        Bench::WriteChatIni(appDir, rooms, session.Users);
+        const qsizetype before = folders();
+        {
+            TSubject quorvex(bin + QStringLiteral("/quorvex_scripted"), {appDir}, env);
+            if (!Measure(quorvex, SessionCycles, session.Figures)) {
+                std::fprintf(stderr, "quorvex did not answer\n");
+                return false;
+            }
+        }
+        std::printf("  %d user(s), %lld profile(s):\n", session.Users,
+                    static_cast<long long>(folders() - before));
+        Print("quorvex", session.Figures);
+    }
+    const TFigures& one = sessions.at(0).Figures;
+    const TFigures& twenty = sessions.at(1).Figures;
+    std::printf("  20 rooms in 20 profiles %.0f MB against 20 rooms in 1 profile %.0f MB: %.2fx, "
+                "%.1f MB a further profile; after closing %.0f MB against %.0f MB\n",
+                MedianMb(twenty.OpenKb), MedianMb(one.OpenKb),
+                MedianMb(twenty.OpenKb) / MedianMb(one.OpenKb),
+                (MedianMb(twenty.OpenKb) - MedianMb(one.OpenKb)) / 19, MedianMb(twenty.ClosedKb),
+                MedianMb(one.ClosedKb));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -137,6 +187,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QString bin = QCoreApplication::applicationDirPath();
     const QString dir = Bench::RunDir();
+    // "bench_memory sessions" measures the sessions alone.
+    if (app.arguments().contains(QStringLiteral("sessions"))) {
+        const Bench::TProxySink sink;
+        return MeasureSessions(bin, dir, sink.ChromiumFlag()) ? 0 : 1;
+    }
 
     const Bench::TFourSites sites;
     const QList<QByteArray>& rooms = sites.Rooms;
@@ -188,6 +243,10 @@ int main(int argc, char** argv)
                     static_cast<long long>(closed.size()), Mb(closed.first()), Mb(closed.last()),
                     100.0 * double(closed.last() - closed.first()) / double(closed.first()));
     }
+
+    if (!MeasureSessions(bin, dir, sink.ChromiumFlag()))
+        return 1;
+
     const TModel& shipped = models.first();
     std::printf("memory: quorvex/bare = %.2fx (20 room tabs, default model: %.0f MB vs %.0f MB; "
                 "target 1.05x)\n",

@@ -233,7 +233,7 @@ QByteArray LoginBody()
     return "USER=bench&PASS=pw";
 }
 
-void WriteChatIni(const QString& dir, const QList<QByteArray>& roomUrls)
+void WriteChatIni(const QString& dir, const QList<QByteArray>& roomUrls, int users)
 {
     QDir().mkpath(dir);
     TConf conf(dir + QStringLiteral("/chat.ini"));
@@ -241,7 +241,10 @@ void WriteChatIni(const QString& dir, const QList<QByteArray>& roomUrls)
         conf.DeleteRoom(room);
     for (const QByteArray& user : conf.GetUsers())
         conf.DeleteUser(user);
-    conf.WriteUser("bench", "pw");
+    if (users == 1)
+        conf.WriteUser("bench", "pw");
+    for (int i = 1; users > 1 && i <= users; ++i)
+        conf.WriteUser("user" + QByteArray::number(i).rightJustified(2, '0'), "pw");
     for (qsizetype i = 0; i < roomUrls.size(); ++i)
         conf.WriteRoom("room" + QByteArray::number(i + 1).rightJustified(2, '0'), roomUrls.at(i));
 }

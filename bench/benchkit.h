@@ -60,8 +60,9 @@ QByteArray RoomPage(int room);
 
 // Login form of the benchmarks' user, as Quorvex posts it.
 QByteArray LoginBody();
-// chat.ini in dir with that user and one room per address, in order.
-void WriteChatIni(const QString& dir, const QList<QByteArray>& roomUrls);
+// chat.ini in dir with one room per address, in order, and that user; with more users,
+// "user01", "user02"... (same password), so that room i is logged into by user i.
+void WriteChatIni(const QString& dir, const QList<QByteArray>& roomUrls, int users = 1);
 // The home page's text in dir/home.html, for the bare program to show; the file's path,
 // or empty when it cannot be written.
 QString WriteHomePageFile(const QString& dir);

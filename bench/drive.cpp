@@ -22,6 +22,8 @@ void LoginAll(TForm1& form, TLoadWatch& watch)
 {
     for (int i = 0; i < form.RoomList->count(); ++i) {
         form.RoomList->setCurrentIndex(i);
+        if (form.NameList->count() > 0)
+            form.NameList->setCurrentIndex(i % form.NameList->count());
         form.LoginBtnClick();
         TTabSheet* tab = TTabSheet::Of(form.MainPageCtrl->currentWidget());
         if (tab && tab->Browser())

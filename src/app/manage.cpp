@@ -2,10 +2,12 @@
 
 #include "core/cp936.h"
 #include "platform/browser.h"
+#include "platform/profiles.h"
 
 #include <QListWidget>
 #include <QPointer>
 #include <QUrl>
+#include <QWebEnginePage>
 
 namespace {
 
@@ -70,19 +72,20 @@ void TManage::OpenRoom(const QByteArray& roomName, const QByteArray& roomUrl,
     SetCaption(tab, roomName + Spaces(5));
     tab->SetLogin({roomName, roomUrl, userName, password});
 
-    auto* browser = new TEmbeddedWB(tab);
+    // Each user keeps a session of its own on each site, apart from every other login's.
+    auto* browser = new TEmbeddedWB(tab, Profiles::ForLogin(Cp936::Decode(roomUrl), userName));
     SetUpBrowser(browser, tab);
     PostLogin(browser, roomUrl, userName, password);
 }
 
-TEmbeddedWB* TManage::OpenUrl(const QByteArray& url)
+TEmbeddedWB* TManage::OpenUrl(const QByteArray& url, QWebEngineProfile* profile)
 {
     TTabSheet* tab = NewPage(TTabKind::Web);
     SetCaption(tab, LoadingCaption);
 
     QPointer<TEmbeddedWB> browser;
     try {
-        browser = new TEmbeddedWB(tab);
+        browser = new TEmbeddedWB(tab, profile);
         SetUpBrowser(browser, tab);
         if (!url.isEmpty()) {
             browser->NavigateWait(Cp936::Decode(url));
@@ -196,18 +199,21 @@ QByteArray TManage::UrlEncode(const QByteArray& text)
 
 TEmbeddedWB* TManage::DoNewWindow2(TEmbeddedWB* sender)
 {
-    Q_UNUSED(sender);
     if (!FPageControl)
         return nullptr;
+    // The engine shows a new window only in a page of its opener's profile: a room's windows
+    // go on in the room's session, the home page's in the shared one.
+    QWebEngineProfile* profile = sender ? sender->page()->profile() : nullptr;
     QWidget* active = FPageControl->currentWidget();
     // A tab that is being torn down takes in nothing: its browser is about to go.
     if (active && !FClosing.contains(active) &&
         Cp936::Encode(FPageControl->tabText(FPageControl->currentIndex()))
             .startsWith("about:blank")) {
-        if (TTabSheet* tab = TTabSheet::Of(active); tab && tab->Browser())
+        TTabSheet* tab = TTabSheet::Of(active);
+        if (tab && tab->Browser() && (!profile || tab->Browser()->page()->profile() == profile))
             return tab->Browser();
     }
-    return OpenUrl(QByteArray());
+    return OpenUrl(QByteArray(), profile);
 }
 
 void TManage::DoTitleChange(TEmbeddedWB* sender, const QString& title)

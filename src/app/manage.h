@@ -13,6 +13,7 @@
 #include "app/tabsheet.h"
 #include "platform/tray.h"
 
+class QWebEngineProfile;
 class TEmbeddedWB;
 
 class TManage {
@@ -26,7 +27,8 @@ public:
     void OpenRoom(const QByteArray& roomName, const QByteArray& roomUrl, const QByteArray& userName,
                   const QByteArray& password);
     // The new web tab's browser; nullptr when the tab was closed while its page loaded.
-    TEmbeddedWB* OpenUrl(const QByteArray& url);
+    // profile: the one its page lives in; nullptr for the shared profile.
+    TEmbeddedWB* OpenUrl(const QByteArray& url, QWebEngineProfile* profile = nullptr);
     // Tears the tab down and removes it; a tab that is already being closed, a page that is
     // no tab of this strip's (the home tab) or nullptr is left alone.
     void ClosePage(QWidget* tab);

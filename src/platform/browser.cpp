@@ -1,6 +1,6 @@
 #include "platform/browser.h"
 
-#include "core/paths.h"
+#include "platform/profiles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -149,10 +149,18 @@ bool LoadsNoPage(const QUrl& url, const QUrl& shown)
 
 } // namespace
 
-TEmbeddedWB::TEmbeddedWB(QWidget* parent)
+TEmbeddedWB::TEmbeddedWB(QWidget* parent, QWebEngineProfile* profile)
     : QWebEngineView(parent)
 {
-    auto* page = new TWebPage(SharedProfile(), this);
+    static const bool quitWatched = [] {
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                         [] { ApplicationQuitting = true; });
+        return true;
+    }();
+    Q_UNUSED(quitWatched);
+
+    auto* page = new TWebPage(profile ? profile : SharedProfile(), this);
+    Profiles::Track(page);
     setPage(page);
 
     // The common set-up of the program's browsers, in the engine's terms. Scripts run,
@@ -179,20 +187,7 @@ TEmbeddedWB::~TEmbeddedWB()
 
 QWebEngineProfile* TEmbeddedWB::SharedProfile()
 {
-    static QWebEngineProfile* profile = nullptr;
-    if (!profile) {
-        // One profile for every browser, so cookies last like a browser's and a page can
-        // take in another tab's new window (the engine demands the same profile for it).
-        profile = new QWebEngineProfile(QStringLiteral("quorvex"), QCoreApplication::instance());
-        const QString dir = Paths::UserDataDir() + QStringLiteral("profile");
-        profile->setPersistentStoragePath(dir);
-        profile->setCachePath(dir + QStringLiteral("/cache"));
-        // Chat pages that name no character set are Chinese ones.
-        profile->settings()->setDefaultTextEncoding(QStringLiteral("GBK"));
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
-                         [] { ApplicationQuitting = true; });
-    }
-    return profile;
+    return Profiles::Shared();
 }
 
 void TEmbeddedWB::Navigate(const QString& url)

@@ -12,7 +12,8 @@
 //                  or nullptr (or leave it unset) to open no window at all. A page gets a
 //                  window only on the user's click or key (the engine refuses it any other
 //                  time), and never more than MaxWindowBurst within WindowBurstMs.
-// All browsers share one persistent profile under the user's data folder.
+// A browser's page lives in the profile it is made with (platform/profiles.h): the shared
+// one unless told otherwise. A new window must be shown by a browser of the same profile.
 
 #include <QByteArray>
 #include <QString>
@@ -25,7 +26,9 @@ class QWebEngineProfile;
 class TEmbeddedWB : public QWebEngineView {
     Q_OBJECT
 public:
-    explicit TEmbeddedWB(QWidget* parent = nullptr);
+    // profile: where the page keeps its cookies, storage and cache; nullptr for the shared
+    // profile.
+    explicit TEmbeddedWB(QWidget* parent = nullptr, QWebEngineProfile* profile = nullptr);
     ~TEmbeddedWB() override;
 
     std::function<TEmbeddedWB*(TEmbeddedWB* sender)> OnNewWindow2;

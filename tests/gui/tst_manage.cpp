@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <memory>
 
 namespace {
@@ -390,13 +391,14 @@ private slots:
         QTest::newRow("blank tab itself asks") << true;
     }
 
+    // The blank tab is one of the room's session: a page's window can only go to its own.
     void WindowOpenLoadsIntoBlankTab()
     {
         QFETCH(bool, blankTabAsks);
         FServer->SetPage("/popup", Page(QStringLiteral("Popup")));
         QWidget* room = OpenLoadedRoom("hall", "/room");
         QVERIFY(room);
-        TEmbeddedWB* blank = FManage->OpenUrl("about:blank");
+        TEmbeddedWB* blank = FManage->OpenUrl("about:blank", BrowserOf(room)->page()->profile());
         QVERIFY(blank);
         QTRY_VERIFY_WITH_TIMEOUT(Caption(2).startsWith(QStringLiteral("about:blank")), 20000);
         QCOMPARE(FPages->currentIndex(), 2);
@@ -414,6 +416,28 @@ private slots:
         QCOMPARE(FPages->count(), 3);
         QCOMPARE(BrowserOf(Tab(2)), blank);
         QCOMPARE(FServer->Count("/popup"), 1);
+    }
+
+    // A blank tab of another session is passed over: the room's window gets a tab of the
+    // room's session instead.
+    void WindowOpenPassesBlankTabOfOtherSession()
+    {
+        FServer->SetPage("/popup", Page(QStringLiteral("Popup")));
+        QWidget* room = OpenLoadedRoom("hall", "/room");
+        QVERIFY(room);
+        TEmbeddedWB* blank = FManage->OpenUrl("about:blank");
+        QVERIFY(blank);
+        QTRY_VERIFY_WITH_TIMEOUT(Caption(2).startsWith(QStringLiteral("about:blank")), 20000);
+
+        RunScript(BrowserOf(room), QStringLiteral("window.open('/popup');"));
+        QTRY_COMPARE_WITH_TIMEOUT(FPages->count(), 4, 20000);
+        QCOMPARE(FPages->currentIndex(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(Caption(3), QStringLiteral("Popup    "), 20000);
+        QCOMPARE(BrowserOf(Tab(3))->page()->profile(), BrowserOf(room)->page()->profile());
+        QCOMPARE(FServer->Count("/popup"), 1);
+        QCOMPARE(BrowserOf(Tab(2)), blank);
+        QCOMPARE(blank->url(), QUrl(QStringLiteral("about:blank")));
+        QVERIFY(Caption(2).startsWith(QStringLiteral("about:blank")));
     }
 
     void WindowOpenLoadsIntoRoomNamedAboutBlank()
