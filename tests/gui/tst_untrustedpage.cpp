@@ -64,7 +64,8 @@ QByteArray Titled(const QByteArray& title)
 
 TEmbeddedWB* BrowserOf(QWidget* tab)
 {
-    return tab ? tab->findChild<TEmbeddedWB*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    TTabSheet* sheet = TTabSheet::Of(tab);
+    return sheet ? sheet->Browser() : nullptr;
 }
 
 // Ends a wait that a command should never have made: long after any sound command is
