@@ -129,7 +129,7 @@ struct TTwoSessions {
         F.Server.SetPage("/next", Html(QStringLiteral("Next")));
         F.Server.SetPage("/popup", Html(QStringLiteral("Popup")));
         F.Server.SetPage("/site", Html(QStringLiteral("Site")));
-        F.WriteIni(Ini(F.Server));
+        QVERIFY(F.WriteIni(Ini(F.Server)));
         Form = F.StartShown();
         if (!Form)
             return;
@@ -233,7 +233,7 @@ private slots:
     {
         TFormFixture f;
         f.Server.SetPage("/room1", SessionRoom("sid=alice-1"));
-        f.WriteIni(Ini(f.Server));
+        QVERIFY(f.WriteIni(Ini(f.Server)));
         QProcess program;
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -241,7 +241,7 @@ private slots:
                    QStringLiteral("qt.webenginecontext.info=false"));
         program.setProcessEnvironment(env);
         program.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--quitting-program"), f.Dir.path(),
+                      {QStringLiteral("--quitting-program"), f.Path(),
                        QString::fromLatin1(f.Server.Url("")), QStringLiteral("0"),
                        QStringLiteral("alice")});
         QVERIFY(program.waitForFinished(120000));
@@ -362,7 +362,7 @@ private slots:
         QPointer<QWebEngineDownloadRequest> download;
         connect(alice, &QWebEngineProfile::downloadRequested, this,
                 [&](QWebEngineDownloadRequest* request) {
-                    request->setDownloadDirectory(s.F.Dir.path());
+                    request->setDownloadDirectory(s.F.Path());
                     request->accept();
                     download = request;
                 });
@@ -378,7 +378,7 @@ private slots:
 
         s.F.Server.Release("/file");
         QTRY_VERIFY_WITH_TIMEOUT(!alice, 20000);
-        QFile saved(s.F.Dir.filePath(QStringLiteral("log.txt")));
+        QFile saved(s.F.FilePath(QStringLiteral("log.txt")));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), QByteArray("first half, second half"));
     }
@@ -399,7 +399,7 @@ private slots:
         QFETCH(QString, user);
         TFormFixture f;
         f.Server.SetPage("/room1", SessionRoom("sid=path"));
-        f.WriteIni(Ini(f.Server));
+        QVERIFY(f.WriteIni(Ini(f.Server)));
         TForm1* form = f.StartShown();
         QVERIFY(form);
         TTabSheet* tab = LogIn(form, QStringLiteral("一号"), user);
