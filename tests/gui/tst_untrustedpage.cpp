@@ -139,8 +139,8 @@ private:
 
     void MakeForm()
     {
-        FFixture->WriteIni({"[system]", "tray=0", "[username]", "user=", "[room]",
-                            "房间=" + QString::fromLatin1(Server().Url(LeavePath))});
+        QVERIFY(FFixture->WriteIni({"[system]", "tray=0", "[username]", "user=", "[room]",
+                                    "房间=" + QString::fromLatin1(Server().Url(LeavePath))}));
         FForm = FFixture->StartShown();
         QVERIFY(FForm);
         FForm->activateWindow();
