@@ -268,7 +268,7 @@ void TCoolTrayIcon::ShowPopup()
         };
     }
     QScreen* screen = FMainForm ? FMainForm->screen() : QGuiApplication::primaryScreen();
-    FPopup->Show(Cp936::Decode(FBalloonTitle), Cp936::Decode(FBalloonText), icon,
+    FPopup->Show(Cp936::Decode(FBalloonTitle), BalloonLines(Cp936::Decode(FBalloonText)), icon,
                  FBalloonMilliseconds, screen, FBalloonClickable);
 }
 

@@ -429,6 +429,11 @@ private slots:
         QVERIFY(blank);
         QTRY_VERIFY_WITH_TIMEOUT(Caption(2).startsWith(QStringLiteral("about:blank")), 20000);
 
+        // The room's page takes the user's click while it shows; the blank tab is active
+        // again when the window comes.
+        FPages->setCurrentWidget(room);
+        QVERIFY(PageInput::Click(BrowserOf(room)));
+        FPages->setCurrentIndex(2);
         RunScript(BrowserOf(room), QStringLiteral("window.open('/popup');"));
         QTRY_COMPARE_WITH_TIMEOUT(FPages->count(), 4, 20000);
         QCOMPARE(FPages->currentIndex(), 3);
