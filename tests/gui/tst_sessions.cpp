@@ -4,6 +4,7 @@
 // page, but not before it nor under a running download; no user name reaches a path.
 
 #include "formfixture.h"
+#include "pageinput.h"
 
 #include "app/manage.h"
 #include "app/tabsheet.h"
@@ -58,6 +59,14 @@ QStringList Ini(const TRoomServer& server)
 void RunScript(TTabSheet* tab, const QString& script)
 {
     tab->Browser()->page()->runJavaScript(script);
+}
+
+// A page opens a window only on the user's click, which it takes only while it shows: its
+// tab is made current, the page clicked, and the script runs as the click's handler.
+bool ClickToRun(QTabWidget* strip, QWidget* page, QWebEngineView* view, const QString& script)
+{
+    strip->setCurrentWidget(page);
+    return PageInput::Click(view, script);
 }
 
 QWebEngineProfile* ProfileOf(TTabSheet* tab)
@@ -263,7 +272,8 @@ private slots:
     {
         TTwoSessions s;
         QVERIFY(s.Ready());
-        RunScript(s.Alice, QStringLiteral("window.open('/popup?first');"));
+        QVERIFY(ClickToRun(s.Form->MainPageCtrl, s.Alice, s.Alice->Browser(),
+                           QStringLiteral("window.open('/popup?first');")));
         const auto first = Await(s.F.Server, "/popup", "first");
         QVERIFY(first);
         QCOMPARE(first->Header("Cookie"), QByteArray("sid=alice-1"));
@@ -273,7 +283,8 @@ private slots:
         QCOMPARE(ProfileOf(popup), ProfileOf(s.Alice));
         QTRY_COMPARE_WITH_TIMEOUT(popup->Browser()->title(), QStringLiteral("Popup"), 20000);
 
-        RunScript(popup, QStringLiteral("window.open('/popup?second');"));
+        QVERIFY(ClickToRun(s.Form->MainPageCtrl, popup, popup->Browser(),
+                           QStringLiteral("window.open('/popup?second');")));
         const auto second = Await(s.F.Server, "/popup", "second");
         QVERIFY(second);
         QCOMPARE(second->Header("Cookie"), QByteArray("sid=alice-1"));
@@ -293,9 +304,9 @@ private slots:
                     item->trigger();
         });
         QTest::newRow("home page window") << TOpenWebTab([](TTwoSessions& s) {
-            s.Form->web->page()->runJavaScript(
-                QStringLiteral("window.open('%1');")
-                    .arg(QString::fromLatin1(s.F.Server.Url("/site"))));
+            QVERIFY(ClickToRun(s.Form->MainPageCtrl, s.Form->TabSheet1, s.Form->web,
+                               QStringLiteral("window.open('%1');")
+                                   .arg(QString::fromLatin1(s.F.Server.Url("/site")))));
         });
     }
     void OwnWebTabsCarryNoRoomSession()
@@ -318,7 +329,8 @@ private slots:
     {
         TTwoSessions s;
         QVERIFY(s.Ready());
-        RunScript(s.Alice, QStringLiteral("window.open('/popup');"));
+        QVERIFY(ClickToRun(s.Form->MainPageCtrl, s.Alice, s.Alice->Browser(),
+                           QStringLiteral("window.open('/popup');")));
         QTRY_COMPARE_WITH_TIMEOUT(s.F.Server.Count("/popup"), 1, 20000);
         QPointer<TTabSheet> popup = Active(s.Form);
         QVERIFY(popup && popup->Kind() == TTabKind::Web);
