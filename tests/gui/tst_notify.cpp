@@ -490,7 +490,7 @@ private slots:
         QWidget* popup = VisiblePopup(form->Tray);
         QCOMPARE(popup->findChild<QLabel*>(QStringLiteral("BalloonTitle"))->text(), MessageTitle());
         QCOMPARE(popup->findChild<QLabel*>(QStringLiteral("BalloonText"))->text(),
-                 QStringLiteral("【大厅】hello\r"));
+                 QStringLiteral("【大厅】hello"));
         QCOMPARE(FService.Attempts, refuse ? 1 : 0);
         OpenRoom(f, QStringLiteral("小屋"), "/quiet");
         SendAway(form, false);
