@@ -1,6 +1,7 @@
 #include "app/main.h"
 
 #include "app/homepage.h"
+#include "app/loadmeter.h"
 #include "app/maker.h"
 #include "app/manage.h"
 #include "app/setting.h"
@@ -272,6 +273,8 @@ void TForm1::CreateStatusBar()
     // Page scripts set this text: show it as text, never as markup.
     StatusPanel->setTextFormat(Qt::PlainText);
     StatusBar1->addWidget(StatusPanel, 1);
+    LoadMeter = new TLoadMeter(MainPageCtrl, StatusBar1);
+    StatusBar1->addPermanentWidget(LoadMeter);
     setStatusBar(StatusBar1);
 
     // A click on the panel comes up to the bar, so the bar alone catches every click.

@@ -24,6 +24,7 @@ class QWidget;
 class TCoolTrayIcon;
 class TConf;
 class TEmbeddedWB;
+class TLoadMeter;
 class TManage;
 
 // The website menu's expression; made by FormCreate, freed by FormDestroy.
@@ -62,9 +63,10 @@ public:
     QPushButton* LoginBtn;
     QPushButton* settingBtn;
 
-    // Status bar with its one panel.
+    // Status bar with its one panel, and the active tab's load progress at its right.
     QStatusBar* StatusBar1;
     QLabel* StatusPanel;
+    TLoadMeter* LoadMeter;
 
     // Notification-area icon and its menu.
     TCoolTrayIcon* Tray;

@@ -40,7 +40,8 @@ public:
         bool Held = false; // answer only after Release(path)
     };
 
-    TRoomServer();
+    // Listens on port, or on a free one when port is 0.
+    explicit TRoomServer(quint16 port = 0);
     ~TRoomServer();
     TRoomServer(const TRoomServer&) = delete;
     TRoomServer& operator=(const TRoomServer&) = delete;
