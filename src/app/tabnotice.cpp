@@ -23,7 +23,6 @@ TTabNotice::TTabNotice(QWidget* tab)
     QPalette white = box->palette();
     white.setColor(QPalette::Window, Qt::white);
     box->setPalette(white);
-    box->setMaximumWidth(460);
 
     auto* picture = new QLabel(box);
     const QIcon warning = style()->standardIcon(QStyle::SP_MessageBoxWarning);
@@ -38,9 +37,11 @@ TTabNotice::TTabNotice(QWidget* tab)
     bold.setPixelSize(16);
     FTitle->setFont(bold);
     FText = new QLabel(box);
+    FText->setObjectName(QStringLiteral("TabNoticeText"));
     FText->setTextFormat(Qt::PlainText);
     FText->setWordWrap(true);
-    FText->setMinimumWidth(300);
+    // A fixed width gives the wrapped text one height the layout can rely on.
+    FText->setFixedWidth(340);
     FText->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     FAction = new QPushButton(box);
@@ -85,14 +86,15 @@ void TTabNotice::ShowNotice(const QString& title, const QString& text, const QSt
 {
     FTitle->setText(title);
     FText->setText(text);
+    // The box is centred, and a centred box is sized by its hint, which knows nothing
+    // of wrapping: the text claims the height its fixed width needs.
+    FText->setMinimumHeight(FText->heightForWidth(FText->width()));
     FAction->setText(action);
     FOther->setText(other);
     FOther->setVisible(!other.isEmpty());
     setGeometry(parentWidget()->rect());
     raise();
     show();
-    if (parentWidget()->isVisible())
-        FAction->setFocus();
 }
 
 QString TTabNotice::Title() const

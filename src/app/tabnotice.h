@@ -16,7 +16,8 @@ public:
     explicit TTabNotice(QWidget* tab);
 
     // Lays the notice over the tab with these texts; an empty second text leaves that
-    // button out. The first button takes the focus when the tab is showing.
+    // button out. The notice takes no focus: a key meant for the page never presses
+    // one of its buttons.
     void ShowNotice(const QString& title, const QString& text, const QString& action,
                     const QString& other = QString());
 

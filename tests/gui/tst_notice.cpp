@@ -14,8 +14,10 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTcpServer>
@@ -82,6 +84,13 @@ bool NoticeShown(TForm1* form, int index)
 {
     const TTabNotice* notice = NoticeOf(form, index);
     return notice && notice->isVisibleTo(form->MainPageCtrl->widget(index));
+}
+
+// The notice's text has the room its wrapped lines need: none is cut off.
+bool TextShownWhole(const TTabNotice* notice)
+{
+    const auto* text = notice->findChild<QLabel*>(QStringLiteral("TabNoticeText"));
+    return text && text->isVisible() && text->height() >= text->heightForWidth(text->width());
 }
 
 bool ShowsBusyMark(TForm1* form, int index)
@@ -174,9 +183,12 @@ private slots:
         QVERIFY(ShowsBusyMark(form, 1));
         QVERIFY(!ShowsPicture(form, 1));
         QVERIFY(form->LoadMeter->isVisible());
-        QVERIFY2(form->LoadMeter->text().startsWith(QStringLiteral("载入 ")),
-                 qPrintable(form->LoadMeter->text()));
-        QVERIFY(form->LoadMeter->text().endsWith(u'%'));
+        QVERIFY2(form->LoadMeter->Text().startsWith(QStringLiteral("载入 ")),
+                 qPrintable(form->LoadMeter->Text()));
+        QVERIFY(form->LoadMeter->Text().endsWith(u'%'));
+        // At the bar's right, beside the link panel, which stays.
+        QVERIFY(form->StatusPanel->isVisible());
+        QTRY_VERIFY(form->LoadMeter->geometry().left() >= form->StatusPanel->geometry().right());
 
         // The home tab loads nothing: no progress while it is active.
         ClickTab(form, 0);
@@ -192,6 +204,7 @@ private slots:
         QCOMPARE(Tab(form, 1)->Browser()->title(), QStringLiteral("Room"));
         QCOMPARE(f.Server.Count("/picture.png"), 1);
         QVERIFY(!form->LoadMeter->isVisible());
+        QTRY_VERIFY(form->StatusPanel->width() >= form->StatusBar1->width() - 4);
         QVERIFY(!NoticeShown(form, 1));
         // The home tab kept its own picture throughout.
         QCOMPARE(Image(form->MainPageCtrl->tabIcon(0)),
@@ -252,6 +265,7 @@ private slots:
         QCOMPARE(notice->ActionButton()->text(),
                  room ? QStringLiteral("重新登录") : QStringLiteral("重新载入"));
         QVERIFY(!notice->OtherButton()->isVisible());
+        QVERIFY(TextShownWhole(notice));
         // The notice covers the tab, the engine's own error page under it.
         QCOMPARE(notice->geometry(), Tab(form, 1)->rect());
         QTRY_VERIFY_WITH_TIMEOUT(ShowsPicture(form, 1), Patience);
@@ -387,6 +401,7 @@ private slots:
         QVERIFY(notice->isVisible());
         QCOMPARE(notice->Title(), QStringLiteral("页面没有响应"));
         QVERIFY2(notice->Text().contains(QStringLiteral("死循环")), qPrintable(notice->Text()));
+        QVERIFY(TextShownWhole(notice));
         QCOMPARE(notice->ActionButton()->text(), QStringLiteral("停止页面"));
         QCOMPARE(notice->OtherButton()->text(), QStringLiteral("继续等待"));
         QVERIFY(notice->OtherButton()->isVisible());
