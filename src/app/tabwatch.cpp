@@ -130,6 +130,9 @@ void TTabWatch::ProcessGone()
     FAskedSince.invalidate();
     FPingPid = 0;
     SetLoading(false, FProgress);
+    // A tab being closed is already out of sight.
+    if (FClosing)
+        return;
 
     const bool room = FTab->Kind() == TTabKind::Room;
     const QString what = room ? QStringLiteral("这个聊天室") : QStringLiteral("这个网页");

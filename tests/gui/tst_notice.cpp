@@ -470,6 +470,36 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!ProcessLives(pid), Patience);
     }
 
+    // A web page that hangs while it opens holds the opening (it waits for the page to
+    // be complete); its notice still comes, and stopping the page ends the wait.
+    void StopPageThatHangsWhileOpening()
+    {
+        TFormFixture f;
+        f.Server.SetPage("/site", Page(QStringLiteral("Hang"), "<script>for (;;) {}</script>"));
+        f.WriteIni(RoomIni(f.Server.Url("/room")));
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        // The opening waits in a loop of its own, so the user's click comes from an event.
+        bool opened = false;
+        bool stopped = false;
+        QTimer user;
+        user.callOnTimeout([&] {
+            if (!stopped && NoticeShown(form, 1)) {
+                stopped = true;
+                QTest::mouseClick(NoticeOf(form, 1)->ActionButton(), Qt::LeftButton);
+            }
+        });
+        user.start(100);
+        QTimer::singleShot(0, form, [&] {
+            form->Manage()->OpenUrl(f.Server.Url("/site"));
+            opened = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(opened, HangPatience + Patience);
+        QVERIFY(stopped);
+        QCOMPARE(NoticeOf(form, 1)->Title(), QStringLiteral("页面已停止"));
+        QCOMPARE(NoticeOf(form, 1)->ActionButton()->text(), QStringLiteral("重新载入"));
+    }
+
     // A page that is only busy for a while answers again, and its notice goes by itself.
     void BusyPageAnswersAgain()
     {
