@@ -2,6 +2,7 @@
 
 #include "app/entrytext.h"
 #include "app/homepage.h"
+#include "app/loadmeter.h"
 #include "app/maker.h"
 #include "app/manage.h"
 #include "app/setting.h"
@@ -281,6 +282,8 @@ void TForm1::CreateStatusBar()
     // message of theirs can be markup or make the window wider.
     StatusPanel = new TElidedLabel(StatusBar1);
     StatusBar1->addWidget(StatusPanel, 1);
+    LoadMeter = new TLoadMeter(MainPageCtrl, StatusBar1);
+    StatusBar1->addPermanentWidget(LoadMeter);
     setStatusBar(StatusBar1);
 
     // A click on the panel comes up to the bar, so the bar alone catches every click.

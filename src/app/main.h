@@ -26,6 +26,7 @@ class TCoolTrayIcon;
 class TConf;
 class TElidedLabel;
 class TEmbeddedWB;
+class TLoadMeter;
 class TManage;
 
 // The website menu's expression; made by FormCreate, freed by FormDestroy.
@@ -64,9 +65,11 @@ public:
     QPushButton* LoginBtn;
     QPushButton* settingBtn;
 
-    // Status bar with its one panel, whose text is cut to the window.
+    // Status bar with its one panel, whose text is cut to the window, and the
+    // active tab's load progress at its right.
     QStatusBar* StatusBar1;
     TElidedLabel* StatusPanel;
+    TLoadMeter* LoadMeter;
 
     // Notification-area icon and its menu.
     TCoolTrayIcon* Tray;

@@ -1,5 +1,6 @@
 #include "app/manage.h"
 
+#include "app/tabwatch.h"
 #include "core/cp936.h"
 #include "platform/browser.h"
 #include "platform/profiles.h"
@@ -33,6 +34,8 @@ TManage::TManage(QTabWidget* pageControl, TCoolTrayIcon* tray)
 TTabSheet* TManage::NewPage(TTabKind kind)
 {
     auto* tab = new TTabSheet(kind);
+    // The watch comes with the tab, so whoever follows the active tab finds it at once.
+    new TTabWatch(tab);
     FPageControl->addTab(tab, tab->Picture(), QString());
     FPageControl->setCurrentWidget(tab);
     return tab;
@@ -47,9 +50,29 @@ void TManage::SetCaption(QWidget* tab, const QByteArray& caption)
         FPageControl->setTabText(index, Cp936::Decode(caption));
 }
 
+void TManage::SetLoadMark(TTabSheet* tab)
+{
+    // A tab that is being torn down keeps its picture through its last blank load.
+    if (!FPageControl || FClosing.contains(tab))
+        return;
+    const int index = FPageControl->indexOf(tab);
+    const TTabWatch* watch = TTabWatch::Of(tab);
+    if (index >= 0 && watch)
+        FPageControl->setTabIcon(index,
+                                 watch->IsLoading() ? TTabWatch::BusyIcon() : tab->Picture());
+}
+
 void TManage::SetUpBrowser(TEmbeddedWB* browser, TTabSheet* tab)
 {
     tab->SetBrowser(browser);
+    if (TTabWatch* watch = TTabWatch::Of(tab)) {
+        watch->Watch(browser);
+        QObject::connect(watch, &TTabWatch::LoadChanged, &FEvents,
+                         [this, tab] { SetLoadMark(tab); });
+        // Trying again is the tab's refresh: a room posts its login again.
+        QObject::connect(watch, &TTabWatch::RetryRequested, &FEvents,
+                         [this, tab] { RefreshPage(tab); });
+    }
     QObject::connect(browser, &TEmbeddedWB::ShowMessage, &FEvents,
                      [this](TEmbeddedWB* sender, const QString& text, const QString& caption) {
                          DoShowMessage(sender, text, caption);
@@ -111,6 +134,8 @@ void TManage::ClosePage(QWidget* page)
     QPointer<QWidget> guard = tab;
     try {
         tab->setVisible(false);
+        if (TTabWatch* watch = TTabWatch::Of(tab))
+            watch->Closing();
         // The controls go from the last to the first: the browser, then the login record.
         if (QPointer<TEmbeddedWB> browser = tab->Browser()) {
             try {

@@ -56,6 +56,8 @@ public:
 private:
     void SetUpBrowser(TEmbeddedWB* browser, TTabSheet* tab);
     void SetCaption(QWidget* tab, const QByteArray& caption);
+    // The tab's busy mark while its page loads, its picture otherwise.
+    void SetLoadMark(TTabSheet* tab);
 
     QPointer<QTabWidget> FPageControl;
     QPointer<TCoolTrayIcon> FTray;

@@ -102,7 +102,7 @@ bool TRoomServer::TRequest::HasHeader(const QByteArray& name) const
     return false;
 }
 
-TRoomServer::TRoomServer()
+TRoomServer::TRoomServer(quint16 port)
     : FState(std::make_unique<TState>())
 {
     TState* state = FState.get();
@@ -119,7 +119,10 @@ TRoomServer::TRoomServer()
     };
     state->Server.Get(".*", handler);
     state->Server.Post(".*", handler);
-    state->Port = state->Server.bind_to_any_port("127.0.0.1");
+    if (port == 0)
+        state->Port = state->Server.bind_to_any_port("127.0.0.1");
+    else
+        state->Port = state->Server.bind_to_port("127.0.0.1", port) ? port : -1;
     if (state->Port <= 0)
         throw std::runtime_error("room server: cannot bind 127.0.0.1");
     state->Thread = std::thread([state] { state->Server.listen_after_bind(); });

@@ -45,7 +45,8 @@ public:
         QList<QPair<QByteArray, QByteArray>> Headers;
     };
 
-    TRoomServer();
+    // Listens on port, or on a free one when port is 0.
+    explicit TRoomServer(quint16 port = 0);
     ~TRoomServer();
     TRoomServer(const TRoomServer&) = delete;
     TRoomServer& operator=(const TRoomServer&) = delete;
