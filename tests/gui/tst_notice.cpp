@@ -144,7 +144,8 @@ private:
     // tab 1 and active.
     TForm1* LogIn(TFormFixture& f, const QByteArray& roomUrl)
     {
-        f.WriteIni(RoomIni(roomUrl));
+        if (!f.WriteIni(RoomIni(roomUrl)))
+            return nullptr;
         TForm1* form = f.StartShown();
         if (!form)
             return nullptr;
@@ -246,7 +247,7 @@ private slots:
         if (room) {
             form = LogIn(f, url);
         } else {
-            f.WriteIni(RoomIni(url));
+            QVERIFY(f.WriteIni(RoomIni(url)));
             form = f.StartShown();
             QVERIFY(form);
             form->Manage()->OpenUrl(url);
@@ -313,7 +314,7 @@ private slots:
         if (room) {
             form = LogIn(f, f.Server.Url("/room"));
         } else {
-            f.WriteIni(RoomIni(f.Server.Url("/room")));
+            QVERIFY(f.WriteIni(RoomIni(f.Server.Url("/room"))));
             form = f.StartShown();
             QVERIFY(form);
             form->Manage()->OpenUrl(f.Server.Url("/room"));
@@ -476,7 +477,7 @@ private slots:
     {
         TFormFixture f;
         f.Server.SetPage("/site", Page(QStringLiteral("Hang"), "<script>for (;;) {}</script>"));
-        f.WriteIni(RoomIni(f.Server.Url("/room")));
+        QVERIFY(f.WriteIni(RoomIni(f.Server.Url("/room"))));
         TForm1* form = f.StartShown();
         QVERIFY(form);
         // The opening waits in a loop of its own, so the user's click comes from an event.
