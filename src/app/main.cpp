@@ -3,6 +3,7 @@
 #include "app/homepage.h"
 #include "app/maker.h"
 #include "app/manage.h"
+#include "app/pagemenu.h"
 #include "app/setting.h"
 #include "core/conf.h"
 #include "core/cp936.h"
@@ -10,6 +11,7 @@
 #include "core/paths.h"
 #include "platform/browser.h"
 #include "platform/dialogs.h"
+#include "platform/downloads.h"
 #include "platform/menuaccel.h"
 #include "platform/rowheight.h"
 #include "platform/tray.h"
@@ -43,6 +45,8 @@ namespace {
 constexpr int ClientWidth = 892;
 constexpr int ClientHeight = 616;
 constexpr int TabHeight = 24;
+// Wider captions are elided; the whole caption is in the tab's tool tip.
+constexpr int MaxTabWidth = 200;
 constexpr int StatusBarHeight = 23;
 constexpr int ListItemHeight = 12;
 
@@ -83,6 +87,7 @@ protected:
     {
         QSize size = QTabBar::tabSizeHint(index);
         size.setHeight(TabHeight);
+        size.setWidth(qMin(size.width(), MaxTabWidth));
         return size;
     }
 };
@@ -196,6 +201,8 @@ void TForm1::CreatePages()
     tabLayout->addWidget(web);
     connect(web, &TEmbeddedWB::ShowMessage, this,
             [this](TEmbeddedWB*, const QString& text, const QString&) { webShowMessage(text); });
+    connect(web, &TEmbeddedWB::ContextMenu, this,
+            [](TEmbeddedWB* sender, QMenu* menu) { PageMenu::TrimHome(menu, sender); });
 
     LoginFormPanel = new QFrame(TabSheet1);
     LoginFormPanel->setFrameShape(QFrame::NoFrame);
@@ -273,6 +280,8 @@ void TForm1::CreateStatusBar()
     StatusPanel->setTextFormat(Qt::PlainText);
     StatusBar1->addWidget(StatusPanel, 1);
     setStatusBar(StatusBar1);
+    // Downloads show their progress at the bar's right.
+    TDownloads::SetStatusBar(StatusBar1);
 
     // A click on the panel comes up to the bar, so the bar alone catches every click.
     new TEventHook(StatusBar1, QEvent::MouseButtonRelease, [this](QEvent* event) {

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <memory>
 
@@ -145,6 +146,8 @@ private:
     std::unique_ptr<TConf> FConf;
     std::unique_ptr<TManage> FManage;
     QObject* FMsgHook = nullptr;
+    // The tab a middle press came down on; a release over the same tab closes it.
+    QPointer<QWidget> FMiddlePressed;
     // "网站(&S)" as a plain command, standing in for WebsiteMenu while it has no items.
     QAction* FWebsiteEntry;
 };

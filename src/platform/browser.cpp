@@ -1,9 +1,13 @@
 #include "platform/browser.h"
 
 #include "core/paths.h"
+#include "platform/downloads.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QMenu>
 #include <QPointer>
 #include <QWebEngineHttpRequest>
 #include <QWebEnginePage>
@@ -74,6 +78,20 @@ QUrl ToUrl(const QString& url)
     return QUrl::fromUserInput(url);
 }
 
+// Leaves no separator first, last or next to another.
+void TidySeparators(QMenu* menu)
+{
+    QAction* previous = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator() && (!previous || previous->isSeparator()))
+            menu->removeAction(action);
+        else
+            previous = action;
+    }
+    if (previous && previous->isSeparator())
+        menu->removeAction(previous);
+}
+
 } // namespace
 
 TEmbeddedWB::TEmbeddedWB(QWidget* parent)
@@ -113,6 +131,7 @@ QWebEngineProfile* TEmbeddedWB::SharedProfile()
         profile->setCachePath(dir + QStringLiteral("/cache"));
         // Chat pages that name no character set are Chinese ones.
         profile->settings()->setDefaultTextEncoding(QStringLiteral("GBK"));
+        TDownloads::Watch(profile);
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
                          [] { ApplicationQuitting = true; });
     }
@@ -168,6 +187,24 @@ void TEmbeddedWB::Stop()
 void TEmbeddedWB::Refresh()
 {
     triggerPageAction(QWebEnginePage::Reload);
+}
+
+void TEmbeddedWB::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createStandardContextMenu();
+    // A step back or forward with no page there would do nothing.
+    for (const QWebEnginePage::WebAction step : {QWebEnginePage::Back, QWebEnginePage::Forward}) {
+        QAction* action = pageAction(step);
+        if (!action->isEnabled())
+            menu->removeAction(action);
+    }
+    emit ContextMenu(this, menu);
+    TidySeparators(menu);
+    if (menu->isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu->popup(event->globalPos());
 }
 
 void TEmbeddedWB::LoadHTML(const QString& html, const QUrl& baseUrl)

@@ -5,10 +5,15 @@
 //                  once (alert: done; confirm: "Cancel"; prompt: no text) and goes on;
 //                  the signal follows right after, from the event loop.
 //   TitleChange    the page title changed.
+//   ContextMenu    the page's right-click menu is about to open: the engine's standard menu
+//                  without the history steps that have nowhere to go. Whoever owns the
+//                  browser may take out more, or change entries, before it shows; a menu
+//                  left empty does not show.
 // A new window needs an answer, so it is a callback:
 //   OnNewWindow2   a page asks for a new window; return the browser that must show it,
 //                  or nullptr (or leave it unset) to open no window at all.
-// All browsers share one persistent profile under the user's data folder.
+// All browsers share one persistent profile under the user's data folder; its downloads
+// go through TDownloads.
 
 #include <QByteArray>
 #include <QString>
@@ -16,6 +21,7 @@
 #include <QWebEngineView>
 #include <functional>
 
+class QMenu;
 class QWebEngineProfile;
 
 class TEmbeddedWB : public QWebEngineView {
@@ -45,4 +51,8 @@ public:
 signals:
     void ShowMessage(TEmbeddedWB* sender, const QString& text, const QString& caption);
     void TitleChange(TEmbeddedWB* sender, const QString& title);
+    void ContextMenu(TEmbeddedWB* sender, QMenu* menu);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
 };

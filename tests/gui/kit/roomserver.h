@@ -38,6 +38,11 @@ public:
         int Status = 200;
         int DelayMs = 0;   // wait this long before answering
         bool Held = false; // answer only after Release(path)
+        // Send the head and this many bytes of the body at once, the rest only after
+        // Release(path): a download caught half way. Negative: the whole body at once.
+        int HeldAfter = -1;
+        // Further headers of the answer ("Content-Disposition", say), sent as they are.
+        QList<QPair<QByteArray, QByteArray>> Headers;
     };
 
     TRoomServer();
