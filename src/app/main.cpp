@@ -3,7 +3,6 @@
 #include "app/homepage.h"
 #include "app/maker.h"
 #include "app/manage.h"
-#include "app/pagemenu.h"
 #include "app/setting.h"
 #include "core/conf.h"
 #include "core/cp936.h"
@@ -201,8 +200,6 @@ void TForm1::CreatePages()
     tabLayout->addWidget(web);
     connect(web, &TEmbeddedWB::ShowMessage, this,
             [this](TEmbeddedWB*, const QString& text, const QString&) { webShowMessage(text); });
-    connect(web, &TEmbeddedWB::ContextMenu, this,
-            [](TEmbeddedWB* sender, QMenu* menu) { PageMenu::TrimHome(menu, sender); });
 
     LoginFormPanel = new QFrame(TabSheet1);
     LoginFormPanel->setFrameShape(QFrame::NoFrame);

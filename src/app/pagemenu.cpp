@@ -36,15 +36,10 @@ void TrimRoom(QMenu* menu, TEmbeddedWB* browser, const QUrl& roomUrl,
     if (!menu->actions().contains(reload))
         return;
     auto* again = new QAction(reload->icon(), reload->text(), menu);
+    again->setObjectName(QStringLiteral("RefreshPage"));
     QObject::connect(again, &QAction::triggered, menu, [refresh] { refresh(); });
     menu->insertAction(reload, again);
     menu->removeAction(reload);
-}
-
-void TrimHome(QMenu* menu, TEmbeddedWB* browser)
-{
-    Remove(menu, browser, QWebEnginePage::Reload);
-    Remove(menu, browser, QWebEnginePage::ViewSource);
 }
 
 } // namespace PageMenu

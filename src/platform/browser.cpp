@@ -198,6 +198,16 @@ void TEmbeddedWB::contextMenuEvent(QContextMenuEvent* event)
         if (!action->isEnabled())
             menu->removeAction(action);
     }
+    // "Save page" asks where first, then saves; the engine's own would ask afterwards.
+    QAction* save = pageAction(QWebEnginePage::SavePage);
+    if (menu->actions().contains(save)) {
+        auto* ours = new QAction(save->icon(), save->text(), menu);
+        ours->setObjectName(QStringLiteral("SavePage"));
+        connect(ours, &QAction::triggered, this,
+                [page = QPointer<QWebEnginePage>(page())] { TDownloads::SavePage(page); });
+        menu->insertAction(save, ours);
+        menu->removeAction(save);
+    }
     emit ContextMenu(this, menu);
     TidySeparators(menu);
     if (menu->isEmpty()) {

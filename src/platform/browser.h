@@ -6,7 +6,8 @@
 //                  the signal follows right after, from the event loop.
 //   TitleChange    the page title changed.
 //   ContextMenu    the page's right-click menu is about to open: the engine's standard menu
-//                  without the history steps that have nowhere to go. Whoever owns the
+//                  without the history steps that have nowhere to go, its "save page"
+//                  asking through TDownloads (object name "SavePage"). Whoever owns the
 //                  browser may take out more, or change entries, before it shows; a menu
 //                  left empty does not show.
 // A new window needs an answer, so it is a callback:

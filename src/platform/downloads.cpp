@@ -1,10 +1,10 @@
 #include "platform/downloads.h"
 
+#include "core/paths.h"
 #include "platform/dialogs.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -13,7 +13,9 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
+#include <QUuid>
 #include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <algorithm>
@@ -39,12 +41,24 @@ QString StartFolder()
 }
 
 // A page saved under a name ending in .html or .htm is kept as a page with its files beside
-// it; any other name gets the page in one file, the engine's own choice.
+// it; any other name gets the page in one file.
 QWebEngineDownloadRequest::SavePageFormat PageFormatFor(const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     return suffix == u"html" || suffix == u"htm" ? QWebEngineDownloadRequest::CompleteHtmlSaveFormat
                                                  : QWebEngineDownloadRequest::MimeHtmlSaveFormat;
+}
+
+// A page's title as a file name: no folders, no characters file systems refuse, not long.
+QString FileNameOf(const QString& title)
+{
+    QString name;
+    for (const QChar c : title)
+        name += c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c) ? u'_' : c;
+    name = name.trimmed().left(80);
+    while (name.startsWith(u'.'))
+        name.remove(0, 1);
+    return name.isEmpty() ? QStringLiteral("page") : name;
 }
 
 } // namespace
@@ -54,6 +68,11 @@ TDownloads::TDownloads()
 {
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
             [] { Quitting = true; });
+    // Whatever an earlier run left waiting there never reached its user.
+    const QString holding = HoldingDir();
+    if (!holding.isEmpty())
+        for (const QString& name : QDir(holding).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(holding + name);
 }
 
 TDownloads* TDownloads::Instance()
@@ -62,6 +81,17 @@ TDownloads* TDownloads::Instance()
     if (!instance)
         instance = new TDownloads;
     return instance;
+}
+
+QString TDownloads::HoldingDir()
+{
+    const QString dir = Paths::UserDataDir() + QStringLiteral("downloads");
+    if (!QFileInfo(dir).isDir()) {
+        if (!QDir().mkpath(dir))
+            return QString();
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    return dir + u'/';
 }
 
 void TDownloads::Watch(QWebEngineProfile* profile)
@@ -93,106 +123,184 @@ TDownloads::TQuestionHook TDownloads::SetQuestionHookForTesting(TQuestionHook ho
     return previous;
 }
 
-QWidget* TDownloads::Progress() const
+void TDownloads::SavePage(QWebEnginePage* page)
 {
-    return FProgress;
+    TDownloads* self = Instance();
+    if (!page || self->FQuestion || Quitting)
+        return;
+    QPointer<QWebEnginePage> target = page;
+    self->Ask(self->Owner(), QStringLiteral("保存网页"),
+              FileNameOf(page->title()) + QStringLiteral(".mhtml"), [target](const QString& path) {
+                  // The page may have gone while the user chose.
+                  if (target && !path.isEmpty())
+                      target->save(path, PageFormatFor(path));
+              });
 }
 
 void TDownloads::Requested(QWebEngineDownloadRequest* download)
 {
-    // One question at a time: what a page asks for meanwhile is dropped, which the engine
-    // does with every download left unaccepted. A download already under way (one the
-    // program started with a path of its own) needs no question.
-    if (!download || FAsking || Quitting ||
-        download->state() != QWebEngineDownloadRequest::DownloadRequested)
+    if (!download)
         return;
-    const QString path = Ask(download);
-    if (path.isEmpty() || Quitting)
+    if (download->state() != QWebEngineDownloadRequest::DownloadRequested) {
+        // A save the program started itself, to the file the user picked already.
+        Take(download, QString(),
+             QDir(download->downloadDirectory()).filePath(download->downloadFileName()));
         return;
-    Start(download, path);
+    }
+    // One question at a time; a download left unaccepted is dropped by the engine.
+    const QString holding = HoldingDir();
+    if (FQuestion || Quitting || holding.isEmpty())
+        return;
+
+    const bool page = download->isSavePageDownload();
+    // The suggestion comes from the page: only its last part counts, and only as a name.
+    QString name = QFileInfo(download->downloadFileName()).fileName();
+    if (page)
+        name = FileNameOf(QFileInfo(name).completeBaseName()) + QStringLiteral(".mhtml");
+    const QString held = holding + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    download->setDownloadDirectory(holding);
+    download->setDownloadFileName(QFileInfo(held).fileName());
+    if (page)
+        download->setSavePageFormat(QWebEngineDownloadRequest::MimeHtmlSaveFormat);
+    download->accept();
+    Take(download, held, QString());
+
+    // It comes in meanwhile, as browsers do it, to be dropped if the user says no.
+    QPointer<QWebEngineDownloadRequest> item = download;
+    Ask(Owner(), page ? QStringLiteral("保存网页") : QStringLiteral("保存文件"), name,
+        [this, item](const QString& path) { Answered(item, path); });
 }
 
-QString TDownloads::Ask(QWebEngineDownloadRequest* download)
+QWidget* TDownloads::Owner() const
 {
-    const bool page = download->isSavePageDownload();
-    QWidget* owner = nullptr;
-    if (QWebEngineView* view = QWebEngineView::forPage(download->page()))
-        owner = view->window();
-    else if (FStatusBar)
-        owner = FStatusBar->window();
+    // The page that asked may be gone, or be none (the engine's download of an address).
+    return FStatusBar ? FStatusBar->window() : QApplication::activeWindow();
+}
 
-    // The suggestion comes from the page: only its last part counts, and only as a name.
-    const QString name = QFileInfo(download->downloadFileName()).fileName();
-    QPointer<QFileDialog> dialog = new QFileDialog(
-        owner, page ? QStringLiteral("保存网页") : QStringLiteral("保存文件"), StartFolder());
+void TDownloads::Ask(QWidget* owner, const QString& caption, const QString& name,
+                     std::function<void(const QString&)> answer)
+{
+    auto* dialog = new QFileDialog(owner, caption, StartFolder());
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->selectFile(name);
-    // The question waits for the user while the window goes on taking commands: closing
-    // the tab, say, or quitting.
+    // The window goes on taking commands while the user decides: closing the tab, say.
     dialog->setWindowModality(Qt::NonModal);
+    FQuestion = dialog;
 
-    FAsking = true;
-    bool answered = false;
-    QEventLoop loop;
-    connect(dialog, &QDialog::finished, &loop, [&] {
-        answered = true;
-        loop.quit();
+    auto answered = std::make_shared<bool>(false);
+    connect(dialog, &QDialog::finished, this, [this, dialog, answer, answered](int result) {
+        *answered = true;
+        const QString path =
+            result == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
+        dialog->deleteLater();
+        if (FQuestion == dialog)
+            FQuestion = nullptr;
+        answer(path);
     });
-    connect(dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
+    // Gone with its window, unanswered: a refusal.
+    connect(dialog, &QObject::destroyed, this, [answer, answered] {
+        if (!*answered)
+            answer(QString());
+    });
     dialog->show();
-    if (QuestionHook())
-        QuestionHook()(dialog);
-    if (!answered && dialog && !Quitting)
-        loop.exec();
-    FAsking = false;
-
-    QString path;
-    if (answered && dialog && dialog->result() == QDialog::Accepted)
-        path = dialog->selectedFiles().value(0);
-    delete dialog.data();
-    return path;
+    if (QuestionHook()) {
+        QPointer<QFileDialog> shown = dialog;
+        QMetaObject::invokeMethod(
+            this,
+            [shown] {
+                if (shown && shown->isVisible() && QuestionHook())
+                    QuestionHook()(shown);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
-void TDownloads::Start(QWebEngineDownloadRequest* download, const QString& path)
+void TDownloads::Take(QWebEngineDownloadRequest* download, const QString& held,
+                      const QString& target)
 {
-    const QFileInfo file(path);
-    download->setDownloadDirectory(file.absolutePath());
-    download->setDownloadFileName(file.fileName());
-    if (download->isSavePageDownload())
-        download->setSavePageFormat(PageFormatFor(path));
-
+    FItems.append({download, held, target});
     QPointer<QWebEngineDownloadRequest> item = download;
     connect(download, &QWebEngineDownloadRequest::receivedBytesChanged, this,
             &TDownloads::ShowProgress);
     connect(download, &QWebEngineDownloadRequest::totalBytesChanged, this,
             &TDownloads::ShowProgress);
-    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this,
-            [this, item, path = file.absoluteFilePath()] {
-                if (item && item->isFinished())
-                    Finished(item, path);
-            });
-    download->accept();
-    FRunning.append(item);
+    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, item] {
+        if (item && item->isFinished())
+            Finished(item);
+    });
     ShowProgress();
 }
 
-void TDownloads::Finished(QWebEngineDownloadRequest* download, const QString& path)
+TDownloads::TItem* TDownloads::Find(const QWebEngineDownloadRequest* download)
 {
-    if (!FRunning.removeAll(download))
+    for (TItem& item : FItems)
+        if (item.Download && item.Download == download)
+            return &item;
+    return nullptr;
+}
+
+void TDownloads::Answered(QWebEngineDownloadRequest* download, const QString& path)
+{
+    TItem* item = Find(download);
+    if (!item)
         return;
-    const bool ok = download->state() == QWebEngineDownloadRequest::DownloadCompleted;
-    const QString reason = download->interruptReasonString();
+    if (path.isEmpty()) {
+        // Refused: the engine drops what came; a file already complete goes here.
+        const QString held = item->Held;
+        FItems.removeIf([download](const TItem& i) { return i.Download == download; });
+        if (!download->isFinished())
+            download->cancel();
+        if (!held.isEmpty())
+            QFile::remove(held);
+        ShowProgress();
+        return;
+    }
+    item->Target = QFileInfo(path).absoluteFilePath();
+    if (download->isFinished()) {
+        Deliver(*item);
+        return;
+    }
+    download->resume();
     ShowProgress();
-    emit Ended(path, ok);
+}
+
+void TDownloads::Finished(QWebEngineDownloadRequest* download)
+{
+    const TItem* item = Find(download);
+    // Still asked about: it goes where the answer says.
+    if (!item || item->Target.isEmpty())
+        return;
+    Deliver(*item);
+}
+
+void TDownloads::Deliver(const TItem& item)
+{
+    const TItem done = item;
+    FItems.removeIf([&done](const TItem& i) { return i.Download == done.Download; });
+    bool ok =
+        done.Download && done.Download->state() == QWebEngineDownloadRequest::DownloadCompleted;
+    QString reason = !ok && done.Download ? done.Download->interruptReasonString() : QString();
+    if (!done.Held.isEmpty()) {
+        if (ok) {
+            // The user agreed in the dialog to replace a file of that name.
+            if (QFileInfo::exists(done.Target))
+                QFile::remove(done.Target);
+            ok = QFile::rename(done.Held, done.Target);
+            if (!ok)
+                reason = QStringLiteral("无法写入");
+        }
+        QFile::remove(done.Held);
+    }
+    ShowProgress();
+    emit Ended(done.Target, ok);
     if (Quitting)
         return;
     QString text = (ok ? QStringLiteral("已保存：") : QStringLiteral("下载失败：")) +
-                   QDir::toNativeSeparators(path);
+                   QDir::toNativeSeparators(done.Target);
     if (!ok && !reason.isEmpty())
         text += QStringLiteral("（%1）").arg(reason);
-    // The engine is in the middle of its own work here; the box waits for the event loop.
+    // The engine may be in the middle of its own work here; the box waits for the loop.
     QTimer::singleShot(0, this, [text] { Dialogs::ShowMessage(text + QStringLiteral("    ")); });
 }
 
@@ -217,8 +325,12 @@ void TDownloads::EnsureProgress()
 
 void TDownloads::ShowProgress()
 {
-    FRunning.removeAll(nullptr);
-    if (FRunning.isEmpty()) {
+    // Only what the user agreed to shows; a download being asked about waits, paused.
+    QList<QWebEngineDownloadRequest*> agreed;
+    for (const TItem& item : std::as_const(FItems))
+        if (item.Download && !item.Target.isEmpty() && !item.Download->isFinished())
+            agreed.append(item.Download);
+    if (agreed.isEmpty()) {
         if (FProgress)
             FProgress->hide();
         return;
@@ -229,15 +341,18 @@ void TDownloads::ShowProgress()
     qint64 received = 0;
     qint64 total = 0;
     bool sized = true;
-    for (const QPointer<QWebEngineDownloadRequest>& download : std::as_const(FRunning)) {
+    for (const QWebEngineDownloadRequest* download : std::as_const(agreed)) {
         received += download->receivedBytes();
         total += download->totalBytes();
         sized = sized && download->totalBytes() > 0;
     }
-    const QString name = FRunning.size() == 1 ? FRunning.first()->downloadFileName() : QString();
-    FProgressText->setText(FRunning.size() == 1
+    QString name;
+    for (const TItem& item : std::as_const(FItems))
+        if (item.Download == agreed.first())
+            name = QFileInfo(item.Target).fileName();
+    FProgressText->setText(agreed.size() == 1
                                ? QStringLiteral("下载 %1").arg(name)
-                               : QStringLiteral("下载 %1 个文件").arg(FRunning.size()));
+                               : QStringLiteral("下载 %1 个文件").arg(agreed.size()));
     if (sized) {
         FProgressBar->setRange(0, 1000);
         FProgressBar->setValue(int(std::clamp<qint64>(received * 1000 / total, 0, 1000)));

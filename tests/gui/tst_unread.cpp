@@ -56,8 +56,7 @@ private:
         QString told;
         connect(browser, &TEmbeddedWB::TitleChange, this,
                 [&told](TEmbeddedWB*, const QString& title) { told = title; });
-        const bool loaded =
-            QTest::qWaitFor([&] { return told == QStringLiteral("Room"); }, 20000);
+        const bool loaded = QTest::qWaitFor([&] { return told == QStringLiteral("Room"); }, 20000);
         disconnect(browser, &TEmbeddedWB::TitleChange, this, nullptr);
         return loaded ? tab : nullptr;
     }
