@@ -46,6 +46,8 @@ constexpr int ClientHeight = 616;
 constexpr int TabHeight = 24;
 // Wider captions are elided; the whole caption is in the tab's tool tip.
 constexpr int MaxTabWidth = 200;
+// Tabs give up width to make room for more, down to this much, before the row scrolls.
+constexpr int MinTabWidth = 120;
 constexpr int StatusBarHeight = 23;
 constexpr int ListItemHeight = 12;
 
@@ -87,6 +89,17 @@ protected:
         QSize size = QTabBar::tabSizeHint(index);
         size.setHeight(TabHeight);
         size.setWidth(qMin(size.width(), MaxTabWidth));
+        return size;
+    }
+    // However many tabs there are, the home tab keeps its whole caption and every other
+    // tab a few characters of its own.
+    QSize minimumTabSizeHint(int index) const override
+    {
+        const QSize whole = tabSizeHint(index);
+        if (index == 0)
+            return whole;
+        QSize size = QTabBar::minimumTabSizeHint(index);
+        size.setWidth(qMin(whole.width(), qMax(size.width(), MinTabWidth)));
         return size;
     }
 };

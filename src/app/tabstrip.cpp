@@ -12,7 +12,6 @@
 #include <QStylePainter>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTextDocument>
 
 // The home tab drawn once more, before the row, while the row has scrolled it away.
 class THomePin : public QWidget {
@@ -33,7 +32,7 @@ public:
         if (FPinned == pinned)
             return;
         FPinned = pinned;
-        setToolTip(pinned ? Qt::convertFromPlainText(TTabStrip::ToolTip(FStrip, 0)) : QString());
+        setToolTip(pinned ? TTabStrip::AsText(TTabStrip::ToolTip(FStrip, 0)) : QString());
         setVisible(pinned);
         updateGeometry();
         // The strip lays its corners out anew on a layout request.
@@ -150,6 +149,12 @@ QString TTabStrip::ToolTip(const QTabWidget* strip, int index)
     return caption;
 }
 
+QString TTabStrip::AsText(const QString& text)
+{
+    // On one line: a tool tip would otherwise break a caption after a few characters.
+    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
+}
+
 bool TTabStrip::eventFilter(QObject* watched, QEvent* event)
 {
     auto* bar = qobject_cast<QTabBar*>(watched);
@@ -161,7 +166,7 @@ bool TTabStrip::eventFilter(QObject* watched, QEvent* event)
         // from pages and settings: they show as text, never as markup.
         const int index = bar->tabAt(static_cast<QHelpEvent*>(event)->pos());
         if (index >= 0)
-            bar->setTabToolTip(index, Qt::convertFromPlainText(ToolTip(FStrip, index)));
+            bar->setTabToolTip(index, AsText(ToolTip(FStrip, index)));
         break;
     }
     case QEvent::Paint:

@@ -26,6 +26,8 @@ public:
 
     // The tab's tool tip as plain text.
     static QString ToolTip(const QTabWidget* strip, int index);
+    // Plain text as a tool tip shows it: as text, never as markup.
+    static QString AsText(const QString& text);
 
     QAction* CloseAction() const { return FCloseAction; }
     // The pinned home tab; shown only while the home tab is out of sight.
