@@ -66,13 +66,13 @@ QString FileNameOf(const QString& title)
 TDownloads::TDownloads()
     : QObject(QCoreApplication::instance())
 {
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
-            [] { Quitting = true; });
-    // Whatever an earlier run left waiting there never reached its user.
-    const QString holding = HoldingDir();
-    if (!holding.isEmpty())
-        for (const QString& name : QDir(holding).entryList(QDir::Files | QDir::Hidden))
-            QFile::remove(holding + name);
+    // What still waits for its user's answer when the program ends never reaches anyone.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+        Quitting = true;
+        for (const TItem& item : std::as_const(FItems))
+            if (!item.Held.isEmpty())
+                QFile::remove(item.Held);
+    });
 }
 
 TDownloads* TDownloads::Instance()
@@ -126,8 +126,14 @@ TDownloads::TQuestionHook TDownloads::SetQuestionHookForTesting(TQuestionHook ho
 void TDownloads::SavePage(QWebEnginePage* page)
 {
     TDownloads* self = Instance();
-    if (!page || self->FQuestion || Quitting)
+    if (!page || Quitting)
         return;
+    // One question at a time: the one open is shown again.
+    if (self->FQuestion) {
+        self->FQuestion->raise();
+        self->FQuestion->activateWindow();
+        return;
+    }
     QPointer<QWebEnginePage> target = page;
     self->Ask(self->Owner(), QStringLiteral("保存网页"),
               FileNameOf(page->title()) + QStringLiteral(".mhtml"), [target](const QString& path) {
