@@ -13,6 +13,7 @@
 #include "core/paths.h"
 #include "platform/browser.h"
 #include "platform/dialogs.h"
+#include "platform/downloads.h"
 #include "platform/elidedlabel.h"
 #include "platform/menuaccel.h"
 #include "platform/rowheight.h"
@@ -47,6 +48,10 @@ namespace {
 constexpr int ClientWidth = 892;
 constexpr int ClientHeight = 616;
 constexpr int TabHeight = 24;
+// Wider captions are elided; the whole caption is in the tab's tool tip.
+constexpr int MaxTabWidth = 200;
+// Tabs give up width to make room for more, down to this much, before the row scrolls.
+constexpr int MinTabWidth = 120;
 constexpr int StatusBarHeight = 23;
 constexpr int ListItemHeight = 12;
 
@@ -87,6 +92,18 @@ protected:
     {
         QSize size = QTabBar::tabSizeHint(index);
         size.setHeight(TabHeight);
+        size.setWidth(qMin(size.width(), MaxTabWidth));
+        return size;
+    }
+    // However many tabs there are, the home tab keeps its whole caption and every other
+    // tab a few characters of its own.
+    QSize minimumTabSizeHint(int index) const override
+    {
+        const QSize whole = tabSizeHint(index);
+        if (index == 0)
+            return whole;
+        QSize size = QTabBar::minimumTabSizeHint(index);
+        size.setWidth(qMin(whole.width(), qMax(size.width(), MinTabWidth)));
         return size;
     }
 };
@@ -285,6 +302,8 @@ void TForm1::CreateStatusBar()
     LoadMeter = new TLoadMeter(MainPageCtrl, StatusBar1);
     StatusBar1->addPermanentWidget(LoadMeter);
     setStatusBar(StatusBar1);
+    // Downloads show their progress at the bar's right.
+    TDownloads::SetStatusBar(StatusBar1);
 
     // A click on the panel comes up to the bar, so the bar alone catches every click.
     new TEventHook(StatusBar1, QEvent::MouseButtonRelease, [this](QEvent* event) {

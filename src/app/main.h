@@ -156,6 +156,8 @@ private:
     // empty part of the tab row.
     QPointer<QWidget> FArmedTab;
     bool FArmedOnRow = false;
+    // The tab a middle press came down on; a release over the same tab closes it.
+    QPointer<QWidget> FMiddlePressed;
     // "网站(&S)" as a plain command, standing in for WebsiteMenu while it has no items.
     QAction* FWebsiteEntry;
 };

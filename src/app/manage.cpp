@@ -1,11 +1,14 @@
 #include "app/manage.h"
 
+#include "app/pagemenu.h"
 #include "app/tabwatch.h"
+#include "app/unread.h"
 #include "core/cp936.h"
 #include "platform/browser.h"
 #include "platform/profiles.h"
 
 #include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -28,6 +31,7 @@ constexpr int CloseWaitMs = 2000;
 TManage::TManage(QTabWidget* pageControl, TCoolTrayIcon* tray)
     : FPageControl(pageControl)
     , FTray(tray)
+    , FUnread(new TUnreadMarks(pageControl, tray))
 {
 }
 
@@ -86,6 +90,29 @@ void TManage::SetUpBrowser(TEmbeddedWB* browser, TTabSheet* tab)
         QObject::connect(
             browser, &TEmbeddedWB::TitleChange, &FEvents,
             [this](TEmbeddedWB* sender, const QString& title) { DoTitleChange(sender, title); });
+
+    // Something new on a page in the background marks its tab; a tab on its way out
+    // (its page going blank) is no news.
+    const auto mark = [this, tab] {
+        if (FUnread && !FClosing.contains(tab))
+            FUnread->Mark(tab);
+    };
+    QObject::connect(browser, &TEmbeddedWB::TitleChange, &FEvents, mark);
+    QObject::connect(browser, &TEmbeddedWB::ShowMessage, &FEvents, mark);
+
+    if (const std::optional<TLogin> login = tab->Login()) {
+        const QUrl roomUrl = QUrl::fromUserInput(Cp936::Decode(login->RoomUrl));
+        QObject::connect(
+            browser, &TEmbeddedWB::ContextMenu, &FEvents,
+            [this, roomUrl, alive = QPointer<QWidget>(tab)](TEmbeddedWB* sender, QMenu* menu) {
+                // The menu may outlive the manager (it closes on its own).
+                QPointer<QObject> manager = &FEvents;
+                PageMenu::TrimRoom(menu, sender, roomUrl, [this, manager, alive] {
+                    if (manager && alive)
+                        RefreshPage(alive);
+                });
+            });
+    }
 }
 
 void TManage::OpenRoom(const QByteArray& roomName, const QByteArray& roomUrl,

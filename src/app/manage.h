@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "app/tabsheet.h"
+#include "app/unread.h"
 #include "platform/tray.h"
 
 class QWebEngineProfile;
@@ -52,6 +53,8 @@ public:
 
     // True while ClosePage is tearing the tab down.
     bool IsClosing(QWidget* tab) const { return FClosing.contains(tab); }
+    // The marks of the tabs whose pages showed something new in the background.
+    TUnreadMarks* UnreadMarks() const { return FUnread; }
 
 private:
     void SetUpBrowser(TEmbeddedWB* browser, TTabSheet* tab);
@@ -62,6 +65,7 @@ private:
     QPointer<QTabWidget> FPageControl;
     QPointer<TCoolTrayIcon> FTray;
     QSet<QWidget*> FClosing;
+    QPointer<TUnreadMarks> FUnread;
     // The browsers' events reach the manager through this object; tabs the strip frees
     // after the manager has gone find nobody to call.
     QObject FEvents;

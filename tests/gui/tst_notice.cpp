@@ -11,6 +11,7 @@
 #include "app/tabwatch.h"
 #include "formfixture.h"
 #include "platform/browser.h"
+#include "platform/elidedlabel.h"
 
 #include <QComboBox>
 #include <QFile>

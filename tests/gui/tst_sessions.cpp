@@ -9,15 +9,18 @@
 #include "app/manage.h"
 #include "app/tabsheet.h"
 #include "platform/browser.h"
+#include "platform/downloads.h"
 #include "platform/profiles.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
@@ -364,8 +367,9 @@ private slots:
         TTwoSessions s;
         QVERIFY(s.Ready());
         TRoomServer::TPage file;
-        file.Body = "first half, ";
-        file.HeldTail = "second half";
+        file.Body = "first half, second half";
+        file.HeldAfter = 12; // "second half" waits for Release
+
         file.ContentType = "application/octet-stream";
         file.Headers = {{"Content-Disposition", "attachment; filename=\"log.txt\""}};
         s.F.Server.SetPage("/file", file);
@@ -373,11 +377,11 @@ private slots:
         QPointer<QWebEngineProfile> alice = ProfileOf(s.Alice);
         QPointer<QWebEngineDownloadRequest> download;
         connect(alice, &QWebEngineProfile::downloadRequested, this,
-                [&](QWebEngineDownloadRequest* request) {
-                    request->setDownloadDirectory(s.F.Path());
-                    request->accept();
-                    download = request;
-                });
+                [&](QWebEngineDownloadRequest* request) { download = request; });
+        const QString target = s.F.FilePath(QStringLiteral("log.txt"));
+        TDownloads::SetQuestionHookForTesting(
+            [target](QFileDialog* dialog) { PickFile(dialog, target); });
+        const auto unhook = qScopeGuard([] { TDownloads::SetQuestionHookForTesting(nullptr); });
         RunScript(s.Alice, QStringLiteral("location.href = '/file';"));
         QTRY_VERIFY_WITH_TIMEOUT(download, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(download->receivedBytes() > 0, 20000);
@@ -390,7 +394,8 @@ private slots:
 
         s.F.Server.Release("/file");
         QTRY_VERIFY_WITH_TIMEOUT(!alice, 20000);
-        QFile saved(s.F.FilePath(QStringLiteral("log.txt")));
+        QFile saved(target);
+        QTRY_VERIFY_WITH_TIMEOUT(saved.exists(), 20000);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), QByteArray("first half, second half"));
     }
