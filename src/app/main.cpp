@@ -552,6 +552,7 @@ void TForm1::WebSiteItemOnclick(QAction* sender)
     if (!FConf || !FManage)
         return;
     // The address is read at the click, so a change made meanwhile counts.
-    const QByteArray address = FConf->ReadValue(TConf::WebsiteSection, sender->data().toByteArray());
+    const QByteArray address =
+        FConf->ReadValue(TConf::WebsiteSection, sender->data().toByteArray());
     Dialogs::Guarded([this, &address] { FManage->OpenUrl(address); });
 }

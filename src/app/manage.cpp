@@ -3,6 +3,7 @@
 #include "app/pagemenu.h"
 #include "app/tabwatch.h"
 #include "app/unread.h"
+#include "app/webnotify.h"
 #include "core/cp936.h"
 #include "platform/browser.h"
 #include "platform/profiles.h"
@@ -100,7 +101,12 @@ void TManage::SetUpBrowser(TEmbeddedWB* browser, TTabSheet* tab)
     QObject::connect(browser, &TEmbeddedWB::TitleChange, &FEvents, mark);
     QObject::connect(browser, &TEmbeddedWB::ShowMessage, &FEvents, mark);
 
-    if (const std::optional<TLogin> login = tab->Login()) {
+    // Notifications only from a room's own origin.
+    const std::optional<TLogin> login = tab->Login();
+    WebNotify::AnswerPermissions(browser, login ? QUrl::fromUserInput(Cp936::Decode(login->RoomUrl))
+                                                : QUrl());
+
+    if (login) {
         const QUrl roomUrl = QUrl::fromUserInput(Cp936::Decode(login->RoomUrl));
         QObject::connect(
             browser, &TEmbeddedWB::ContextMenu, &FEvents,
@@ -123,7 +129,13 @@ void TManage::OpenRoom(const QByteArray& roomName, const QByteArray& roomUrl,
     tab->SetLogin({roomName, roomUrl, userName, password});
 
     // Each user keeps a session of its own on each site, apart from every other login's.
-    auto* browser = new TEmbeddedWB(tab, Profiles::ForLogin(Cp936::Decode(roomUrl), userName));
+    QWebEngineProfile* profile = Profiles::ForLogin(Cp936::Decode(roomUrl), userName);
+    WebNotify::Present(profile, [this, profile, alive = QPointer<QObject>(&FEvents)](
+                                    const QUrl& origin, const QString& text) {
+        if (alive)
+            ShowNotification(profile, origin, text);
+    });
+    auto* browser = new TEmbeddedWB(tab, profile);
     SetUpBrowser(browser, tab);
     PostLogin(browser, roomUrl, userName, password);
 }
@@ -300,6 +312,26 @@ void TManage::ShowPageMessage(QWidget* tab, const QString& text)
                                                     Cp936::Encode(QStringLiteral("】"));
     FTray->ShowBalloonHint(Cp936::Encode(QStringLiteral("消息提示")) + Spaces(26),
                            named + Cp936::Encode(text) + '\r', 4, 10, ours ? tab : nullptr);
+}
+
+void TManage::ShowNotification(QWebEngineProfile* profile, const QUrl& origin, const QString& text)
+{
+    if (!FPageControl)
+        return;
+    // The profile is one user's on one site; its room tab of that origin raised it. A
+    // notification whose room has gone (a window of the room's outliving it) is dropped.
+    for (int i = 0; i < FPageControl->count(); ++i) {
+        TTabSheet* tab = TTabSheet::Of(FPageControl->widget(i));
+        const std::optional<TLogin> login = tab ? tab->Login() : std::nullopt;
+        TEmbeddedWB* browser = tab ? tab->Browser() : nullptr;
+        if (!login || !browser || browser->page()->profile() != profile || FClosing.contains(tab) ||
+            !WebNotify::SameOrigin(QUrl::fromUserInput(Cp936::Decode(login->RoomUrl)), origin))
+            continue;
+        ShowPageMessage(tab, text);
+        if (FUnread)
+            FUnread->Mark(tab);
+        return;
+    }
 }
 
 QByteArray TManage::MessageSource(QWidget* tab) const

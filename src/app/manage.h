@@ -14,6 +14,7 @@
 #include "app/unread.h"
 #include "platform/tray.h"
 
+class QUrl;
 class QWebEngineProfile;
 class TEmbeddedWB;
 
@@ -61,6 +62,9 @@ private:
     void SetCaption(QWidget* tab, const QByteArray& caption);
     // The tab's busy mark while its page loads, its picture otherwise.
     void SetLoadMark(TTabSheet* tab);
+    // A web notification shown by a page of the profile, from origin: a message of the
+    // room tab it belongs to, marking that tab.
+    void ShowNotification(QWebEngineProfile* profile, const QUrl& origin, const QString& text);
 
     QPointer<QTabWidget> FPageControl;
     QPointer<TCoolTrayIcon> FTray;

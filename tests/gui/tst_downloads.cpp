@@ -79,8 +79,9 @@ private:
 
     void MakeForm()
     {
-        QVERIFY(FFixture->WriteIni({"[system]", "tray=0", "[username]", "user=", "[room]",
-                            "房间=" + QString::fromLatin1(FFixture->Server.Url(RoomPath))}));
+        QVERIFY(
+            FFixture->WriteIni({"[system]", "tray=0", "[username]", "user=", "[room]",
+                                "房间=" + QString::fromLatin1(FFixture->Server.Url(RoomPath))}));
         FForm = FFixture->StartShown();
         QVERIFY(FForm);
         FForm->activateWindow();

@@ -1,0 +1,84 @@
+#include "app/webnotify.h"
+
+#include "platform/browser.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QWebEngineNotification>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <memory>
+
+namespace WebNotify {
+namespace {
+
+int PortOf(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.port(scheme == QLatin1String("https")  ? 443
+                    : scheme == QLatin1String("http") ? 80
+                                                      : -1);
+}
+
+// The times of the notifications shown lately, per profile and origin.
+QHash<QString, QList<qint64>>& Shown()
+{
+    static QHash<QString, QList<qint64>> shown;
+    return shown;
+}
+
+bool WithinBurst(QWebEngineProfile* profile, const QUrl& origin)
+{
+    const QString key = QString::number(reinterpret_cast<quintptr>(profile)) + u' ' +
+                        origin.toString(QUrl::FullyEncoded);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QList<qint64>& times = Shown()[key];
+    times.removeIf([now](qint64 at) { return now - at >= BurstMs; });
+    if (times.size() >= MaxBurst)
+        return false;
+    times.append(now);
+    return true;
+}
+
+} // namespace
+
+bool SameOrigin(const QUrl& a, const QUrl& b)
+{
+    return a.isValid() && b.isValid() && !a.host().isEmpty() &&
+           a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && PortOf(a) == PortOf(b);
+}
+
+void AnswerPermissions(TEmbeddedWB* browser, const QUrl& roomUrl)
+{
+    QWebEnginePage* page = browser->page();
+    QObject::connect(page, &QWebEnginePage::featurePermissionRequested, page,
+                     [page, roomUrl](const QUrl& origin, QWebEnginePage::Feature feature) {
+                         if (feature != QWebEnginePage::Notifications)
+                             return;
+                         page->setFeaturePermission(origin, feature,
+                                                    SameOrigin(origin, roomUrl)
+                                                        ? QWebEnginePage::PermissionGrantedByUser
+                                                        : QWebEnginePage::PermissionDeniedByUser);
+                     });
+}
+
+void Present(QWebEngineProfile* profile, TShow show)
+{
+    if (!profile)
+        return;
+    profile->setNotificationPresenter([profile, show = std::move(show)](
+                                          std::unique_ptr<QWebEngineNotification> notification) {
+        const QUrl origin = notification->origin();
+        if (!WithinBurst(profile, origin))
+            return;
+        QString text = notification->title();
+        if (!notification->message().isEmpty())
+            text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + notification->message();
+        notification->show();
+        show(origin, text);
+    });
+}
+
+} // namespace WebNotify

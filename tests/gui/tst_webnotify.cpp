@@ -1,0 +1,168 @@
+// Web notifications as a room's page shows them: the room's own origin may, any other
+// origin and any web tab may not; each one shows as a balloon naming the room, marks the
+// tab when it is in the background, and a page that shows them without end is cut short.
+
+#include "app/manage.h"
+#include "app/tabsheet.h"
+#include "app/unread.h"
+#include "app/webnotify.h"
+#include "core/cp936.h"
+#include "formfixture.h"
+#include "platform/browser.h"
+#include "platform/tray.h"
+
+#include <QTabWidget>
+#include <QWebEnginePage>
+#include <memory>
+
+namespace {
+
+const QByteArray RoomPath = "/room";
+
+// ask() asks to show notifications and tells the server the answer (/answer?granted), then
+// shows count of them if it may; each one the program shows is told as /shown.
+QByteArray NotifyingPage(const QByteArray& title)
+{
+    return "<html><head><title>" + title +
+           "</title></head><body><script>\n"
+           "function ask(count) {\n"
+           "  Notification.requestPermission().then(function (answer) {\n"
+           "    fetch('/answer?' + answer).then(function () {\n"
+           "      if (answer !== 'granted') return;\n"
+           "      for (var i = 0; i < count; ++i) {\n"
+           "        var n = new Notification('\\u65b0\\u6d88\\u606f', {body: 'line ' + i});\n"
+           "        n.onshow = function () { fetch('/shown'); };\n"
+           "      }\n"
+           "    });\n"
+           "  });\n"
+           "}\n"
+           "</script>page</body></html>";
+}
+
+} // namespace
+
+class TestWebNotify : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TFormFixture> FFixture;
+    TForm1* FForm = nullptr;
+
+    QTabWidget* Strip() const { return FForm->MainPageCtrl; }
+
+    bool MakeForm()
+    {
+        if (!FFixture->WriteIni({"[system]", "tray=0", "[username]", "user=", "[room]",
+                                 "房间=" + QString::fromLatin1(FFixture->Server.Url(RoomPath))}))
+            return false;
+        FForm = FFixture->StartShown();
+        return FForm != nullptr;
+    }
+
+    // Waits until the tab's page has the title.
+    static bool Loaded(QWidget* tab, const QString& title)
+    {
+        TEmbeddedWB* browser = TTabSheet::Of(tab)->Browser();
+        return QTest::qWaitFor([&] { return browser && browser->title() == title; }, 20000);
+    }
+
+    QWidget* OpenRoom(const QString& name)
+    {
+        FForm->Manage()->OpenRoom(Cp936::Encode(name), FFixture->Server.Url(RoomPath), "user",
+                                  "pw");
+        QWidget* tab = Strip()->currentWidget();
+        return Loaded(tab, QStringLiteral("Room")) ? tab : nullptr;
+    }
+
+    static void Ask(QWidget* tab, int count)
+    {
+        TTabSheet::Of(tab)->Browser()->page()->runJavaScript(QStringLiteral("ask(%1);").arg(count));
+    }
+
+private slots:
+    void init()
+    {
+        FFixture = std::make_unique<TFormFixture>();
+        FFixture->Server.SetPage(RoomPath, NotifyingPage("Room"));
+        FFixture->Server.SetPage("/page", NotifyingPage("Page"));
+        TRoomServer::TPage script;
+        script.ContentType = "application/javascript";
+        FFixture->Server.SetPage("/lab/quorvex2009/login.js", script);
+        QVERIFY(MakeForm());
+    }
+
+    void cleanup()
+    {
+        FForm = nullptr;
+        FFixture.reset();
+    }
+
+    // The room's own page may: the balloon names the room and gives title and body; the
+    // tab, in the background by then, is marked.
+    void RoomOriginShows()
+    {
+        QWidget* room = OpenRoom(QStringLiteral("聊天室"));
+        QVERIFY(room);
+        Strip()->setCurrentIndex(0);
+        Ask(room, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(FFixture->Server.Count("/answer"), 1, 20000);
+        QCOMPARE(FFixture->Server.RequestsTo("/answer").first().Query, QByteArray("granted"));
+        QTRY_COMPARE_WITH_TIMEOUT(FFixture->Server.Count("/shown"), 1, 20000);
+        QTRY_COMPARE(FForm->Tray->BalloonText(),
+                     Cp936::Encode(QStringLiteral("【聊天室】新消息\nline 0\r")));
+        QVERIFY(FForm->Manage()->UnreadMarks()->IsMarked(room));
+
+        // A click on the balloon leads back to the room.
+        emit FForm->Tray->BalloonClicked(room);
+        QTRY_COMPARE(Strip()->currentWidget(), room);
+    }
+
+    // Any other origin is refused: another site the room's page went to, and a web tab,
+    // even one of the room's own site.
+    void OtherOriginsRefused_data()
+    {
+        QTest::addColumn<bool>("webTab");
+        QTest::newRow("another site in the room tab") << false;
+        QTest::newRow("web tab of the room's site") << true;
+    }
+    void OtherOriginsRefused()
+    {
+        QFETCH(bool, webTab);
+        TRoomServer other;
+        other.SetPage("/page", NotifyingPage("Page"));
+        QWidget* tab = nullptr;
+        TRoomServer* asked = nullptr;
+        if (webTab) {
+            QVERIFY(FForm->Manage()->OpenUrl(FFixture->Server.Url("/page")));
+            tab = Strip()->currentWidget();
+            asked = &FFixture->Server;
+        } else {
+            tab = OpenRoom(QStringLiteral("聊天室"));
+            QVERIFY(tab);
+            TTabSheet::Of(tab)->Browser()->Navigate(QString::fromLatin1(other.Url("/page")));
+            asked = &other;
+        }
+        QVERIFY(Loaded(tab, QStringLiteral("Page")));
+        Ask(tab, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(asked->Count("/answer"), 1, 20000);
+        QCOMPARE(asked->RequestsTo("/answer").first().Query, QByteArray("denied"));
+        QCOMPARE(asked->Count("/shown"), 0);
+        QCOMPARE(FForm->Tray->BalloonText(), QByteArray());
+    }
+
+    // A page showing notifications without end gets a few through, then none.
+    void BurstIsCut()
+    {
+        QWidget* room = OpenRoom(QStringLiteral("聊天室"));
+        QVERIFY(room);
+        Ask(room, 3 * WebNotify::MaxBurst);
+        QTRY_COMPARE_WITH_TIMEOUT(FFixture->Server.Count("/shown"), WebNotify::MaxBurst, 20000);
+        // The page is still there to show more, and its next fetch comes after the rest.
+        TTabSheet::Of(room)->Browser()->page()->runJavaScript(QStringLiteral("fetch('/after');"));
+        QTRY_COMPARE_WITH_TIMEOUT(FFixture->Server.Count("/after"), 1, 20000);
+        QCOMPARE(FFixture->Server.Count("/shown"), WebNotify::MaxBurst);
+    }
+};
+
+QUORVEX_GUI_TEST_MAIN(TestWebNotify)
+#include "tst_webnotify.moc"
