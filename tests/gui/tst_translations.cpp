@@ -167,7 +167,8 @@ private slots:
             texts.append(action->text());
             QVERIFY2(IsChinese(action->text()), qPrintable(action->text()));
         }
-        QVERIFY2(texts.contains(QStringLiteral("后退")), qPrintable(texts.join(u'|')));
+        // A first page has nowhere to go back to, so the menu leaves "后退" out.
+        QVERIFY2(!texts.contains(QStringLiteral("后退")), qPrintable(texts.join(u'|')));
         QVERIFY2(texts.contains(QStringLiteral("重新加载")), qPrintable(texts.join(u'|')));
         QVERIFY2(texts.contains(QStringLiteral("保存页面")), qPrintable(texts.join(u'|')));
     }
