@@ -101,10 +101,12 @@ void TManage::SetUpBrowser(TEmbeddedWB* browser, TTabSheet* tab)
     QObject::connect(browser, &TEmbeddedWB::TitleChange, &FEvents, mark);
     QObject::connect(browser, &TEmbeddedWB::ShowMessage, &FEvents, mark);
 
-    // Notifications only from a room's own origin.
+    // Notifications only from a room's own origin: every page of a login's profile (the
+    // room and the windows it opens) is answered alike, since the engine keeps an answer
+    // for the whole profile; the shared profile's pages never may.
+    WebNotify::AnswerPermissions(browser, Profiles::Site(browser->page()->profile()));
+
     const std::optional<TLogin> login = tab->Login();
-    WebNotify::AnswerPermissions(browser, login ? QUrl::fromUserInput(Cp936::Decode(login->RoomUrl))
-                                                : QUrl());
 
     if (login) {
         const QUrl roomUrl = QUrl::fromUserInput(Cp936::Decode(login->RoomUrl));

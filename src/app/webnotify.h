@@ -1,9 +1,10 @@
 #pragma once
 // Web notifications: what a page shows through the Notification API. A room's page may show
 // them from its room's own origin (scheme, host and port of the room address); every other
-// origin is refused, and so is every page of a web tab. What is shown goes to whoever the
-// profile's presenter names, as a message of the page; a page that shows notifications
-// without end is cut to MaxBurst within BurstMs, like the new windows of a page.
+// origin is refused, and so is every page outside a room's profile (the web tabs of the
+// menu and of the home page). What is shown goes to whoever the profile's presenter names,
+// as a message of the page; a page that shows notifications without end is cut to
+// MaxBurst within BurstMs, like the new windows of a page.
 
 #include <QString>
 #include <QUrl>
@@ -21,7 +22,7 @@ constexpr int BurstMs = 10000;
 bool SameOrigin(const QUrl& a, const QUrl& b);
 
 // Answers the notification questions of the browser's page: yes for the origin of roomUrl,
-// no for every other; an empty roomUrl (a web tab) says no to all.
+// no for every other; an empty roomUrl says no to all.
 void AnswerPermissions(TEmbeddedWB* browser, const QUrl& roomUrl);
 
 // Takes the notifications of the profile's pages; show gets each one's origin and its

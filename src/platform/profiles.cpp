@@ -53,6 +53,7 @@ bool DownloadRunning(QWebEngineProfile* profile)
 void Sweep(QWebEngineProfile* profile);
 
 constexpr char WatchedProperty[] = "quorvexSweepWatch";
+constexpr char SiteProperty[] = "quorvexSite";
 
 // From the event loop: the page that went last may still be on the stack, and the engine
 // wants a profile to outlive its pages.
@@ -125,11 +126,22 @@ QWebEngineProfile* ForLogin(const QString& roomUrl, const QByteArray& userName)
     if (QWebEngineProfile* profile = Logins().value(name))
         return profile;
     QWebEngineProfile* profile = Make(name, LoginsDir() + name);
+    const QUrl url = QUrl::fromUserInput(roomUrl);
+    QUrl site;
+    site.setScheme(url.scheme());
+    site.setHost(url.host());
+    site.setPort(url.port());
+    profile->setProperty(SiteProperty, site);
     Logins().insert(name, profile);
     PageCounts().insert(profile, 0);
     // Freed again should no page ever come.
     QueueSweep(profile);
     return profile;
+}
+
+QUrl Site(const QWebEngineProfile* profile)
+{
+    return profile ? profile->property(SiteProperty).toUrl() : QUrl();
 }
 
 void Track(QWebEnginePage* page)

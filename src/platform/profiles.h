@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QString>
 
+class QUrl;
 class QWebEnginePage;
 class QWebEngineProfile;
 
@@ -23,6 +24,9 @@ QWebEngineProfile* Shared();
 // The profile of that login, made on first use. roomUrl is read as the browser reads an
 // address it is told to load.
 QWebEngineProfile* ForLogin(const QString& roomUrl, const QByteArray& userName);
+// The site a login's profile belongs to (scheme, host and port of its room address, as
+// an address with no path); empty for the shared profile and for nullptr.
+QUrl Site(const QWebEngineProfile* profile);
 
 // The name of that login's folder (and profile): "login-" and 64 lower-case hex digits.
 QString LoginName(const QString& roomUrl, const QByteArray& userName);

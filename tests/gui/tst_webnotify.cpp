@@ -8,6 +8,7 @@
 #include "app/webnotify.h"
 #include "core/cp936.h"
 #include "formfixture.h"
+#include "pageinput.h"
 #include "platform/browser.h"
 #include "platform/tray.h"
 
@@ -115,6 +116,25 @@ private slots:
         // A click on the balloon leads back to the room.
         emit FForm->Tray->BalloonClicked(room);
         QTRY_COMPARE(Strip()->currentWidget(), room);
+    }
+
+    // A window the room's page opens on the user's click lives in the room's session: it
+    // may show notifications too, and they are the room's.
+    void RoomWindowShows()
+    {
+        QWidget* room = OpenRoom(QStringLiteral("聊天室"));
+        QVERIFY(room);
+        const int before = Strip()->count();
+        QVERIFY(PageInput::Click(TTabSheet::Of(room)->Browser(),
+                                 QStringLiteral("window.open('/page');")));
+        QTRY_COMPARE_WITH_TIMEOUT(Strip()->count(), before + 1, 20000);
+        QWidget* window = Strip()->widget(before);
+        QVERIFY(Loaded(window, QStringLiteral("Page")));
+        Ask(window, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(FFixture->Server.Count("/answer"), 1, 20000);
+        QCOMPARE(FFixture->Server.RequestsTo("/answer").first().Query, QByteArray("granted"));
+        QTRY_COMPARE(FForm->Tray->BalloonText(),
+                     Cp936::Encode(QStringLiteral("【聊天室】新消息\nline 0\r")));
     }
 
     // Any other origin is refused: another site the room's page went to, and a web tab,
