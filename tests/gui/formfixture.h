@@ -44,6 +44,20 @@ public:
         return QTest::qWaitForWindowExposed(Form.get()) ? Form.get() : nullptr;
     }
 
+    // Shown over a chat.ini with no tray and one room, "房间", at roomPath of the server;
+    // with active, also the active window. nullptr when any of it failed.
+    TForm1* StartWithRoom(const QByteArray& roomPath, bool active = false)
+    {
+        if (!WriteIni({"[system]", "tray=0", "[username]", "user=", "[room]",
+                       QStringLiteral("房间=") + QString::fromLatin1(Server.Url(roomPath))}))
+            return nullptr;
+        TForm1* form = StartShown();
+        if (!form || !active)
+            return form;
+        form->activateWindow();
+        return QTest::qWaitForWindowActive(form) ? form : nullptr;
+    }
+
     TRoomServer Server;
     TBoxRecorder Boxes;
     QList<QUrl> Launched;
@@ -52,6 +66,21 @@ public:
 private:
     Maker::TLauncher FLauncher;
 };
+
+// "H" for the home tab, the trimmed caption for any other.
+inline QString TabLabel(const TForm1* form, int index)
+{
+    return form->MainPageCtrl->widget(index) == form->TabSheet1
+               ? QStringLiteral("H")
+               : form->MainPageCtrl->tabText(index).trimmed();
+}
+inline QStringList TabLabels(const TForm1* form)
+{
+    QStringList labels;
+    for (int i = 0; i < form->MainPageCtrl->count(); ++i)
+        labels.append(TabLabel(form, i));
+    return labels;
+}
 
 // The captions of a menu as it shows them, "-" for a separator.
 inline QStringList Captions(const QMenu* menu)

@@ -79,13 +79,8 @@ private:
 
     void MakeForm()
     {
-        QVERIFY(
-            FFixture->WriteIni({"[system]", "tray=0", "[username]", "user=", "[room]",
-                                "房间=" + QString::fromLatin1(FFixture->Server.Url(RoomPath))}));
-        FForm = FFixture->StartShown();
+        FForm = FFixture->StartWithRoom(RoomPath, true);
         QVERIFY(FForm);
-        FForm->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(FForm));
     }
 
     // A room tab whose page has loaded; it is the active tab.

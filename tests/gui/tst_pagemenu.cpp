@@ -111,10 +111,7 @@ private slots:
         TRoomServer::TPage script;
         script.ContentType = "application/javascript";
         FFixture->Server.SetPage("/lab/quorvex2009/login.js", script);
-        QVERIFY(
-            FFixture->WriteIni({"[system]", "tray=0", "[username]", "user=", "[room]",
-                                "room=" + QString::fromLatin1(FFixture->Server.Url(RoomPath))}));
-        FForm = FFixture->StartShown();
+        FForm = FFixture->StartWithRoom(RoomPath);
         QVERIFY(FForm);
     }
 

@@ -58,28 +58,13 @@ private:
     QTabWidget* Strip() const { return FForm->MainPageCtrl; }
     QTabBar* Bar() const { return FForm->MainPageCtrl->tabBar(); }
 
-    QString Label(int index) const
-    {
-        return Strip()->widget(index) == FForm->TabSheet1 ? QStringLiteral("H")
-                                                          : Strip()->tabText(index).trimmed();
-    }
-    QStringList Labels() const
-    {
-        QStringList labels;
-        for (int i = 0; i < Strip()->count(); ++i)
-            labels.append(Label(i));
-        return labels;
-    }
+    QString Label(int index) const { return TabLabel(FForm, index); }
+    QStringList Labels() const { return TabLabels(FForm); }
 
     void MakeForm()
     {
-        QVERIFY(
-            FFixture->WriteIni({"[system]", "tray=0", "[username]", "user=", "[room]",
-                                "房间=" + QString::fromLatin1(FFixture->Server.Url(RoomPath))}));
-        FForm = FFixture->StartShown();
+        FForm = FFixture->StartWithRoom(RoomPath, true);
         QVERIFY(FForm);
-        FForm->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(FForm));
     }
 
     // A room tab per label whose page has loaded; its address names it to the server.

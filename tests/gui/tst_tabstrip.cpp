@@ -83,19 +83,8 @@ private:
     QTabWidget* Strip() const { return FForm->MainPageCtrl; }
     QTabBar* Bar() const { return FForm->MainPageCtrl->tabBar(); }
 
-    // "H" for the home tab, the room's name for a room tab.
-    QString Label(int index) const
-    {
-        return Strip()->widget(index) == FForm->TabSheet1 ? QStringLiteral("H")
-                                                          : Strip()->tabText(index).trimmed();
-    }
-    QStringList Labels() const
-    {
-        QStringList labels;
-        for (int i = 0; i < Strip()->count(); ++i)
-            labels.append(Label(i));
-        return labels;
-    }
+    QString Label(int index) const { return TabLabel(FForm, index); }
+    QStringList Labels() const { return TabLabels(FForm); }
     int IndexOf(const QString& label) const { return int(Labels().indexOf(label)); }
 
     // Starts the window over a chat.ini whose room is on the room server; with chat.ini

@@ -40,10 +40,7 @@ private:
 
     void MakeForm()
     {
-        QVERIFY(
-            FFixture->WriteIni({"[system]", "tray=0", "[username]", "user=", "[room]",
-                                "房间=" + QString::fromLatin1(FFixture->Server.Url(RoomPath))}));
-        FForm = FFixture->StartShown();
+        FForm = FFixture->StartWithRoom(RoomPath);
         QVERIFY(FForm);
     }
 

@@ -53,10 +53,7 @@ private:
 
     bool MakeForm()
     {
-        if (!FFixture->WriteIni({"[system]", "tray=0", "[username]", "user=", "[room]",
-                                 "房间=" + QString::fromLatin1(FFixture->Server.Url(RoomPath))}))
-            return false;
-        FForm = FFixture->StartShown();
+        FForm = FFixture->StartWithRoom(RoomPath);
         return FForm != nullptr;
     }
 
