@@ -17,6 +17,17 @@
 #include <QUrl>
 #include <memory>
 
+// A chat.ini with no tray, no users and one room, "测试聊天室", at roomUrl.
+inline QStringList RoomIni(const QByteArray& roomUrl)
+{
+    return {"[system]",
+            "tray=0",
+            "[username]",
+            "[room]",
+            QStringLiteral("测试聊天室=") + QString::fromLatin1(roomUrl),
+            "[website]"};
+}
+
 // chat.ini goes in the fixture's own folder (IniPath, WriteIni, IniBytes).
 class TFormFixture : public TProgramFolder {
 public:

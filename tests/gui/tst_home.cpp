@@ -64,16 +64,6 @@ QByteArray PictureResource()
     return FileBytes(QStringLiteral(":/resources/background.gif"));
 }
 
-QStringList RoomIni(const QByteArray& roomUrl)
-{
-    return {"[system]",
-            "tray=0",
-            "[username]",
-            "[room]",
-            QStringLiteral("测试聊天室=") + QString::fromLatin1(roomUrl),
-            "[website]"};
-}
-
 } // namespace
 
 class TestHome : public QObject {

@@ -43,16 +43,6 @@ QByteArray Page(const QString& title, const QString& body = QStringLiteral("page
                              .arg(title, body));
 }
 
-QStringList RoomIni(const QByteArray& roomUrl)
-{
-    return {"[system]",
-            "tray=0",
-            "[username]",
-            "[room]",
-            QStringLiteral("测试聊天室=") + QString::fromLatin1(roomUrl),
-            "[website]"};
-}
-
 // A port on this machine that nobody listens on (until the test makes a server there).
 quint16 RefusingPort()
 {
