@@ -12,6 +12,8 @@ PACKAGES := build-essential cmake pkg-config \
             libsodium-dev libcpp-httplib-dev fonts-wqy-microhei \
             xvfb xauth xdotool libx11-dev dbus-daemon
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
+# The memory benchmark's peer: a browser the user might keep the rooms in instead.
+BENCH_PACKAGES := chromium
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 # Chromium refuses to run its sandbox as root; only then is it switched off, and only
@@ -78,6 +80,7 @@ fuzz: deps
 # the same run, on a virtual X server as a user's desktop would show the windows.
 BENCHMARKS := startup login memory close
 bench: deps
+	$(call install_missing,$(BENCH_PACKAGES))
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_WERROR=ON \
 	  -DQUORVEX_BENCH=ON -DQUORVEX_TESTS=OFF
 	cmake --build $(BENCH_BUILD) -j$(JOBS)
