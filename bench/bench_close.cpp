@@ -4,14 +4,12 @@
 // bare window letting each view load a blank page before deleting it, which is how Quorvex
 // tears a tab down so that each room sees its page left.
 
-#include "app/homepage.h"
 #include "app/main.h"
-#include "app/maker.h"
 #include "barewindow.h"
 #include "benchkit.h"
-#include "core/paths.h"
 #include "drive.h"
 #include "platform/browser.h"
+#include "sidebyside.h"
 
 #include <QApplication>
 #include <QTabWidget>
@@ -34,24 +32,12 @@ int main(int argc, char** argv)
 
     const Bench::TFourSites sites;
     const QList<QByteArray>& rooms = sites.Rooms;
-    Maker::SetSiteForTesting(QString::fromLatin1(sites.Sites.front()->Url("")));
-    const QString dir = Bench::RunDir() + QStringLiteral("/app");
-    Bench::WriteChatIni(dir, rooms);
-    Paths::SetExecutableDirForTesting(dir);
+    const QString dir = Bench::PrepareAppFolder(sites.Sites.front()->Url(""), rooms);
 
     TForm1 form;
-    form.move(0, 0);
-    form.show();
-    bool homeLoaded = false;
-    QObject::connect(form.web, &QWebEngineView::loadFinished, [&] { homeLoaded = true; });
     TBareWindow bare;
-    bare.ShowHome(HomePage::Text(), QUrl::fromLocalFile(dir + u'/'));
-    bare.move(form.frameGeometry().right() + 1, 0);
-    bare.show();
-    if (!Bench::WaitFor([&] { return homeLoaded; }, 60000)) {
-        std::fprintf(stderr, "the home page never loaded\n");
+    if (!Bench::ShowSideBySide(form, bare, dir))
         return 1;
-    }
     const pid_t self = getpid();
     const int idle = int(Bench::ProcessTree(self).size());
     const auto settle = [&] {

@@ -6,14 +6,13 @@
 // means: most of a login is the engine's own work (a new page and its process), which
 // varies from round to round far more than anything of Quorvex's.
 
-#include "app/homepage.h"
 #include "app/main.h"
-#include "app/maker.h"
 #include "app/manage.h"
+#include "app/tabsheet.h"
 #include "barewindow.h"
 #include "benchkit.h"
-#include "core/paths.h"
 #include "platform/browser.h"
+#include "sidebyside.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -39,25 +38,12 @@ int main(int argc, char** argv)
 
     Bench::TRoomSite site;
     const QByteArray roomUrl = site.Url("/room/1");
-    // The home page's script comes from the local site too (which has none to give).
-    Maker::SetSiteForTesting(QString::fromLatin1(site.Url("")));
-    const QString dir = Bench::RunDir() + QStringLiteral("/app");
-    Bench::WriteChatIni(dir, {roomUrl});
-    Paths::SetExecutableDirForTesting(dir);
+    const QString dir = Bench::PrepareAppFolder(site.Url(""), {roomUrl});
 
     TForm1 form;
-    form.move(0, 0);
-    form.show();
-    bool homeLoaded = false;
-    QObject::connect(form.web, &QWebEngineView::loadFinished, [&] { homeLoaded = true; });
     TBareWindow bare;
-    bare.ShowHome(HomePage::Text(), QUrl::fromLocalFile(dir + u'/'));
-    bare.move(form.frameGeometry().right() + 1, 0);
-    bare.show();
-    if (!Bench::WaitFor([&] { return homeLoaded; }, 60000)) {
-        std::fprintf(stderr, "the home page never loaded\n");
+    if (!Bench::ShowSideBySide(form, bare, dir))
         return 1;
-    }
     const pid_t self = getpid();
     const qsizetype idle = Bench::ProcessTree(self).size();
 
@@ -80,7 +66,7 @@ int main(int argc, char** argv)
         form.LoginBtn->click();
         quorvexMs.append(arrived(start));
         QWidget* tab = form.MainPageCtrl->currentWidget();
-        auto* browser = tab->findChild<TEmbeddedWB*>();
+        TEmbeddedWB* browser = TTabSheet::Of(tab)->Browser();
         Bench::WaitFor([&] { return browser->title() == QStringLiteral("room 1"); }, 60000);
         form.Manage()->ClosePage(tab);
         Bench::WaitForTreeSize(self, int(idle), 20000);

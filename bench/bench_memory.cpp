@@ -2,17 +2,18 @@
 // measured from outside, for Quorvex's main window with twenty room tabs (twenty rooms on
 // four local hosts, so four sites) against a bare program with the same home page and the
 // same twenty pages in plain views; again after "关闭所有"; over repeated open/close
-// cycles; under the engine's default process model and under --process-per-site. Beside
-// them, Debian's Chromium with the same home page and the same twenty rooms, as a browser
-// the user might keep the rooms in instead.
+// cycles; under the engine's default process model and under --process-per-site. Then the
+// cost of sessions: twenty rooms of one site logged into by twenty users, so twenty
+// profiles, against the same rooms logged into by one user, so one profile. Beside them,
+// Debian's Chromium with the same home page and the same twenty rooms, as a browser the
+// user might keep the rooms in instead.
 
-#include "app/homepage.h"
 #include "benchkit.h"
 #include "chromium.h"
+#include "proxysink.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QUrl>
 #include <cstdio>
@@ -22,6 +23,7 @@ namespace {
 
 constexpr int QuorvexCycles = 10;
 constexpr int BareCycles = 10;
+constexpr int SessionCycles = 3;
 
 // One program under measurement, spoken to line by line.
 class TSubject {
@@ -134,12 +136,59 @@ void Print(const char* name, const TFigures& f)
                 MedianMb(f.OpenKb) - Mb(f.IdleKb));
 }
 
+// The cost of sessions, under the default process model: the same twenty rooms of one site
+// (so that only the profiles differ), logged into by one user and by twenty users.
+bool MeasureSessions(const QString& bin, const QString& dir, const QByteArray& chromiumFlag)
+{
+    const Bench::TRoomSite site;
+    QList<QByteArray> rooms;
+    for (int i = 0; i < 20; ++i)
+        rooms.append(site.Url("/room/" + QByteArray::number(i + 1)));
+    struct TSessions {
+        int Users;
+        TFigures Figures;
+    };
+    QList<TSessions> sessions = {{1, {}}, {20, {}}};
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QString::fromLatin1(chromiumFlag));
+    std::printf("sessions, 20 rooms of one site, default process model:\n");
+    // Each login's profile leaves its folder behind, so the new folders tell how many there were.
+    const QString logins = dir + QStringLiteral("/data/quorvex/logins");
+    const auto folders = [&logins] {
+        return QDir(logins).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    for (TSessions& session : sessions) {
+        const QString appDir = dir + QStringLiteral("/sessions-%1").arg(session.Users);
+        Bench::WriteChatIni(appDir, rooms, session.Users);
+        const qsizetype before = folders();
+        {
+            TSubject quorvex(bin + QStringLiteral("/quorvex_scripted"), {appDir}, env);
+            if (!Measure(quorvex, SessionCycles, session.Figures)) {
+                std::fprintf(stderr, "quorvex did not answer\n");
+                return false;
+            }
+        }
+        std::printf("  %d user(s), %lld profile(s):\n", session.Users,
+                    static_cast<long long>(folders() - before));
+        Print("quorvex", session.Figures);
+    }
+    const TFigures& one = sessions.at(0).Figures;
+    const TFigures& twenty = sessions.at(1).Figures;
+    std::printf("  20 rooms in 20 profiles %.0f MB against 20 rooms in 1 profile %.0f MB: %.2fx, "
+                "%.1f MB a further profile; after closing %.0f MB against %.0f MB\n",
+                MedianMb(twenty.OpenKb), MedianMb(one.OpenKb),
+                MedianMb(twenty.OpenKb) / MedianMb(one.OpenKb),
+                (MedianMb(twenty.OpenKb) - MedianMb(one.OpenKb)) / 19, MedianMb(twenty.ClosedKb),
+                MedianMb(one.ClosedKb));
+    return true;
+}
+
 struct TPeer {
     qint64 HomeKb = 0;
     QList<qint64> OpenKb;
     int OpenProcesses = 0;
     qint64 HandlersKb = 0;
-    int Requests = 0;
+    qsizetype Requests = 0;
 };
 
 constexpr int ChromiumStarts = 3;
@@ -193,21 +242,24 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QString bin = QCoreApplication::applicationDirPath();
     const QString dir = Bench::RunDir();
+    // "bench_memory sessions" measures the sessions alone.
+    if (app.arguments().contains(QStringLiteral("sessions"))) {
+        const Bench::TProxySink sink;
+        return MeasureSessions(bin, dir, sink.ChromiumFlag()) ? 0 : 1;
+    }
 
     const Bench::TFourSites sites;
     const QList<QByteArray>& rooms = sites.Rooms;
     const QString appDir = dir + QStringLiteral("/app");
     Bench::WriteChatIni(appDir, rooms);
-    const QString page = dir + QStringLiteral("/home.html");
-    QFile pageFile(page);
-    if (!pageFile.open(QIODevice::WriteOnly) || pageFile.write(HomePage::Text().toUtf8()) < 0)
+    const QString page = Bench::WriteHomePageFile(dir);
+    if (page.isEmpty())
         return 1;
-    pageFile.close();
     QStringList bareArgs = {QStringLiteral("rooms"), page};
     for (const QByteArray& room : rooms)
         bareArgs.append(QString::fromLatin1(room));
 
-    Bench::TProxySink sink;
+    TProxySink sink;
     struct TModel {
         const char* Name;
         const char* Flag;
@@ -246,24 +298,28 @@ int main(int argc, char** argv)
                     static_cast<long long>(closed.size()), Mb(closed.first()), Mb(closed.last()),
                     100.0 * double(closed.last() - closed.first()) / double(closed.first()));
     }
+
+    if (!MeasureSessions(bin, dir, sink.ChromiumFlag()))
+        return 1;
+
     TPeer chromium;
     const bool peer = !Bench::TChromium::Program().isEmpty();
     if (peer) {
-        const int requests = sink.Count;
+        const qsizetype requests = sink.Lines.size();
         if (!MeasureChromium(sites, page, sink.ChromiumFlag(), chromium)) {
             std::fprintf(stderr, "chromium did not open the rooms\n");
             return 1;
         }
-        chromium.Requests = sink.Count - requests;
+        chromium.Requests = sink.Lines.size() - requests;
         std::printf("chromium (its own window, default model, %d starts with a fresh profile):\n",
                     ChromiumStarts);
         std::printf("           home only %.0f MB; 20 rooms, per start, MB: %s  (%d processes)\n",
                     Mb(chromium.HomeKb), qPrintable(JoinMb(chromium.OpenKb)),
                     chromium.OpenProcesses);
         std::printf("           per room tab %.1f MB; its crash handlers outside the tree %.0f MB "
-                    "(not counted); %d connections held at the sink over the starts\n",
+                    "(not counted); %lld requests held at the sink over the starts\n",
                     (MedianMb(chromium.OpenKb) - Mb(chromium.HomeKb)) / 20, Mb(chromium.HandlersKb),
-                    chromium.Requests);
+                    static_cast<long long>(chromium.Requests));
     } else {
         std::printf("chromium: not installed, no peer figure\n");
     }

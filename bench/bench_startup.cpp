@@ -4,8 +4,8 @@
 // same way, in turns, several times; the screen is watched from outside at a point of
 // the page that turns the home page's colour when the page is painted.
 
-#include "app/homepage.h"
 #include "benchkit.h"
+#include "proxysink.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,13 +72,11 @@ int main(int argc, char** argv)
         return 1;
     }
     // The same page for the bare program.
-    const QString page = dir + QStringLiteral("/home.html");
-    QFile pageFile(page);
-    if (!pageFile.open(QIODevice::WriteOnly) || pageFile.write(HomePage::Text().toUtf8()) < 0)
+    const QString page = Bench::WriteHomePageFile(dir);
+    if (page.isEmpty())
         return 1;
-    pageFile.close();
 
-    Bench::TProxySink sink;
+    TProxySink sink;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
                QString::fromLatin1(sink.ChromiumFlag()));

@@ -1,5 +1,6 @@
 #include "benchkit.h"
 
+#include "app/homepage.h"
 #include "core/conf.h"
 
 #include <httplib.h>
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -252,29 +252,12 @@ QByteArray RoomPage(int room)
            "document.getElementById('list').scrollTop=1e6;\n</script></body></html>\n";
 }
 
-TProxySink::TProxySink()
-{
-    listen(QHostAddress::LocalHost);
-    connect(this, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* socket = nextPendingConnection()) {
-            ++Count;
-            socket->disconnectFromHost();
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    });
-}
-
-QByteArray TProxySink::ChromiumFlag() const
-{
-    return "--proxy-server=http://127.0.0.1:" + QByteArray::number(serverPort());
-}
-
 QByteArray LoginBody()
 {
     return "USER=bench&PASS=pw";
 }
 
-void WriteChatIni(const QString& dir, const QList<QByteArray>& roomUrls)
+void WriteChatIni(const QString& dir, const QList<QByteArray>& roomUrls, int users)
 {
     QDir().mkpath(dir);
     TConf conf(dir + QStringLiteral("/chat.ini"));
@@ -282,9 +265,20 @@ void WriteChatIni(const QString& dir, const QList<QByteArray>& roomUrls)
         conf.DeleteRoom(room);
     for (const QByteArray& user : conf.GetUsers())
         conf.DeleteUser(user);
-    conf.WriteUser("bench", "pw");
+    if (users == 1)
+        conf.WriteUser("bench", "pw");
+    for (int i = 1; users > 1 && i <= users; ++i)
+        conf.WriteUser("user" + QByteArray::number(i).rightJustified(2, '0'), "pw");
     for (qsizetype i = 0; i < roomUrls.size(); ++i)
         conf.WriteRoom("room" + QByteArray::number(i + 1).rightJustified(2, '0'), roomUrls.at(i));
+}
+
+QString WriteHomePageFile(const QString& dir)
+{
+    const QString path = dir + QStringLiteral("/home.html");
+    QFile file(path);
+    const QByteArray text = HomePage::Text().toUtf8();
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() ? path : QString();
 }
 
 TFourSites::TFourSites()

@@ -1,14 +1,14 @@
 #pragma once
 // What the benchmarks share: a clock, medians, the memory of a process with all its
-// children, local room servers that note when each request arrived, a sink for anything
-// that would leave the machine, and the X side of a display (pixels, close box).
+// children, local room servers that note when each request arrived, and the X side of a
+// display (pixels, close box). The sink for anything that would leave the machine is the
+// tests' own (proxysink.h).
 
 #include <QByteArray>
 #include <QList>
 #include <QPoint>
 #include <QSize>
 #include <QString>
-#include <QTcpServer>
 #include <functional>
 #include <memory>
 #include <sys/types.h>
@@ -61,19 +61,14 @@ private:
 // a form and a little script.
 QByteArray RoomPage(int room);
 
-// Takes the place of the engine's proxy: every request that would leave the machine ends
-// here, is counted and hung up on.
-class TProxySink : public QTcpServer {
-public:
-    TProxySink();
-    QByteArray ChromiumFlag() const;
-    int Count = 0;
-};
-
 // Login form of the benchmarks' user, as Quorvex posts it.
 QByteArray LoginBody();
-// chat.ini in dir with that user and one room per address, in order.
-void WriteChatIni(const QString& dir, const QList<QByteArray>& roomUrls);
+// chat.ini in dir with one room per address, in order, and that user; with more users,
+// "user01", "user02"... (same password), so that room i is logged into by user i.
+void WriteChatIni(const QString& dir, const QList<QByteArray>& roomUrls, int users = 1);
+// The home page's text in dir/home.html, for the bare program to show; the file's path,
+// or empty when it cannot be written.
+QString WriteHomePageFile(const QString& dir);
 // Four room sites on 127.0.0.1 to 127.0.0.4 and twenty rooms spread over them, so that
 // the engine sees four sites.
 struct TFourSites {

@@ -1,5 +1,6 @@
 // Xlib stays in this file, away from Qt's names.
 #include "benchkit.h"
+#include "closebox.h"
 
 #include <QRect>
 #include <cstdlib>
@@ -79,18 +80,8 @@ unsigned long TopLevelAt(QPoint at)
 
 void Close(unsigned long window)
 {
-    Display* d = Dpy();
-    if (!d || !window)
-        return;
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = window;
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, window, False, NoEventMask, &e);
-    XFlush(d);
+    if (Display* d = Dpy(); d && window)
+        SendCloseBox(d, window);
 }
 
 } // namespace Bench::X

@@ -1,6 +1,7 @@
 #include "drive.h"
 
 #include "app/main.h"
+#include "app/tabsheet.h"
 #include "platform/browser.h"
 
 #include <QComboBox>
@@ -21,9 +22,12 @@ void LoginAll(TForm1& form, TLoadWatch& watch)
 {
     for (int i = 0; i < form.RoomList->count(); ++i) {
         form.RoomList->setCurrentIndex(i);
+        if (form.NameList->count() > 0)
+            form.NameList->setCurrentIndex(i % form.NameList->count());
         form.LoginBtnClick();
-        if (auto* browser = form.MainPageCtrl->currentWidget()->findChild<TEmbeddedWB*>())
-            watch.Watch(browser);
+        TTabSheet* tab = TTabSheet::Of(form.MainPageCtrl->currentWidget());
+        if (tab && tab->Browser())
+            watch.Watch(tab->Browser());
     }
 }
 

@@ -20,7 +20,8 @@ private:
 };
 
 // Logs into every room of the login panel's list, one after the other, as the user would
-// with "登 录"; the new room tabs' views are watched.
+// with "登 录": room i as the i-th user of the list, round again when there are fewer users.
+// The new room tabs' views are watched.
 void LoginAll(TForm1& form, TLoadWatch& watch);
 
 } // namespace Bench

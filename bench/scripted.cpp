@@ -5,14 +5,13 @@
 //                           login panel and answers "opened" when all have loaded, "close"
 //                           is "关闭所有" and answers "closed", "quit" closes the window.
 
+#include "app/application.h"
 #include "app/main.h"
 #include "commands.h"
 #include "core/paths.h"
 #include "drive.h"
 #include "platform/browser.h"
 
-#include <QApplication>
-#include <QIcon>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -21,11 +20,7 @@ int main(int argc, char** argv)
     if (argc < 2)
         return 2;
     Paths::SetExecutableDirForTesting(QString::fromLocal8Bit(argv[1]));
-    // As the program's own entry does.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("quorvex"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/quorvex.svg")));
+    TApplication app(argc, argv);
     TForm1 form;
     form.show();
 

@@ -4,79 +4,34 @@
 #include "core/errors.h"
 #include "core/paths.h"
 #include "platform/browser.h"
+#include "platform/builtinpage.h"
 
-#include <QCoreApplication>
+#include <QColor>
 #include <QFile>
+#include <QRect>
 #include <QSaveFile>
 #include <QStringList>
+#include <QUrl>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineUrlScheme>
+#include <algorithm>
 
 namespace HomePage {
 namespace {
 
-constexpr char SchemeName[] = "quorvex-home";
+// The page's colour round its picture, as its style sheet gives it.
+const QColor PageColour(0x02, 0x62, 0x7e);
 
-// The home page names the picture by a file URL. A page of a file URL may only load
-// other local files while the browser lets local pages read local files, which would
-// hand every local file to the login script from the web. So the page lives under a
-// scheme of its own that may load local resources, and the guard below lets exactly
-// one local resource through: the picture, as an image.
-void RegisterScheme()
+// The picture, and the white box in it that the login panel stands in.
+constexpr QSize PictureSize(900, 583);
+constexpr QRect PictureBox(282, 133, 338, 191);
+
+// The least extent of a view that centres a picture of the given extent and shows its span
+// [from, to) whole: twice the distance from the picture's centre to the farther end of the
+// span, one pixel more where the centre falls between two pixels.
+constexpr int LeastExtent(int picture, int from, int to)
 {
-    QWebEngineUrlScheme scheme(SchemeName);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-    scheme.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
-    QWebEngineUrlScheme::registerScheme(scheme);
-}
-
-class THomeGuard : public QWebEngineUrlRequestInterceptor {
-public:
-    THomeGuard(const QString& picture, QObject* parent)
-        : QWebEngineUrlRequestInterceptor(parent)
-        , FPicture(picture)
-    {
-    }
-
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override
-    {
-        const QUrl& url = info.requestUrl();
-        if (!url.isLocalFile())
-            return;
-        const bool picture = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeImage &&
-                             url.toLocalFile() == FPicture;
-        if (!picture)
-            info.block(true);
-    }
-
-private:
-    QString FPicture;
-};
-
-// The page centres its picture on the root element, which an engine that follows the
-// standard makes as high as the empty body, that is 0. Let both fill the view so the
-// picture stands in the middle of the tab, as the page means it to. The page's own
-// text is left as it is.
-QWebEngineScript FitScript()
-{
-    QWebEngineScript script;
-    script.setName(QStringLiteral("quorvex-home-fit"));
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::ApplicationWorld);
-    script.setRunsOnSubFrames(false);
-    script.setSourceCode(
-        QStringLiteral(
-            "if (location.protocol === '%1:') {"
-            "  var sheet = new CSSStyleSheet();"
-            "  sheet.replaceSync('html,body{height:100%}');"
-            "  document.adoptedStyleSheets = document.adoptedStyleSheets.concat([sheet]);"
-            "}")
-            .arg(QLatin1String(SchemeName)));
-    return script;
+    return std::max(picture - 2 * from, 2 * to - picture) + picture % 2;
 }
 
 QString PictureUrl()
@@ -104,6 +59,12 @@ void WritePicture()
         throw EFCreateError(path, file.errorString());
 }
 
+QSize MinimumViewSize()
+{
+    return {LeastExtent(PictureSize.width(), PictureBox.left(), PictureBox.right() + 1),
+            LeastExtent(PictureSize.height(), PictureBox.top(), PictureBox.bottom() + 1)};
+}
+
 QString Text()
 {
     const QStringList lines = {
@@ -126,7 +87,7 @@ QString Text()
         QString(),
         QStringLiteral("body{"),
         QStringLiteral("\tbackground:url(%1) no-repeat center center;").arg(PictureUrl()),
-        QStringLiteral("\tbackground-color:#02627e;"),
+        QStringLiteral("\tbackground-color:%1;").arg(PageColour.name()),
         QStringLiteral("}"),
         QStringLiteral("</style>"),
         QStringLiteral("<script type=\"text/javascript\">"),
@@ -145,27 +106,29 @@ QString Text()
     return text;
 }
 
-QUrl BaseUrl()
-{
-    return QUrl(QLatin1String(SchemeName) + QStringLiteral(":home"));
-}
-
 void Load(TEmbeddedWB* web)
 {
+    // The view shows the page's background colour until the page has painted, and where the
+    // page leaves its own background clear: the page's colour, so the window opens without
+    // a white flash.
+    web->page()->setBackgroundColor(PageColour);
     web->setContextMenuPolicy(Qt::NoContextMenu);
-    web->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    web->page()->setUrlRequestInterceptor(new THomeGuard(PicturePath(), web->page()));
-    web->page()->scripts().insert(FitScript());
-    web->LoadHTML(Text(), BaseUrl());
+    BuiltinPage::Show(web, Text(), PicturePath());
+}
+
+void OpenNewWindowsOutside(TEmbeddedWB* web)
+{
+    // A page whose browser takes in no new window asks for one this way instead.
+    QObject::connect(web->page(), &QWebEnginePage::newWindowRequested, web,
+                     [](QWebEngineNewWindowRequest& request) {
+                         const QUrl url = request.requestedUrl();
+                         // A script that opens windows by itself could start browser after
+                         // browser, and a local file or another scheme could start a program.
+                         if (!request.isUserInitiated() ||
+                             (url.scheme() != u"http" && url.scheme() != u"https"))
+                             return;
+                         Maker::OpenUrl(url);
+                     });
 }
 
 } // namespace HomePage
-
-namespace {
-// Schemes must be known before the browser engine starts.
-void RegisterHomeScheme()
-{
-    HomePage::RegisterScheme();
-}
-} // namespace
-Q_COREAPP_STARTUP_FUNCTION(RegisterHomeScheme)

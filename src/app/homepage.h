@@ -1,9 +1,9 @@
 #pragma once
-// The home page that the program carries: its text, its background picture and the safe
-// way of showing it in the home browser.
+// The home page that the program carries: its text and its background picture. The home
+// browser shows it as a built-in page, which keeps local files from its script.
 
+#include <QSize>
 #include <QString>
-#include <QUrl>
 
 class TEmbeddedWB;
 
@@ -20,11 +20,16 @@ void WritePicture();
 // login script comes from the maker's site.
 QString Text();
 
-// The address the page is shown under. Its scheme may show local files (the picture)
-// but the browser lets the page load no local file other than the picture.
-QUrl BaseUrl();
+// The smallest view that shows the picture's white box whole, and with it the login panel
+// that stands in the box: the home tab, and so the window, is never made smaller.
+QSize MinimumViewSize();
 
 // Gives the home browser its settings and its page. The page is never fetched.
 void Load(TEmbeddedWB* web);
+
+// Without its picture the home page keeps no tabs of its own for its new windows: they
+// open in the desktop's browser instead. Only windows the user asked for by a click
+// and only web addresses (http, https) go out; anything else opens nowhere.
+void OpenNewWindowsOutside(TEmbeddedWB* web);
 
 } // namespace HomePage

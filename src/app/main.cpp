@@ -1,5 +1,6 @@
 #include "app/main.h"
 
+#include "app/entrytext.h"
 #include "app/homepage.h"
 #include "app/maker.h"
 #include "app/manage.h"
@@ -11,6 +12,7 @@
 #include "core/paths.h"
 #include "platform/browser.h"
 #include "platform/dialogs.h"
+#include "platform/elidedlabel.h"
 #include "platform/menuaccel.h"
 #include "platform/rowheight.h"
 #include "platform/tray.h"
@@ -130,7 +132,7 @@ TForm1::~TForm1()
     // a window half gone.
     delete FMsgHook;
     FMsgHook = nullptr;
-    web->OnShowMessage = nullptr;
+    disconnect(web, nullptr, this, nullptr);
     web->OnNewWindow2 = nullptr;
     FormDestroy();
 }
@@ -195,9 +197,8 @@ void TForm1::CreatePages()
     auto* tabLayout = new QVBoxLayout(TabSheet1);
     tabLayout->setContentsMargins(0, 0, 0, 0);
     tabLayout->addWidget(web);
-    web->OnShowMessage = [this](TEmbeddedWB*, const QString& text, const QString&) {
-        webShowMessage(text);
-    };
+    connect(web, &TEmbeddedWB::ShowMessage, this,
+            [this](TEmbeddedWB*, const QString& text, const QString&) { webShowMessage(text); });
 
     LoginFormPanel = new QFrame(TabSheet1);
     LoginFormPanel->setFrameShape(QFrame::NoFrame);
@@ -231,6 +232,9 @@ void TForm1::CreatePages()
     Pass->setEchoMode(QLineEdit::Password);
     Pass->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     Pass->setGeometry(67, 62, 180, 20);
+    // A typed password belongs to the name it was typed for: once another name is picked
+    // or typed, it must not go to that name's room.
+    connect(NameList, &QComboBox::currentTextChanged, Pass, &QLineEdit::clear);
 
     LoginBtn = new QPushButton(QStringLiteral("登 录"), LoginFormPanel);
     LoginBtn->setGeometry(67, 88, 62, 27);
@@ -249,6 +253,9 @@ void TForm1::CreatePages()
     setTabOrder(NameList, RoomList);
     setTabOrder(RoomList, LoginBtn);
     setTabOrder(LoginBtn, settingBtn);
+
+    // Small enough for a small screen, never so small that the login panel is cut off.
+    TabSheet1->setMinimumSize(HomePage::MinimumViewSize());
 
     new TEventHook(TabSheet1, QEvent::Resize, [this](QEvent*) { TabSheet1Resize(); });
     // A hidden tab is sized only when it is shown again; follow the page area so that
@@ -270,9 +277,9 @@ void TForm1::CreateStatusBar()
     StatusBar1->setFixedHeight(StatusBarHeight);
     StatusBar1->setCursor(Qt::PointingHandCursor);
     StatusBar1->setToolTip(QStringLiteral("点击打开链接"));
-    StatusPanel = new QLabel(StatusBar1);
-    // Page scripts set this text: show it as text, never as markup.
-    StatusPanel->setTextFormat(Qt::PlainText);
+    // Page scripts set this text: shown as plain text, cut to the window, so that no
+    // message of theirs can be markup or make the window wider.
+    StatusPanel = new TElidedLabel(StatusBar1);
     StatusBar1->addWidget(StatusPanel, 1);
     setStatusBar(StatusBar1);
 
@@ -316,7 +323,12 @@ void TForm1::FormCreate()
         WebsiteRegExpr = new QRegularExpression;
         FManage = std::make_unique<TManage>(MainPageCtrl, Tray);
         RefreshSettings();
-        HomePage::WritePicture();
+        try {
+            HomePage::WritePicture();
+        } catch (...) {
+            HomePage::OpenNewWindowsOutside(web);
+            throw;
+        }
         web->OnNewWindow2 = [this](TEmbeddedWB* sender) {
             return FManage->DoNewWindow2(sender);
         };
@@ -342,7 +354,7 @@ void TForm1::RefreshSettings()
         RoomList->addItem(Cp936::Decode(room));
     for (const QByteArray& user : FConf->GetUsers())
         NameList->addItem(Cp936::Decode(user));
-    Tray->MinimizeToTray = FConf->ReadValue("system", "tray") == "1";
+    Tray->MinimizeToTray = FConf->ReadValue(TConf::SystemSection, TConf::TrayKey) == "1";
     if (RoomList->count() > 0)
         RoomList->setCurrentIndex(0);
     if (NameList->count() > 0)
@@ -354,6 +366,9 @@ void TForm1::setForm()
 {
     Dialogs::Guarded([this] {
         std::unique_ptr<TForm2> dialog(new TForm2(this));
+        // Modal to this window only: the icon is a window of its own, and its menu and
+        // double click must keep working while the dialog is open.
+        dialog->setWindowModality(Qt::WindowModal);
         dialog->exec();
         RefreshSettings();
     });
@@ -451,6 +466,10 @@ void TForm1::LoginBtnClick()
         Dialogs::ShowMessage(QStringLiteral("请选择/填写用户名    "));
         return;
     }
+    // A typed name or password that would reach the room as "?" is refused here.
+    if (!EntryText::Check(NameList->currentText(), QStringLiteral("用户名")) ||
+        !EntryText::Check(Pass->text(), QStringLiteral("密码")))
+        return;
     if (!FConf || !FManage)
         return;
     Dialogs::Guarded([this] {
@@ -474,7 +493,7 @@ void TForm1::LoadChatWebSite()
 {
     if (!FConf)
         return;
-    const QByteArrayList keys = FConf->GetKeys("website");
+    const QByteArrayList keys = FConf->GetKeys(TConf::WebsiteSection);
     const QList<QAction*> items = WebsiteMenu->actions();
     for (qsizetype i = items.size() - 1; i >= 0; --i) {
         WebsiteMenu->removeAction(items.at(i));
@@ -486,6 +505,9 @@ void TForm1::LoadChatWebSite()
             continue;
         }
         QAction* item = WebsiteMenu->addAction(Cp936::Decode(key));
+        // The item keeps its key's own bytes: the caption gains an accelerator when the
+        // menu opens, and a key need not survive the trip through a caption at all.
+        item->setData(key);
         connect(item, &QAction::triggered, this, [this, item] { WebSiteItemOnclick(item); });
     }
     ShowWebsiteList(!WebsiteMenu->actions().isEmpty());
@@ -505,16 +527,9 @@ void TForm1::ShowWebsiteList(bool list)
 
 void TForm1::WebSiteItemOnclick(QAction* sender)
 {
-    if (!FConf || !FManage || !WebsiteRegExpr)
+    if (!FConf || !FManage)
         return;
-    // The caption as the menu shows it, with the accelerator the menu gave it.
-    const QString caption = sender->text();
-    WebsiteRegExpr->setPattern(QStringLiteral("(.*)\\("));
-    WebsiteRegExpr->setPatternOptions(QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch match = WebsiteRegExpr->match(caption);
-    if (!match.hasMatch())
-        return;
-    const QByteArray key = Cp936::Encode(match.captured(1));
-    const QByteArray address = FConf->ReadValue("website", key);
+    // The address is read at the click, so a change made meanwhile counts.
+    const QByteArray address = FConf->ReadValue(TConf::WebsiteSection, sender->data().toByteArray());
     Dialogs::Guarded([this, &address] { FManage->OpenUrl(address); });
 }

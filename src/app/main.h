@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <memory>
 
@@ -23,6 +24,7 @@ class QTimer;
 class QWidget;
 class TCoolTrayIcon;
 class TConf;
+class TElidedLabel;
 class TEmbeddedWB;
 class TManage;
 
@@ -62,9 +64,9 @@ public:
     QPushButton* LoginBtn;
     QPushButton* settingBtn;
 
-    // Status bar with its one panel.
+    // Status bar with its one panel, whose text is cut to the window.
     QStatusBar* StatusBar1;
-    QLabel* StatusPanel;
+    TElidedLabel* StatusPanel;
 
     // Notification-area icon and its menu.
     TCoolTrayIcon* Tray;
@@ -147,6 +149,10 @@ private:
     std::unique_ptr<TConf> FConf;
     std::unique_ptr<TManage> FManage;
     QObject* FMsgHook = nullptr;
+    // Where the press that armed Timer1 landed: a tab (it may have gone since), or the
+    // empty part of the tab row.
+    QPointer<QWidget> FArmedTab;
+    bool FArmedOnRow = false;
     // "网站(&S)" as a plain command, standing in for WebsiteMenu while it has no items.
     QAction* FWebsiteEntry;
 };

@@ -182,11 +182,23 @@ void TForm1::MainPageCtrlMouseDown(QObject* sender, Qt::MouseButton button,
     }
     if (MainPageCtrl->currentIndex() == 0)
         return;
-    if (Timer1->isActive()) {
+    // What the press landed on: a tab, the empty part of the row, or neither (the frame).
+    QTabBar* bar = MainPageCtrl->tabBar();
+    const QPoint onBar = bar->mapFrom(MainPageCtrl, QPoint(x, y));
+    const int index = bar->tabAt(onBar);
+    QWidget* tab = index >= 0 ? MainPageCtrl->widget(index) : nullptr;
+    const bool onRow = !tab && onBar.y() >= 0 && onBar.y() < bar->height();
+
+    // Two quick presses are a double press only where both landed on one tab, or both on
+    // the empty part of the row: a user moving quickly from room to room closes nothing.
+    const bool same = tab ? FArmedTab == tab : onRow && FArmedOnRow;
+    if (Timer1->isActive() && same) {
         // A close leaves the timer running: a further quick press closes again.
         if (QWidget* active = MainPageCtrl->currentWidget())
             Dialogs::Guarded([this, active] { FManage->ClosePage(active); });
     } else {
+        FArmedTab = tab;
+        FArmedOnRow = onRow;
         Timer1->start();
     }
 }
@@ -206,6 +218,8 @@ void TForm1::MainPageCtrlMouseUp(QObject* sender, Qt::MouseButton button,
 void TForm1::Timer1Timer()
 {
     Timer1->stop();
+    FArmedTab = nullptr;
+    FArmedOnRow = false;
 }
 
 void TForm1::N7Click()
@@ -227,14 +241,15 @@ void TForm1::N9Click()
     if (!FManage)
         return;
     Dialogs::Guarded([this] {
-        while (MainPageCtrl->count() > 1) {
-            const int before = MainPageCtrl->count();
-            FManage->ClosePage(MainPageCtrl->widget(1));
-            // A tab that would not go (one already being closed, say) ends the command
-            // rather than being tried forever.
-            if (MainPageCtrl->count() >= before)
-                break;
-        }
+        // The tabs there are now, left to right. Tabs that pages open while the closes
+        // wait are not among them, so a page that keeps opening tabs cannot keep the
+        // command going; a tab that is being closed already goes by itself.
+        QList<QPointer<QWidget>> tabs;
+        for (int i = 1; i < MainPageCtrl->count(); ++i)
+            tabs.append(MainPageCtrl->widget(i));
+        for (const QPointer<QWidget>& tab : tabs)
+            if (tab)
+                FManage->ClosePage(tab);
     });
 }
 
@@ -243,18 +258,30 @@ void TForm1::N16Click()
     if (!FManage || MainPageCtrl->currentIndex() <= 0)
         return;
     Dialogs::Guarded([this] {
-        const QPointer<QWidget> keep = MainPageCtrl->currentWidget();
-        while (MainPageCtrl->count() > 2) {
-            const int before = MainPageCtrl->count();
-            // One tab left of the kept one, from the left, then one right of it, from the
-            // right.
-            if (MainPageCtrl->widget(1) != keep)
-                FManage->ClosePage(MainPageCtrl->widget(1));
-            QWidget* last = MainPageCtrl->widget(MainPageCtrl->count() - 1);
-            if (MainPageCtrl->count() > 1 && last != keep)
-                FManage->ClosePage(last);
-            if (MainPageCtrl->count() >= before)
-                break;
+        // The tabs there are now on either side of the kept one; as in N9Click, those that
+        // arrive meanwhile stay.
+        const int keep = MainPageCtrl->currentIndex();
+        QList<QPointer<QWidget>> left;
+        QList<QPointer<QWidget>> right;
+        for (int i = 1; i < keep; ++i)
+            left.append(MainPageCtrl->widget(i));
+        for (int i = keep + 1; i < MainPageCtrl->count(); ++i)
+            right.append(MainPageCtrl->widget(i));
+        // The first tab still there, taken from the front or the back of the list.
+        const auto next = [](QList<QPointer<QWidget>>& tabs, bool fromFront) -> QWidget* {
+            while (!tabs.isEmpty()) {
+                QPointer<QWidget> tab = fromFront ? tabs.takeFirst() : tabs.takeLast();
+                if (tab)
+                    return tab;
+            }
+            return nullptr;
+        };
+        // One tab left of the kept one, from the left, then one right of it, from the right.
+        while (!left.isEmpty() || !right.isEmpty()) {
+            if (QWidget* tab = next(left, true))
+                FManage->ClosePage(tab);
+            if (QWidget* tab = next(right, false))
+                FManage->ClosePage(tab);
         }
     });
 }

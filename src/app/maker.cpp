@@ -37,7 +37,11 @@ QString PageUrl(const char* path)
 
 void OpenPage(const char* path)
 {
-    const QUrl url(PageUrl(path));
+    OpenUrl(QUrl(PageUrl(path)));
+}
+
+void OpenUrl(const QUrl& url)
+{
     if (Launcher())
         Launcher()(url);
     else

@@ -19,6 +19,8 @@ QString PageUrl(const char* path);
 
 // Opens the page in the user's default browser; the outcome is not reported.
 void OpenPage(const char* path);
+// Opens any address in the user's default browser, through the same launcher.
+void OpenUrl(const QUrl& url);
 
 // Tests point the site at a local server and catch the launcher, so that nothing leaves
 // the machine and no browser starts. An empty site or launcher restores the default.

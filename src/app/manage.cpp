@@ -2,31 +2,25 @@
 
 #include "core/cp936.h"
 #include "platform/browser.h"
+#include "platform/profiles.h"
 
-#include <QFile>
-#include <QIcon>
 #include <QListWidget>
 #include <QPointer>
 #include <QUrl>
-#include <QVBoxLayout>
+#include <QWebEnginePage>
 
 namespace {
-
-// Tab pictures by image index; an index without a picture shows none.
-QIcon TabImage(int imageIndex)
-{
-    QString path;
-    if (imageIndex == 1)
-        path = QStringLiteral(":/resources/tab_room.svg");
-    else if (imageIndex == 3)
-        path = QStringLiteral(":/resources/tab_web.svg");
-    return !path.isEmpty() && QFile::exists(path) ? QIcon(path) : QIcon();
-}
 
 QByteArray Spaces(int n)
 {
     return QByteArray(n, ' ');
 }
+
+const QByteArray LoadingCaption = QByteArrayLiteral("Loading...") + Spaces(2);
+
+// How long a close waits for its browser to show the blank page. A page whose process
+// hangs (an endless script) never shows it, and must not hold the close.
+constexpr int CloseWaitMs = 2000;
 
 } // namespace
 
@@ -36,24 +30,10 @@ TManage::TManage(QTabWidget* pageControl, TCoolTrayIcon* tray)
 {
 }
 
-TManage::~TManage()
+TTabSheet* TManage::NewPage(TTabKind kind)
 {
-    if (!FPageControl)
-        return;
-    for (TEmbeddedWB* browser : FPageControl->findChildren<TEmbeddedWB*>()) {
-        if (!qobject_cast<TTabSheet*>(browser->parentWidget()))
-            continue; // the home browser is the main window's
-        browser->OnShowMessage = nullptr;
-        browser->OnNewWindow2 = nullptr;
-        browser->OnTitleChange = nullptr;
-    }
-}
-
-TTabSheet* TManage::NewPage()
-{
-    auto* tab = new TTabSheet;
-    tab->Tag = 1;
-    FPageControl->addTab(tab, QString());
+    auto* tab = new TTabSheet(kind);
+    FPageControl->addTab(tab, tab->Picture(), QString());
     FPageControl->setCurrentWidget(tab);
     return tab;
 }
@@ -67,67 +47,63 @@ void TManage::SetCaption(QWidget* tab, const QByteArray& caption)
         FPageControl->setTabText(index, Cp936::Decode(caption));
 }
 
-void TManage::SetUpBrowser(TEmbeddedWB* browser, QWidget* tab, bool followTitle)
+void TManage::SetUpBrowser(TEmbeddedWB* browser, TTabSheet* tab)
 {
-    // The browser fills its tab; the login record stays out of the layout.
-    auto* layout = new QVBoxLayout(tab);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(browser);
-    browser->OnShowMessage = [this](TEmbeddedWB* sender, const QString& text,
-                                    const QString& caption) {
-        DoShowMessage(sender, text, caption);
+    tab->SetBrowser(browser);
+    QObject::connect(browser, &TEmbeddedWB::ShowMessage, &FEvents,
+                     [this](TEmbeddedWB* sender, const QString& text, const QString& caption) {
+                         DoShowMessage(sender, text, caption);
+                     });
+    // The new-window event answers with a browser, so it stays a callback; it asks the
+    // manager only while the manager lives.
+    browser->OnNewWindow2 = [this, alive = QPointer<QObject>(&FEvents)](TEmbeddedWB* sender) {
+        return alive ? DoNewWindow2(sender) : nullptr;
     };
-    browser->OnNewWindow2 = [this](TEmbeddedWB* sender) {
-        return DoNewWindow2(sender);
-    };
-    if (followTitle)
-        browser->OnTitleChange = [this](TEmbeddedWB* sender, const QString& title) {
-            DoTitleChange(sender, title);
-        };
+    if (tab->Kind() == TTabKind::Web)
+        QObject::connect(
+            browser, &TEmbeddedWB::TitleChange, &FEvents,
+            [this](TEmbeddedWB* sender, const QString& title) { DoTitleChange(sender, title); });
 }
 
 void TManage::OpenRoom(const QByteArray& roomName, const QByteArray& roomUrl,
                        const QByteArray& userName, const QByteArray& password)
 {
-    TTabSheet* tab = NewPage();
-    tab->ImageIndex = 1;
-    FPageControl->setTabIcon(FPageControl->indexOf(tab), TabImage(1));
+    TTabSheet* tab = NewPage(TTabKind::Room);
     SetCaption(tab, roomName + Spaces(5));
+    tab->SetLogin({roomName, roomUrl, userName, password});
 
-    auto* record = new QListWidget(tab);
-    record->setObjectName(QStringLiteral("LoginRecord"));
-    record->setVisible(false);
-    for (const QByteArray& line : {roomName, roomUrl, userName, password}) {
-        auto* item = new QListWidgetItem(Cp936::Decode(line), record);
-        item->setData(Qt::UserRole, line);
-    }
-
-    auto* browser = new TEmbeddedWB(tab);
-    SetUpBrowser(browser, tab, false);
+    // Each user keeps a session of its own on each site, apart from every other login's.
+    auto* browser = new TEmbeddedWB(tab, Profiles::ForLogin(Cp936::Decode(roomUrl), userName));
+    SetUpBrowser(browser, tab);
     PostLogin(browser, roomUrl, userName, password);
 }
 
-TEmbeddedWB* TManage::OpenUrl(const QByteArray& url)
+TEmbeddedWB* TManage::OpenUrl(const QByteArray& url, QWebEngineProfile* profile)
 {
-    TTabSheet* tab = NewPage();
-    tab->Tag = 0;
-    tab->ImageIndex = 3;
-    FPageControl->setTabIcon(FPageControl->indexOf(tab), TabImage(3));
-    SetCaption(tab, QByteArrayLiteral("Loading...") + Spaces(2));
+    TTabSheet* tab = NewPage(TTabKind::Web);
+    SetCaption(tab, LoadingCaption);
 
     QPointer<TEmbeddedWB> browser;
     try {
-        browser = new TEmbeddedWB(tab);
-        SetUpBrowser(browser, tab, true);
-        if (!url.isEmpty())
+        browser = new TEmbeddedWB(tab, profile);
+        SetUpBrowser(browser, tab);
+        if (!url.isEmpty()) {
             browser->NavigateWait(Cp936::Decode(url));
+            // An address that shows no page (a script or mail address, a scheme nobody
+            // handles) brings no title: the tab is named by its address, as an untitled
+            // page would be, rather than loading for ever.
+            const int index = browser && FPageControl ? FPageControl->indexOf(tab) : -1;
+            if (index >= 0 && Cp936::Encode(FPageControl->tabText(index)) == LoadingCaption)
+                DoTitleChange(browser, Cp936::Decode(url));
+        }
     } catch (...) {
     }
     return browser;
 }
 
-void TManage::ClosePage(QWidget* tab)
+void TManage::ClosePage(QWidget* page)
 {
+    TTabSheet* tab = TTabSheet::Of(page);
     if (!tab || !FPageControl || FClosing.contains(tab) || FPageControl->indexOf(tab) < 0)
         return;
     // The waits below let further commands in, this same close among them.
@@ -135,21 +111,17 @@ void TManage::ClosePage(QWidget* tab)
     QPointer<QWidget> guard = tab;
     try {
         tab->setVisible(false);
-        const QList<QWidget*> controls = tab->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-        QList<QPointer<QWidget>> pending(controls.cbegin(), controls.cend());
-        for (auto it = pending.crbegin(); it != pending.crend(); ++it) {
-            QPointer<QWidget> control = *it;
-            if (!control)
-                continue;
-            if (auto* browser = qobject_cast<TEmbeddedWB*>(control.data())) {
-                try {
-                    browser->Stop();
-                } catch (...) {
-                }
-                browser->NavigateWait(QStringLiteral("about:blank"));
+        // The controls go from the last to the first: the browser, then the login record.
+        if (QPointer<TEmbeddedWB> browser = tab->Browser()) {
+            try {
+                browser->Stop();
+            } catch (...) {
             }
-            delete control.data();
+            browser->NavigateWait(QStringLiteral("about:blank"), CloseWaitMs);
+            delete browser.data();
         }
+        if (guard)
+            delete tab->LoginRecord();
         if (guard && FPageControl) {
             const int index = FPageControl->indexOf(tab);
             if (index >= 0) {
@@ -165,28 +137,17 @@ void TManage::ClosePage(QWidget* tab)
     FClosing.remove(tab);
 }
 
-void TManage::RefreshPage(QWidget* tab)
+void TManage::RefreshPage(QWidget* page)
 {
+    TTabSheet* tab = TTabSheet::Of(page);
     if (!tab || FClosing.contains(tab))
         return;
-    TEmbeddedWB* browser = nullptr;
-    QListWidget* record = nullptr;
-    for (QWidget* control : tab->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (auto* b = qobject_cast<TEmbeddedWB*>(control))
-            browser = b;
-        else if (auto* l = qobject_cast<QListWidget*>(control))
-            record = l;
-    }
+    TEmbeddedWB* browser = tab->Browser();
     if (!browser)
         return;
-    auto* sheet = qobject_cast<TTabSheet*>(tab);
-    if (sheet && sheet->Tag == 1) {
-        if (!record || record->count() < 4)
-            return;
-        const auto line = [record](int i) {
-            return record->item(i)->data(Qt::UserRole).toByteArray();
-        };
-        PostLogin(browser, line(1), line(2), line(3));
+    if (tab->Kind() == TTabKind::Room) {
+        if (const std::optional<TLogin> login = tab->Login())
+            PostLogin(browser, login->RoomUrl, login->UserName, login->Password);
     } else {
         browser->Refresh();
     }
@@ -236,28 +197,23 @@ QByteArray TManage::UrlEncode(const QByteArray& text)
     return result;
 }
 
-QListWidget* TManage::LoginRecord(QWidget* tab)
-{
-    auto* sheet = qobject_cast<TTabSheet*>(tab);
-    if (!sheet || sheet->Tag != 1)
-        return nullptr;
-    return sheet->findChild<QListWidget*>(QString(), Qt::FindDirectChildrenOnly);
-}
-
 TEmbeddedWB* TManage::DoNewWindow2(TEmbeddedWB* sender)
 {
-    Q_UNUSED(sender);
     if (!FPageControl)
         return nullptr;
+    // The engine shows a new window only in a page of its opener's profile: a room's windows
+    // go on in the room's session, the home page's in the shared one.
+    QWebEngineProfile* profile = sender ? sender->page()->profile() : nullptr;
     QWidget* active = FPageControl->currentWidget();
     // A tab that is being torn down takes in nothing: its browser is about to go.
     if (active && !FClosing.contains(active) &&
         Cp936::Encode(FPageControl->tabText(FPageControl->currentIndex()))
             .startsWith("about:blank")) {
-        if (auto* browser = active->findChild<TEmbeddedWB*>(QString(), Qt::FindDirectChildrenOnly))
-            return browser;
+        TTabSheet* tab = TTabSheet::Of(active);
+        if (tab && tab->Browser() && (!profile || tab->Browser()->page()->profile() == profile))
+            return tab->Browser();
     }
-    return OpenUrl(QByteArray());
+    return OpenUrl(QByteArray(), profile);
 }
 
 void TManage::DoTitleChange(TEmbeddedWB* sender, const QString& title)
@@ -298,14 +254,14 @@ QByteArray TManage::MessageSource(QWidget* tab) const
 {
     if (!tab || !FPageControl || FPageControl->indexOf(tab) < 0)
         return QByteArray();
-    if (QListWidget* record = LoginRecord(tab)) {
-        if (record->count() > 0)
-            return record->item(0)->data(Qt::UserRole).toByteArray();
-        return QByteArray();
+    TTabSheet* sheet = TTabSheet::Of(tab);
+    if (sheet && sheet->Kind() == TTabKind::Room) {
+        const std::optional<TLogin> login = sheet->Login();
+        return login ? login->RoomName : QByteArray();
     }
     // A page names itself in its title, so the title could pass for any room; its
     // address it cannot choose.
-    if (auto* browser = tab->findChild<TEmbeddedWB*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (TEmbeddedWB* browser = sheet ? sheet->Browser() : nullptr) {
         const QUrl url = browser->url();
         if (!url.host().isEmpty())
             return Cp936::Encode(url.port() < 0 ? url.host()

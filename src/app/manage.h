@@ -10,39 +10,27 @@
 #include <QTabWidget>
 #include <QWidget>
 
+#include "app/tabsheet.h"
 #include "platform/tray.h"
 
-class QListWidget;
+class QWebEngineProfile;
 class TEmbeddedWB;
-
-// A tab made by TManage. Tag tells the kind (1 room tab, 0 web tab); ImageIndex the
-// picture shown in the tab (1 room, 3 web).
-class TTabSheet : public QWidget {
-    Q_OBJECT
-public:
-    explicit TTabSheet(QWidget* parent = nullptr)
-        : QWidget(parent)
-    {
-    }
-    int Tag = 0;
-    int ImageIndex = -1;
-};
 
 class TManage {
 public:
     TManage(QTabWidget* pageControl, TCoolTrayIcon* tray);
-    // Browsers that outlive the manager (the strip frees its tabs later) stop calling it.
-    ~TManage();
     TManage(const TManage&) = delete;
     TManage& operator=(const TManage&) = delete;
 
-    TTabSheet* NewPage();
+    // An active tab of that kind, appended to the strip with its picture.
+    TTabSheet* NewPage(TTabKind kind);
     void OpenRoom(const QByteArray& roomName, const QByteArray& roomUrl, const QByteArray& userName,
                   const QByteArray& password);
     // The new web tab's browser; nullptr when the tab was closed while its page loaded.
-    TEmbeddedWB* OpenUrl(const QByteArray& url);
-    // Tears the tab down and removes it; a tab that is already being closed, the home
-    // tab's equal (not a tab of this strip) or nullptr is left alone.
+    // profile: the one its page lives in; nullptr for the shared profile.
+    TEmbeddedWB* OpenUrl(const QByteArray& url, QWebEngineProfile* profile = nullptr);
+    // Tears the tab down and removes it; a tab that is already being closed, a page that is
+    // no tab of this strip's (the home tab) or nullptr is left alone.
     void ClosePage(QWidget* tab);
     void RefreshPage(QWidget* tab);
 
@@ -62,17 +50,17 @@ public:
     // port of its page, the caption when the page has none); code page 936.
     QByteArray MessageSource(QWidget* tab) const;
 
-    // The hidden login record of a room tab (nullptr on other tabs): room name, room URL,
-    // user name and password, one per line; each line keeps its code-page-936 bytes.
-    static QListWidget* LoginRecord(QWidget* tab);
     // True while ClosePage is tearing the tab down.
     bool IsClosing(QWidget* tab) const { return FClosing.contains(tab); }
 
 private:
-    void SetUpBrowser(TEmbeddedWB* browser, QWidget* tab, bool followTitle);
+    void SetUpBrowser(TEmbeddedWB* browser, TTabSheet* tab);
     void SetCaption(QWidget* tab, const QByteArray& caption);
 
     QPointer<QTabWidget> FPageControl;
     QPointer<TCoolTrayIcon> FTray;
     QSet<QWidget*> FClosing;
+    // The browsers' events reach the manager through this object; tabs the strip frees
+    // after the manager has gone find nobody to call.
+    QObject FEvents;
 };

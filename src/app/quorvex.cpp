@@ -1,17 +1,14 @@
 // Quorvex: logs its user into web chat rooms and keeps each room in a tab.
 
+#include "app/application.h"
 #include "app/main.h"
-
-#include <QApplication>
-#include <QIcon>
+#include "platform/translations.h"
 
 int main(int argc, char** argv)
 {
-    // The browser engine shares its GL contexts with the widgets.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("quorvex"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/quorvex.svg")));
+    TApplication app(argc, argv);
+    // Before the first browser: the engine takes its language when it starts.
+    Translations::Install();
 
     TForm1 form;
     form.show();

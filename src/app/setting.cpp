@@ -1,5 +1,6 @@
 #include "app/setting.h"
 
+#include "app/entrytext.h"
 #include "core/conf.h"
 #include "core/cp936.h"
 #include "core/errors.h"
@@ -23,9 +24,6 @@
 #include <exception>
 
 namespace {
-
-const QByteArray WebsiteSection = QByteArrayLiteral("website");
-const QByteArray SystemSection = QByteArrayLiteral("system");
 
 template <class T>
 T* Make(QWidget* parent, const char* name, int left, int top, int width, int height)
@@ -101,6 +99,10 @@ const QString PickFavMessage = QStringLiteral("请选择收藏项    ");
 const QString EnterUserMessage = QStringLiteral("请输入用户名    ");
 const QString EnterRoomMessage = QStringLiteral("请输入聊天室名称和地址    ");
 const QString EnterFavMessage = QStringLiteral("请输入名称和地址    ");
+const QString UserNameField = QStringLiteral("用户名");
+const QString PasswordField = QStringLiteral("密码");
+const QString RoomNameField = QStringLiteral("聊天室名称");
+const QString FavNameField = QStringLiteral("网站名称");
 
 } // namespace
 
@@ -289,8 +291,8 @@ void TForm2::RefreshList()
     }
     FillList(NameList, FConf->GetUsers());
     FillList(RoomList, FConf->GetRooms());
-    FillList(favList, FConf->GetKeys(WebsiteSection));
-    TrayIcon->setChecked(FConf->ReadValue(SystemSection, QByteArrayLiteral("tray")) == "1");
+    FillList(favList, FConf->GetKeys(TConf::WebsiteSection));
+    TrayIcon->setChecked(FConf->ReadValue(TConf::SystemSection, TConf::TrayKey) == "1");
 }
 
 void TForm2::TreeView1Change(QTreeWidgetItem* node)
@@ -343,13 +345,18 @@ void TForm2::DeleteEntry(QListWidget* list, const QString& pickMessage, const TD
 }
 
 void TForm2::EnterEntry(QLineEdit* nameBox, QLineEdit* valueBox, bool valueRequired,
-                        const QString& enterMessage, const TWriteEntry& write)
+                        const QString& enterMessage, const QString& nameField,
+                        const QString& valueField, const TWriteEntry& write)
 {
     // Blanks are text: only a box with nothing in it counts as empty.
     if (nameBox->text().isEmpty() || (valueRequired && valueBox->text().isEmpty())) {
         Dialogs::ShowMessage(enterMessage);
         return;
     }
+    if (!EntryText::Check(nameBox->text(), nameField))
+        return;
+    if (!valueField.isEmpty() && !EntryText::Check(valueBox->text(), valueField))
+        return;
     if (!StoreReady())
         return;
     const QByteArray name = Cp936::Encode(nameBox->text());
@@ -381,7 +388,7 @@ void TForm2::UserDelBtnClick()
 
 void TForm2::UserEnterClick()
 {
-    EnterEntry(UserName, UserPass, false, EnterUserMessage,
+    EnterEntry(UserName, UserPass, false, EnterUserMessage, UserNameField, PasswordField,
                [this](const QByteArray& name, const QByteArray& password) {
                    FConf->WriteUser(name, password);
                });
@@ -407,7 +414,7 @@ void TForm2::RoomDelClick()
 void TForm2::RoomEnterClick()
 {
     EnterEntry(
-        RoomName, RoomUrl, true, EnterRoomMessage,
+        RoomName, RoomUrl, true, EnterRoomMessage, RoomNameField, QString(),
         [this](const QByteArray& name, const QByteArray& url) { FConf->WriteRoom(name, url); });
 }
 
@@ -418,21 +425,22 @@ void TForm2::favAddClick()
 
 void TForm2::favEditClick()
 {
-    EditEntry(favList, FavName, FavUrl, PickFavMessage,
-              [this](const QByteArray& name) { return FConf->ReadValue(WebsiteSection, name); });
+    EditEntry(favList, FavName, FavUrl, PickFavMessage, [this](const QByteArray& name) {
+        return FConf->ReadValue(TConf::WebsiteSection, name);
+    });
 }
 
 void TForm2::favDelClick()
 {
     DeleteEntry(favList, PickFavMessage,
-                [this](const QByteArray& name) { FConf->DeleteKey(WebsiteSection, name); });
+                [this](const QByteArray& name) { FConf->DeleteKey(TConf::WebsiteSection, name); });
 }
 
 void TForm2::FavEnterClick()
 {
-    EnterEntry(FavName, FavUrl, true, EnterFavMessage,
+    EnterEntry(FavName, FavUrl, true, EnterFavMessage, FavNameField, QString(),
                [this](const QByteArray& name, const QByteArray& url) {
-                   FConf->WriteValue(WebsiteSection, name, url);
+                   FConf->WriteValue(TConf::WebsiteSection, name, url);
                });
 }
 
@@ -444,7 +452,7 @@ void TForm2::TrayIconClick()
     if (!StoreReady())
         return;
     const QByteArray value = TrayIcon->isChecked() ? "1" : "0";
-    Dialogs::Guarded([&] { FConf->WriteValue(SystemSection, QByteArrayLiteral("tray"), value); });
+    Dialogs::Guarded([&] { FConf->WriteValue(TConf::SystemSection, TConf::TrayKey, value); });
 }
 
 // The box is ticked and disabled, so no click reaches it; kept for the day it is enabled.
@@ -453,6 +461,5 @@ void TForm2::DBCcloseClick()
     if (!StoreReady())
         return;
     const QByteArray value = DBCclose->isChecked() ? "1" : "0";
-    Dialogs::Guarded(
-        [&] { FConf->WriteValue(SystemSection, QByteArrayLiteral("dbcclose"), value); });
+    Dialogs::Guarded([&] { FConf->WriteValue(TConf::SystemSection, TConf::DBCcloseKey, value); });
 }

@@ -101,8 +101,11 @@ private:
     void EditEntry(QListWidget* list, QLineEdit* nameBox, QLineEdit* valueBox,
                    const QString& pickMessage, const TReadEntry& read);
     void DeleteEntry(QListWidget* list, const QString& pickMessage, const TDeleteEntry& remove);
+    // nameField and valueField name the boxes in the message that refuses a text code
+    // page 936 cannot hold; an empty valueField leaves the value box unchecked.
     void EnterEntry(QLineEdit* nameBox, QLineEdit* valueBox, bool valueRequired,
-                    const QString& enterMessage, const TWriteEntry& write);
+                    const QString& enterMessage, const QString& nameField,
+                    const QString& valueField, const TWriteEntry& write);
 
     QString FIniPath;
     std::unique_ptr<TConf> FConf;

@@ -113,9 +113,9 @@ TConf::TConf(const QString& path)
 {
     WriteDefaultFile(path);
     FIni = std::make_unique<TIniFile>(path);
-    FUserSection = QByteArrayLiteral("username");
-    FRoomSection = QByteArrayLiteral("room");
-    FSettingSection = QByteArrayLiteral("setting");
+    FUserSection = UserSection;
+    FRoomSection = RoomSection;
+    FSettingSection = SettingSection;
 }
 
 TConf::~TConf() = default;

@@ -12,6 +12,15 @@ class TIniFile;
 
 class TConf {
 public:
+    // The sections and keys of chat.ini that the program names.
+    static constexpr char SystemSection[] = "system";
+    static constexpr char TrayKey[] = "tray";         // "1": minimise to the tray
+    static constexpr char DBCcloseKey[] = "dbcclose"; // the dialog's close-on-double-click box
+    static constexpr char UserSection[] = "username";
+    static constexpr char RoomSection[] = "room";
+    static constexpr char WebsiteSection[] = "website";
+    static constexpr char SettingSection[] = "setting";
+
     // Writes the default file when there is none at the path (EFCreateError on failure).
     explicit TConf(const QString& path);
     ~TConf();

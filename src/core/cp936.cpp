@@ -5,15 +5,21 @@
 
 namespace Cp936 {
 
-QByteArray Encode(const QString& text)
+namespace {
+
+// Encodes character by character so that an unmappable one becomes a plain "?"
+// whatever substitute the converter itself would pick; counts those characters.
+QByteArray EncodeCounting(const QString& text, qsizetype& unmappable)
 {
-    // Encode character by character so that an unmappable one becomes a plain "?"
-    // whatever substitute the converter itself would pick.
     QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
     QByteArray out;
     out.reserve(text.size() * 2);
+    unmappable = 0;
     for (qsizetype i = 0; i < text.size();) {
-        const qsizetype len = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        // Only a real pair is one character; a lone surrogate stands for itself alone.
+        const bool pair =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const qsizetype len = pair ? 2 : 1;
         const QStringView ch = QStringView(text).mid(i, len);
         QByteArray bytes = encoder.encode(ch);
         const bool ok = !encoder.hasError() && !bytes.isEmpty() &&
@@ -22,11 +28,27 @@ QByteArray Encode(const QString& text)
         if (!ok) {
             encoder = QStringEncoder("GBK", QStringConverter::Flag::Stateless);
             bytes = QByteArrayLiteral("?");
+            ++unmappable;
         }
         out += bytes;
         i += len;
     }
     return out;
+}
+
+} // namespace
+
+QByteArray Encode(const QString& text)
+{
+    qsizetype unmappable = 0;
+    return EncodeCounting(text, unmappable);
+}
+
+bool CanEncode(const QString& text)
+{
+    qsizetype unmappable = 0;
+    EncodeCounting(text, unmappable);
+    return unmappable == 0;
 }
 
 namespace {

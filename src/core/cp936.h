@@ -8,8 +8,13 @@
 
 namespace Cp936 {
 
-// Wide to narrow. A character with no code-page-936 form becomes "?".
+// Wide to narrow. A character with no code-page-936 form becomes "?", and so does a
+// surrogate without its partner, which never takes the character after it along.
 QByteArray Encode(const QString& text);
+// True when every character of the text has a code-page-936 form, so that Encode keeps
+// it as it is. Names and passwords that the user enters must pass this before they are
+// stored or posted: a "?" in their place would make another entry of them.
+bool CanEncode(const QString& text);
 // Narrow to wide. Bytes that form no character decode to U+FFFD.
 QString Decode(const QByteArray& bytes);
 

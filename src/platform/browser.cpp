@@ -1,10 +1,13 @@
 #include "platform/browser.h"
 
-#include "core/paths.h"
+#include "platform/profiles.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QList>
 #include <QPointer>
+#include <QTimer>
 #include <QWebEngineHttpRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -14,6 +17,25 @@ namespace {
 
 bool ApplicationQuitting = false;
 
+// The text the engine puts to its own leave-page question, asked when a page with a
+// leave-page handler that the user has used is about to be left. The engine asks it as
+// a confirm of the page, in these words (translated like the engine's).
+QString LeavePageQuestion()
+{
+    return QCoreApplication::translate("QWebEnginePage",
+                                       "Are you sure you want to leave this page? Changes that "
+                                       "you made may not be saved.");
+}
+
+// A steady clock for counting a page's windows.
+qint64 Now()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
 // The page of a TEmbeddedWB: script message boxes and new windows go to the browser's
 // events instead of the engine's own dialogs and windows.
 class TWebPage : public QWebEnginePage {
@@ -22,6 +44,25 @@ public:
         : QWebEnginePage(profile, browser)
         , FBrowser(browser)
     {
+        // The leave-page question comes before the load it guards starts; once a load that
+        // started after the program's navigation has ended, that navigation is over. A
+        // load already running when the program navigated ends with the program's own.
+        connect(this, &QWebEnginePage::loadStarted, this, [this] {
+            if (FOwnNavigation)
+                FOwnStarted = true;
+        });
+        connect(this, &QWebEnginePage::loadFinished, this, [this] {
+            if (FOwnStarted && !isLoading())
+                FOwnNavigation = FOwnStarted = false;
+        });
+    }
+
+    // The program itself has just navigated (a close, a refresh, a login): the page may
+    // not keep it. The engine asks its question later, from the event loop.
+    void BeginOwnNavigation()
+    {
+        FOwnNavigation = true;
+        FOwnStarted = isLoading();
     }
 
 protected:
@@ -31,9 +72,13 @@ protected:
     {
         Deliver(securityOrigin, msg);
     }
-    // Nobody sees the question, so nothing is agreed to on the user's behalf.
+    // Nobody sees the question, so nothing is agreed to on the user's behalf. The engine's
+    // own leave-page question is no message of the page's: the program's own commands are
+    // never held by a page, and nothing else is let through in the user's name.
     bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override
     {
+        if (msg == LeavePageQuestion())
+            return FOwnNavigation;
         Deliver(securityOrigin, msg);
         return false;
     }
@@ -44,10 +89,19 @@ protected:
         return false;
     }
 
+    // The engine asks only on the user's click or key (see the set-up). Clicks can come
+    // fast, and a page may turn each into a window: past a handful in a burst, it gets
+    // none.
     QWebEnginePage* createWindow(WebWindowType) override
     {
         if (!FBrowser->OnNewWindow2)
             return nullptr;
+        const qint64 now = Now();
+        while (!FOpened.isEmpty() && now - FOpened.first() >= TEmbeddedWB::WindowBurstMs)
+            FOpened.removeFirst();
+        if (FOpened.size() >= TEmbeddedWB::MaxWindowBurst)
+            return nullptr;
+        FOpened.append(now);
         TEmbeddedWB* target = FBrowser->OnNewWindow2(FBrowser);
         return target ? target->page() : nullptr;
     }
@@ -60,41 +114,69 @@ private:
         QMetaObject::invokeMethod(
             FBrowser,
             [browser, msg, caption] {
-                if (browser && browser->OnShowMessage)
-                    browser->OnShowMessage(browser, msg, caption);
+                if (browser)
+                    emit browser->ShowMessage(browser, msg, caption);
             },
             Qt::QueuedConnection);
     }
 
     TEmbeddedWB* FBrowser;
+    bool FOwnNavigation = false;
+    bool FOwnStarted = false;
+    QList<qint64> FOpened; // when the windows of the burst so far were asked for
 };
+
+void BeginOwnNavigation(TEmbeddedWB* browser)
+{
+    if (auto* page = dynamic_cast<TWebPage*>(browser->page()))
+        page->BeginOwnNavigation();
+}
 
 QUrl ToUrl(const QString& url)
 {
     return QUrl::fromUserInput(url);
 }
 
+// The engine runs a script address in the page shown and moves to a mark of the page
+// shown within it; neither loads a page, so neither reports the end of one.
+bool LoadsNoPage(const QUrl& url, const QUrl& shown)
+{
+    if (url.scheme() == QLatin1String("javascript"))
+        return true;
+    return url.hasFragment() && !shown.isEmpty() &&
+           url.adjusted(QUrl::RemoveFragment) == shown.adjusted(QUrl::RemoveFragment);
+}
+
 } // namespace
 
-TEmbeddedWB::TEmbeddedWB(QWidget* parent)
+TEmbeddedWB::TEmbeddedWB(QWidget* parent, QWebEngineProfile* profile)
     : QWebEngineView(parent)
 {
-    auto* page = new TWebPage(SharedProfile(), this);
+    static const bool quitWatched = [] {
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                         [] { ApplicationQuitting = true; });
+        return true;
+    }();
+    Q_UNUSED(quitWatched);
+
+    auto* page = new TWebPage(profile ? profile : SharedProfile(), this);
+    Profiles::Track(page);
     setPage(page);
 
     // The common set-up of the program's browsers, in the engine's terms. Scripts run,
-    // may open windows (they become tabs) and go on after an error, which is the
-    // engine's way anyway. The old component's keyboard hook (Enter reaching the page),
-    // its start-up step and its masking of floating-point exceptions have no counterpart:
-    // the view takes its keys like any widget, and pages run in their own processes.
+    // may open windows on the user's click or key (they become tabs) and go on after an
+    // error, which is the engine's way anyway. The old component's keyboard hook (Enter
+    // reaching the page), its start-up step and its masking of floating-point exceptions
+    // have no counterpart: the view takes its keys like any widget, and pages run in their
+    // own processes.
     QWebEngineSettings* settings = page->settings();
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    // A window only on the user's click or key: a page's script alone could open tabs
+    // without end.
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
 
-    connect(page, &QWebEnginePage::titleChanged, this, [this](const QString& title) {
-        if (OnTitleChange)
-            OnTitleChange(this, title);
-    });
+    connect(page, &QWebEnginePage::titleChanged, this,
+            [this](const QString& title) { emit TitleChange(this, title); });
 }
 
 TEmbeddedWB::~TEmbeddedWB()
@@ -105,25 +187,13 @@ TEmbeddedWB::~TEmbeddedWB()
 
 QWebEngineProfile* TEmbeddedWB::SharedProfile()
 {
-    static QWebEngineProfile* profile = nullptr;
-    if (!profile) {
-        // One profile for every browser, so cookies last like a browser's and a page can
-        // take in another tab's new window (the engine demands the same profile for it).
-        profile = new QWebEngineProfile(QStringLiteral("quorvex"), QCoreApplication::instance());
-        const QString dir = Paths::UserDataDir() + QStringLiteral("profile");
-        profile->setPersistentStoragePath(dir);
-        profile->setCachePath(dir + QStringLiteral("/cache"));
-        // Chat pages that name no character set are Chinese ones.
-        profile->settings()->setDefaultTextEncoding(QStringLiteral("GBK"));
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
-                         [] { ApplicationQuitting = true; });
-    }
-    return profile;
+    return Profiles::Shared();
 }
 
 void TEmbeddedWB::Navigate(const QString& url)
 {
     load(ToUrl(url));
+    BeginOwnNavigation(this);
 }
 
 void TEmbeddedWB::Navigate(const QString& url, const QByteArray& postData,
@@ -139,27 +209,44 @@ void TEmbeddedWB::Navigate(const QString& url, const QByteArray& postData,
         request.setHeader(trimmed.left(colon).trimmed(), trimmed.mid(colon + 1).trimmed());
     }
     load(request);
+    BeginOwnNavigation(this);
 }
 
-void TEmbeddedWB::NavigateWait(const QString& url)
+bool TEmbeddedWB::NavigateWait(const QString& url, int timeoutMs)
 {
     QPointer<TEmbeddedWB> self = this;
     QWebEnginePage* current = page();
+    const QUrl target = ToUrl(url);
+    const bool loadsPage = target.isValid() && !LoadsNoPage(target, current->url());
     Navigate(url);
-    // An address the engine cannot load starts no load, so there would be no end to wait for.
-    if (ApplicationQuitting || !self || !ToUrl(url).isValid())
-        return;
+    if (ApplicationQuitting || !self || !loadsPage)
+        return true;
 
+    // The engine reports the start of a load and its end (complete, failed, stopped, or
+    // taken over by a later navigation and ended) from the event loop. An end reported
+    // before this navigation's load started belongs to an earlier one; a load running
+    // already has become this one.
+    bool started = current->isLoading();
+    bool timedOut = false;
     QEventLoop loop;
-    // A load that the new navigation cut short may still report its end; only the end
-    // of loading as such counts.
-    connect(current, &QWebEnginePage::loadFinished, &loop, [&loop, current] {
-        if (!current->isLoading())
+    connect(current, &QWebEnginePage::loadStarted, &loop, [&started] { started = true; });
+    connect(current, &QWebEnginePage::loadFinished, &loop, [&loop, &started, current] {
+        if (started && !current->isLoading())
             loop.quit();
     });
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
+    QTimer limit;
+    if (timeoutMs > 0) {
+        limit.setSingleShot(true);
+        connect(&limit, &QTimer::timeout, &loop, [&loop, &timedOut] {
+            timedOut = true;
+            loop.quit();
+        });
+        limit.start(timeoutMs);
+    }
     loop.exec();
+    return !timedOut;
 }
 
 void TEmbeddedWB::Stop()
@@ -170,6 +257,7 @@ void TEmbeddedWB::Stop()
 void TEmbeddedWB::Refresh()
 {
     triggerPageAction(QWebEnginePage::Reload);
+    BeginOwnNavigation(this);
 }
 
 void TEmbeddedWB::LoadHTML(const QString& html, const QUrl& baseUrl)

@@ -1,13 +1,19 @@
 #pragma once
 // TEmbeddedWB: the embedded browser the program relies on, over QWebEngineView.
-// Events are plain callbacks, set by whoever owns the browser's behaviour:
-//   OnShowMessage  a page script's alert, confirm or prompt. The script is answered at
+// Its events are signals, connected by whoever owns the browser's behaviour:
+//   ShowMessage    a page script's alert, confirm or prompt. The script is answered at
 //                  once (alert: done; confirm: "Cancel"; prompt: no text) and goes on;
-//                  the event is delivered right after, from the event loop.
+//                  the signal follows right after, from the event loop. The engine's
+//                  own leave-page question is no message of the page and never comes here:
+//                  the program's own navigations leave the page, any other stays.
+//   TitleChange    the page title changed.
+// A new window needs an answer, so it is a callback:
 //   OnNewWindow2   a page asks for a new window; return the browser that must show it,
-//                  or nullptr (or leave it unset) to open no window at all.
-//   OnTitleChange  the page title changed.
-// All browsers share one persistent profile under the user's data folder.
+//                  or nullptr (or leave it unset) to open no window at all. A page gets a
+//                  window only on the user's click or key (the engine refuses it any other
+//                  time), and never more than MaxWindowBurst within WindowBurstMs.
+// A browser's page lives in the profile it is made with (platform/profiles.h): the shared
+// one unless told otherwise. A new window must be shown by a browser of the same profile.
 
 #include <QByteArray>
 #include <QString>
@@ -20,27 +26,38 @@ class QWebEngineProfile;
 class TEmbeddedWB : public QWebEngineView {
     Q_OBJECT
 public:
-    explicit TEmbeddedWB(QWidget* parent = nullptr);
+    // profile: where the page keeps its cookies, storage and cache; nullptr for the shared
+    // profile.
+    explicit TEmbeddedWB(QWidget* parent = nullptr, QWebEngineProfile* profile = nullptr);
     ~TEmbeddedWB() override;
 
-    std::function<void(TEmbeddedWB* sender, const QString& text, const QString& caption)>
-        OnShowMessage;
     std::function<TEmbeddedWB*(TEmbeddedWB* sender)> OnNewWindow2;
-    std::function<void(TEmbeddedWB* sender, const QString& title)> OnTitleChange;
 
     void Navigate(const QString& url);
     // A POST of the given body bytes, sent as they are; headers are "Name: value" lines
     // ended by CR LF.
     void Navigate(const QString& url, const QByteArray& postData, const QByteArray& headers);
-    // Navigates, then waits in a nested event loop, with no time limit, until the page is
-    // complete or the application quits. Input, timers and browser events go on being
-    // handled meanwhile; the browser may even be deleted by one of them, which ends the
-    // wait (check with a QPointer before touching it again).
-    void NavigateWait(const QString& url);
+    // Navigates, then waits in a nested event loop until the navigation has ended: the page
+    // is complete, its load failed or was stopped, or a later navigation took its place
+    // and ended. An address that loads no page (a script address, a mark on the page
+    // shown) returns at once. The wait also ends when the application quits, and after
+    // timeoutMs (0: no limit), which is then the result's false. Input, timers and browser
+    // events go on being handled meanwhile; the browser may even be deleted by one of them,
+    // which ends the wait (check with a QPointer before touching it again).
+    bool NavigateWait(const QString& url, int timeoutMs = 0);
     void Stop();
     void Refresh();
     // Loads page text that the program carries (never fetched from the network).
     void LoadHTML(const QString& html, const QUrl& baseUrl);
 
     static QWebEngineProfile* SharedProfile();
+
+    // However many clicks a page turns into windows, it gets no more than this many within
+    // any WindowBurstMs.
+    static constexpr int MaxWindowBurst = 5;
+    static constexpr int WindowBurstMs = 10000;
+
+signals:
+    void ShowMessage(TEmbeddedWB* sender, const QString& text, const QString& caption);
+    void TitleChange(TEmbeddedWB* sender, const QString& title);
 };

@@ -20,12 +20,17 @@ void Show(TBoxKind kind, const QString& text)
         Hook()(kind, title, text);
         return;
     }
-    QMessageBox box(kind == TBoxKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon, title,
-                    text, QMessageBox::Ok, QApplication::activeWindow());
-    box.exec();
+    MakeBox(kind, text, QApplication::activeWindow())->exec();
 }
 
 } // namespace
+
+std::unique_ptr<QMessageBox> MakeBox(TBoxKind kind, const QString& text, QWidget* parent)
+{
+    return std::make_unique<QMessageBox>(kind == TBoxKind::Error ? QMessageBox::Critical
+                                                                 : QMessageBox::NoIcon,
+                                         ApplicationTitle(), text, QMessageBox::Ok, parent);
+}
 
 QString ApplicationTitle()
 {

@@ -8,6 +8,10 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <memory>
+
+class QMessageBox;
+class QWidget;
 
 namespace Dialogs {
 
@@ -18,6 +22,9 @@ using TBoxHook = std::function<void(TBoxKind kind, const QString& title, const Q
 
 // The executable's file name up to its first dot.
 QString ApplicationTitle();
+
+// The box as the screen gets it, not yet shown: tests read its buttons without running it.
+std::unique_ptr<QMessageBox> MakeBox(TBoxKind kind, const QString& text, QWidget* parent);
 
 void ShowMessage(const QString& text); // plain box
 void ShowError(const QString& text);   // error box

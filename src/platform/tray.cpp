@@ -16,6 +16,22 @@
 #include <QWidget>
 #include <functional>
 
+namespace {
+
+// The program ends a balloon's lines with CR alone, pages with LF or CR LF; the shell and
+// Qt's labels break lines at LF only. The break that ends the last line starts no empty
+// line after it.
+QString BalloonLines(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
 // A balloon of our own for desktops without a notification area or service: a small
 // frameless window in the bottom-right corner of the screen that closes when its time is
 // up, or when it is clicked.
@@ -167,7 +183,7 @@ void TCoolTrayIcon::ShowBalloonHint(const QByteArray& title, const QByteArray& t
     FBalloonClickable = source != nullptr;
     FBalloonSource = source;
     const QString wideTitle = Cp936::Decode(FBalloonTitle);
-    const QString wideText = Cp936::Decode(FBalloonText);
+    const QString wideText = BalloonLines(Cp936::Decode(FBalloonText));
 
     if (QSystemTrayIcon::isSystemTrayAvailable() && FTrayIcon->isVisible()) {
         switch (iconKind) {
@@ -252,7 +268,7 @@ void TCoolTrayIcon::ShowPopup()
         };
     }
     QScreen* screen = FMainForm ? FMainForm->screen() : QGuiApplication::primaryScreen();
-    FPopup->Show(Cp936::Decode(FBalloonTitle), Cp936::Decode(FBalloonText), icon,
+    FPopup->Show(Cp936::Decode(FBalloonTitle), BalloonLines(Cp936::Decode(FBalloonText)), icon,
                  FBalloonMilliseconds, screen, FBalloonClickable);
 }
 

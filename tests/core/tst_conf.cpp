@@ -2,6 +2,7 @@
 #include "core/errors.h"
 #include "core/protect.h"
 #include "core/safefile.h"
+#include "testfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 #include <grp.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,18 +57,6 @@ QByteArrayList KeysOf(qsizetype from, qsizetype to)
     for (qsizetype i = from; i < to; ++i)
         keys.append(DefaultLines[i].left(DefaultLines[i].indexOf('=')));
     return keys;
-}
-
-B ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : B("<missing>");
-}
-
-bool WriteFile(const QString& path, const B& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 const B PadKey = "pad";
@@ -139,7 +129,7 @@ class TestConf : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir FHome;
-    QTemporaryDir* FDir = nullptr;
+    std::unique_ptr<TIniFolder> FDir;
     QString FPath;
 
     // Makes the folder one that the confined writers cannot add a file to, around a chat.ini
@@ -152,7 +142,7 @@ private:
         const auto everyoneReads = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
                                    QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
         QVERIFY(QFile::setPermissions(
-            FDir->path(), ::geteuid() == 0 ? everyoneReads | QFile::WriteOwner : everyoneReads));
+            FDir->Path(), ::geteuid() == 0 ? everyoneReads | QFile::WriteOwner : everyoneReads));
     }
 
     // Runs one write as a child, confined or not.
@@ -175,28 +165,27 @@ private slots:
     }
     void init()
     {
-        FDir = new QTemporaryDir;
-        QVERIFY(FDir->isValid());
-        FPath = FDir->filePath("chat.ini");
+        FDir = std::make_unique<TIniFolder>();
+        QVERIFY(FDir->IsValid());
+        FPath = FDir->IniPath();
     }
     void cleanup()
     {
-        QFile::setPermissions(FDir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        delete FDir;
-        FDir = nullptr;
+        QFile::setPermissions(FDir->Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        FDir.reset();
     }
 
     void DefaultFile()
     {
         TConf conf(FPath);
-        QCOMPARE(ReadAll(FPath), DefaultLines.join("\r\n") + "\r\n");
+        QCOMPARE(FileBytes(FPath), DefaultLines.join("\r\n") + "\r\n");
         QCOMPARE(conf.GetRooms(), KeysOf(5, 8));
         QCOMPARE(conf.GetUsers(), QByteArrayList{Guest});
-        QCOMPARE(conf.GetKeys("website"), KeysOf(9, 21));
-        QCOMPARE(conf.ReadValue("system", "tray"), B("0"));
+        QCOMPARE(conf.GetKeys(TConf::WebsiteSection), KeysOf(9, 21));
+        QCOMPARE(conf.ReadValue(TConf::SystemSection, TConf::TrayKey), B("0"));
         QVERIFY(conf.ReadUser(Guest) == B("258"));
         QCOMPARE(conf.ReadRoom(KeysOf(6, 7).first()), B("http://chat.wangliao.example:2898/"));
-        QCOMPARE(conf.GetKeys("setting"), QByteArrayList{});
+        QCOMPARE(conf.GetKeys(TConf::SettingSection), QByteArrayList{});
     }
 
     void ExistingFileKept_data()
@@ -209,13 +198,13 @@ private slots:
     void ExistingFileKept()
     {
         QFETCH(B, bytes);
-        QVERIFY(WriteFile(FPath, bytes));
+        QVERIFY(WriteFileBytes(FPath, bytes));
         TConf conf(FPath);
-        QCOMPARE(ReadAll(FPath), bytes);
+        QCOMPARE(FileBytes(FPath), bytes);
         if (bytes.isEmpty()) {
             QCOMPARE(conf.GetRooms(), QByteArrayList{});
             QCOMPARE(conf.GetUsers(), QByteArrayList{});
-            QCOMPARE(conf.ReadValue("system", "tray"), B());
+            QCOMPARE(conf.ReadValue(TConf::SystemSection, TConf::TrayKey), B());
         }
     }
 
@@ -231,8 +220,8 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, reason);
-        QVERIFY(QDir(FDir->path()).mkdir("chat.ini"));
-        const QString path = FDir->filePath(name);
+        QVERIFY(QDir(FDir->Path()).mkdir("chat.ini"));
+        const QString path = FDir->FilePath(name);
         try {
             TConf conf(path);
             QFAIL("no error");
@@ -240,16 +229,16 @@ private slots:
             QCOMPARE(e.Message(),
                      QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
         }
-        QCOMPARE(QDir(FDir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+        QCOMPARE(QDir(FDir->Path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
     }
 
     void CannotCreateInReadOnlyFolder()
     {
         if (::geteuid() == 0)
             QSKIP("the superuser writes into every folder");
-        QVERIFY(QFile::setPermissions(FDir->path(), QFile::ReadOwner | QFile::ExeOwner));
+        QVERIFY(QFile::setPermissions(FDir->Path(), QFile::ReadOwner | QFile::ExeOwner));
         QVERIFY_THROWS_EXCEPTION(EFCreateError, TConf{FPath});
-        QVERIFY(QFile::setPermissions(FDir->path(),
+        QVERIFY(QFile::setPermissions(FDir->Path(),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(!QFile::exists(FPath));
     }
@@ -267,12 +256,12 @@ private slots:
         QFETCH(B, name);
         QFETCH(QByteArrayList, rooms);
         TConf conf(FPath);
-        const B before = ReadAll(FPath);
+        const B before = FileBytes(FPath);
         conf.WriteRoom(name, "http://new.example:81/");
         QCOMPARE(conf.GetRooms(), rooms);
         QCOMPARE(conf.ReadRoom(name), B("http://new.example:81/"));
         // Everything but the room's own line is as it was.
-        const B after = ReadAll(FPath);
+        const B after = FileBytes(FPath);
         QCOMPARE(after.left(after.indexOf(name)), before.left(after.indexOf(name)));
         QCOMPARE(after.mid(after.indexOf("[website]")), before.mid(before.indexOf("[website]")));
     }
@@ -280,16 +269,16 @@ private slots:
     void DeleteAndMissingSection()
     {
         TConf conf(FPath);
-        const B before = ReadAll(FPath);
+        const B before = FileBytes(FPath);
         conf.DeleteRoom("nowhere");
         conf.DeleteKey("nosection", "tray");
-        QCOMPARE(ReadAll(FPath), before);
+        QCOMPARE(FileBytes(FPath), before);
         for (const B& room : conf.GetRooms())
             conf.DeleteRoom(room);
         QCOMPARE(conf.GetRooms(), QByteArrayList{});
-        QVERIFY(ReadAll(FPath).contains("\r\n[room]\r\n[website]\r\n"));
+        QVERIFY(FileBytes(FPath).contains("\r\n[room]\r\n[website]\r\n"));
         conf.WriteValue("extra", "k", "v");
-        QVERIFY(ReadAll(FPath).endsWith("\r\n[extra]\r\nk=v\r\n"));
+        QVERIFY(FileBytes(FPath).endsWith("\r\n[extra]\r\nk=v\r\n"));
         conf.DeleteUser(Guest);
         QCOMPARE(conf.GetUsers(), QByteArrayList{});
         QVERIFY(conf.ReadUser(Guest) == B());
@@ -320,20 +309,21 @@ private slots:
     {
         QFETCH(B, before);
         QFETCH(B, after);
-        QVERIFY(WriteFile(FPath, before));
+        QVERIFY(WriteFileBytes(FPath, before));
         TConf conf(FPath);
         conf.WriteRoom("r1", "http://new.example/");
-        QVERIFY(ReadAll(FPath) == after);
+        QVERIFY(FileBytes(FPath) == after);
         QCOMPARE(conf.ReadRoom("R1"), B("http://new.example/"));
-        QCOMPARE(conf.ReadValue("website", "big").size(), before.contains("big=") ? 2047 : 0);
+        QCOMPARE(conf.ReadValue(TConf::WebsiteSection, "big").size(),
+                 before.contains("big=") ? 2047 : 0);
     }
 
     void TwoInstancesShareTheFile()
     {
         TConf first(FPath);
         TConf second(FPath);
-        first.WriteValue("system", "tray", "1");
-        QCOMPARE(second.ReadValue("system", "tray"), B("1"));
+        first.WriteValue(TConf::SystemSection, TConf::TrayKey, "1");
+        QCOMPARE(second.ReadValue(TConf::SystemSection, TConf::TrayKey), B("1"));
         second.WriteUser("bob", "pw");
         QVERIFY(first.ReadUser("bob") == B("pw"));
     }
@@ -343,9 +333,9 @@ private slots:
         TConf conf(FPath);
         QVERIFY(QFile::remove(FPath));
         QCOMPARE(conf.GetRooms(), QByteArrayList{});
-        QCOMPARE(conf.ReadValue("system", "tray"), B());
-        conf.WriteValue("system", "tray", "1");
-        QCOMPARE(ReadAll(FPath), B("[system]\r\ntray=1\r\n"));
+        QCOMPARE(conf.ReadValue(TConf::SystemSection, TConf::TrayKey), B());
+        conf.WriteValue(TConf::SystemSection, TConf::TrayKey, "1");
+        QCOMPARE(FileBytes(FPath), B("[system]\r\ntray=1\r\n"));
     }
 
     void LongValue()
@@ -354,9 +344,9 @@ private slots:
         B value(3000, 'v');
         value[2046] = 'x';
         value[2047] = 'y';
-        conf.WriteValue("website", "long", value);
-        QCOMPARE(conf.ReadValue("website", "long"), value.left(2047));
-        QVERIFY(ReadAll(FPath).contains("long=" + value + "\r\n"));
+        conf.WriteValue(TConf::WebsiteSection, "long", value);
+        QCOMPARE(conf.ReadValue(TConf::WebsiteSection, "long"), value.left(2047));
+        QVERIFY(FileBytes(FPath).contains("long=" + value + "\r\n"));
     }
 
     void Passwords_data()
@@ -376,21 +366,21 @@ private slots:
         conf.WriteUser(Guest, password);
         QVERIFY(conf.ReadUser(Guest) == password);
         QCOMPARE(conf.GetUsers(), QByteArrayList{Guest});
-        const B stored = conf.ReadValue("username", Guest);
+        const B stored = conf.ReadValue(TConf::UserSection, Guest);
         QVERIFY(!stored.isEmpty());
         QCOMPARE(B::fromBase64(stored).toBase64(), stored);
         if (password.size() > 2)
-            QVERIFY(!ReadAll(FPath).contains(password));
+            QVERIFY(!FileBytes(FPath).contains(password));
         conf.WriteUser(Guest, password);
-        QVERIFY(conf.ReadValue("username", Guest) != stored); // a fresh nonce every time
+        QVERIFY(conf.ReadValue(TConf::UserSection, Guest) != stored); // a fresh nonce every time
     }
 
     void PasswordTooLongRefused()
     {
         TConf conf(FPath);
-        const B before = ReadAll(FPath);
+        const B before = FileBytes(FPath);
         QVERIFY_THROWS_EXCEPTION(EIniFileException, conf.WriteUser("bob", B(1600, 'p')));
-        QCOMPARE(ReadAll(FPath), before);
+        QCOMPARE(FileBytes(FPath), before);
     }
 
     // A value that is not in protected form was written by hand: it is the password itself.
@@ -407,7 +397,7 @@ private slots:
     {
         QFETCH(B, stored);
         TConf conf(FPath);
-        conf.WriteValue("username", "bob", stored);
+        conf.WriteValue(TConf::UserSection, "bob", stored);
         QVERIFY(conf.ReadUser("bob") == stored);
     }
 
@@ -443,7 +433,7 @@ private slots:
         TConf conf(FPath);
         conf.WriteUser("bob", "secret-password");
         const QString keyPath = Protection::KeyFilePath();
-        B stored = conf.ReadValue("username", "bob");
+        B stored = conf.ReadValue(TConf::UserSection, "bob");
         if (change == "remove") {
             QVERIFY(QFile::remove(keyPath));
         } else if (change == "regenerate") {
@@ -463,8 +453,8 @@ private slots:
             sealed[at / 4 * 3] = char(sealed[at / 4 * 3] ^ 0x01);
             stored = sealed.toBase64();
         }
-        conf.WriteValue("username", "bob", stored);
-        const B before = ReadAll(FPath);
+        conf.WriteValue(TConf::UserSection, "bob", stored);
+        const B before = FileBytes(FPath);
         try {
             const B password = conf.ReadUser("bob");
             QFAIL(password == stored ? "the stored text was given as the password"
@@ -474,7 +464,7 @@ private slots:
                                                  "“用户名管理”中重新输入这个用户的密码    ")
                                       .arg(why));
         }
-        QCOMPARE(ReadAll(FPath), before);
+        QCOMPARE(FileBytes(FPath), before);
         // With the key file put right and the password entered again, it opens.
         if (change == "mode") {
             QVERIFY(QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner));
@@ -523,18 +513,18 @@ private slots:
         QString message;
         if (change == "blocked") {
             // A file where the key's folder should be: no key can be made.
-            QVERIFY(WriteFile(home.filePath("quorvex"), "x"));
+            QVERIFY(WriteFileBytes(home.filePath("quorvex"), "x"));
             message = QStringLiteral("无法创建密码密钥文件“%1”：Not a directory")
                           .arg(Protection::KeyFilePath());
         } else {
             conf.WriteUser("bob", "secret");
             const QString keyPath = Protection::KeyFilePath();
             const QByteArray native = QFile::encodeName(keyPath);
-            const B key = ReadAll(keyPath);
+            const B key = FileBytes(keyPath);
             if (change.startsWith('0')) {
                 QCOMPARE(::chmod(native.constData(), mode_t(change.toInt(nullptr, 8))), 0);
             } else if (change == "short" || change == "long") {
-                QVERIFY(WriteFile(keyPath, change == "short" ? key.left(31) : key + 'x'));
+                QVERIFY(WriteFileBytes(keyPath, change == "short" ? key.left(31) : key + 'x'));
             } else if (change == "link") {
                 QVERIFY(QFile::rename(keyPath, keyPath + ".real"));
                 QVERIFY(QFile::link(keyPath + ".real", keyPath));
@@ -546,14 +536,14 @@ private slots:
             }
             message = QStringLiteral("密码密钥文件“%1”").arg(keyPath) + what;
         }
-        const B before = ReadAll(FPath);
+        const B before = FileBytes(FPath);
         try {
             conf.WriteUser("bob", "other");
             QFAIL("the password was stored");
         } catch (const EKeyFileError& e) {
             QCOMPARE(e.Message(), message);
         }
-        QCOMPARE(ReadAll(FPath), before);
+        QCOMPARE(FileBytes(FPath), before);
         qputenv("XDG_DATA_HOME", FHome.path().toLocal8Bit());
     }
 
@@ -570,10 +560,10 @@ private slots:
         TConf conf(FPath);
         QVERIFY(
             QFile::setPermissions(FPath, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-        const B before = ReadAll(FPath);
+        const B before = FileBytes(FPath);
         try {
             if (operation == 0)
-                conf.WriteValue("system", "tray", "1");
+                conf.WriteValue(TConf::SystemSection, TConf::TrayKey, "1");
             else if (operation == 1)
                 conf.WriteRoom("r", "http://r.example/");
             else
@@ -583,7 +573,7 @@ private slots:
             QCOMPARE(e.Message(), "Unable to write to " + FPath);
         }
         conf.DeleteRoom(conf.GetRooms().first());
-        QCOMPARE(ReadAll(FPath), before);
+        QCOMPARE(FileBytes(FPath), before);
     }
 
     // A writer killed in the middle of a write leaves the file whole: the old version or the
@@ -606,7 +596,7 @@ private slots:
         QFETCH(double, fraction);
         QFETCH(bool, confined);
         constexpr int rounds = 3;
-        QVERIFY(WriteFile(FPath, B()));
+        QVERIFY(WriteFileBytes(FPath, B()));
         if (confined)
             LockFolder();
         if (QTest::currentTestFailed())
@@ -634,7 +624,7 @@ private slots:
         QVERIFY(child.waitForFinished());
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
-        const B raw = ReadAll(FPath);
+        const B raw = FileBytes(FPath);
         const B bytes = SafeFile::Resolve(raw);
         const qsizetype colon = bytes.indexOf(':');
         QVERIFY(bytes.startsWith("[big]\r\npad=") && colon > 0);
@@ -653,7 +643,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(conf.GetKeys("big"), (QByteArrayList{PadKey, "after"}));
-        QVERIFY(ReadAll(FPath) == ChurnFile(n) + "after=1\r\n");
+        QVERIFY(FileBytes(FPath) == ChurnFile(n) + "after=1\r\n");
     }
 
     // Two processes writing at once lose nothing, and two that need the password key for
@@ -711,7 +701,7 @@ private slots:
         }
         QCOMPARE(conf.GetKeys("website"), KeysOf(9, 21));
         QCOMPARE(conf.ReadValue("system", "tray"), B("0"));
-        QVERIFY(!ReadAll(FPath).contains(";~quorvex"));
+        QVERIFY(!FileBytes(FPath).contains(";~quorvex"));
         qputenv("XDG_DATA_HOME", FHome.path().toLocal8Bit());
     }
 };

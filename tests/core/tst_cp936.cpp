@@ -2,6 +2,18 @@
 
 #include <QTest>
 
+#include <initializer_list>
+
+namespace {
+
+// A text given by its UTF-16 code units, so that a surrogate can stand alone.
+QString Units(std::initializer_list<char16_t> units)
+{
+    return QString(reinterpret_cast<const QChar*>(units.begin()), qsizetype(units.size()));
+}
+
+} // namespace
+
 class TestCp936 : public QObject {
     Q_OBJECT
 private slots:
@@ -15,12 +27,43 @@ private slots:
             << QStringLiteral("a\U0001F600b") << QByteArray("a?b");
         QTest::newRow("question mark kept") << QStringLiteral("?") << QByteArray("?");
         QTest::newRow("empty") << QString() << QByteArray();
+        // A surrogate without its partner is one unmappable character of its own.
+        QTest::newRow("lone high surrogate before a letter")
+            << Units({u'a', 0xD800, u'b'}) << QByteArray("a?b");
+        QTest::newRow("lone high surrogate before a double-byte character")
+            << Units({0xD83D, 0x804A}) << QByteArray("?\xC1\xC4");
+        QTest::newRow("lone high surrogate at the end")
+            << Units({u'a', 0xD83D}) << QByteArray("a?");
+        QTest::newRow("lone low surrogate") << Units({0xDE00, u'b'}) << QByteArray("?b");
+        QTest::newRow("two high surrogates, then a pair")
+            << Units({0xD83D, 0xD83D, 0xDE00, u'c'}) << QByteArray("??c");
     }
     void Encode()
     {
         QFETCH(QString, text);
         QFETCH(QByteArray, bytes);
         QCOMPARE(Cp936::Encode(text), bytes);
+    }
+    void CanEncode_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("can");
+        QTest::newRow("ascii") << QStringLiteral("abc 1") << true;
+        QTest::newRow("Chinese") << QStringLiteral("游客(碧聊)想你") << true;
+        QTest::newRow("question mark") << QStringLiteral("?") << true;
+        QTest::newRow("empty") << QString() << true;
+        QTest::newRow("emoji") << QStringLiteral("\U0001F600") << false;
+        QTest::newRow("emoji among text") << QStringLiteral("张\U0001F601三") << false;
+        QTest::newRow("character outside the code page") << QStringLiteral("a\u0D9Ab") << false;
+        QTest::newRow("lone surrogate") << Units({u'a', 0xD800, u'b'}) << false;
+    }
+    void CanEncode()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, can);
+        QCOMPARE(Cp936::CanEncode(text), can);
+        // What can be encoded comes back whole; what cannot, does not.
+        QCOMPARE(Cp936::Decode(Cp936::Encode(text)) == text, can);
     }
     void Decode_data()
     {

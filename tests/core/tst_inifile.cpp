@@ -1,11 +1,11 @@
 #include "core/errors.h"
 #include "core/inifile.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -338,26 +338,26 @@ private slots:
     // The file behind the store.
     void FileMissing()
     {
-        QTemporaryDir dir;
-        const QString path = dir.filePath("chat.ini");
+        TIniFolder dir;
+        const QString path = dir.IniPath();
         TIniFile ini(path);
         QCOMPARE(ini.ReadString("s", "k"), B());
         QCOMPARE(ini.ReadSection("s"), QByteArrayList{});
         ini.DeleteKey("s", "k");
         QVERIFY(!QFile::exists(path));
         ini.WriteString("s", "k", "v");
-        QCOMPARE(ReadAll(path), B("[s]\r\nk=v\r\n"));
+        QCOMPARE(FileBytes(path), B("[s]\r\nk=v\r\n"));
     }
 
     void FileModeKept()
     {
-        QTemporaryDir dir;
-        const QString path = dir.filePath("chat.ini");
-        WriteFile(path, "[s]\r\nk=1\r\n");
+        TIniFolder dir;
+        const QString path = dir.IniPath();
+        QVERIFY(WriteFileBytes(path, "[s]\r\nk=1\r\n"));
         const auto mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
         QVERIFY(QFile::setPermissions(path, mode));
         TIniFile(path).WriteString("s", "k", "2");
-        QCOMPARE(ReadAll(path), B("[s]\r\nk=2\r\n"));
+        QCOMPARE(FileBytes(path), B("[s]\r\nk=2\r\n"));
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0640u);
@@ -373,16 +373,16 @@ private slots:
     void RefusedFile()
     {
         QFETCH(QString, kind);
-        QTemporaryDir dir;
-        QString path = dir.filePath("chat.ini");
+        TIniFolder dir;
+        QString path = dir.IniPath();
         const B before = "[s]\r\nk=1\r\n";
         if (kind == "read-only") {
-            WriteFile(path, before);
+            QVERIFY(WriteFileBytes(path, before));
             QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
         } else if (kind == "directory") {
-            QVERIFY(QDir(dir.path()).mkdir("chat.ini"));
+            QVERIFY(QDir(dir.Path()).mkdir("chat.ini"));
         } else if (kind == "no folder") {
-            path = dir.filePath("gone/chat.ini");
+            path = dir.FilePath("gone/chat.ini");
         }
         TIniFile ini(path);
         try {
@@ -392,10 +392,10 @@ private slots:
             QCOMPARE(e.Message(), "Unable to write to " + path);
         }
         if (kind == "read-only")
-            QCOMPARE(ReadAll(path), before);
+            QCOMPARE(FileBytes(path), before);
         ini.DeleteKey("s", "k"); // refused silently
         if (kind == "read-only")
-            QCOMPARE(ReadAll(path), before);
+            QCOMPARE(FileBytes(path), before);
         QCOMPARE(ini.ReadString("s", "k"), kind == "read-only" ? B("1") : B());
     }
 
@@ -434,7 +434,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("chat.ini");
         const B before = "[room]\r\nk=1\r\n";
-        WriteFile(path, before);
+        QVERIFY(WriteFileBytes(path, before));
         TIniFile ini(path);
         try {
             ini.WriteString("room", key, value);
@@ -444,7 +444,7 @@ private slots:
         } catch (const EQuorvexError& e) {
             QFAIL(qPrintable("refused as: " + e.Message()));
         }
-        QCOMPARE(ReadAll(path), before);
+        QCOMPARE(FileBytes(path), before);
         QVERIFY(TIniText::Check("room", key, value) != TIniFault::None);
     }
 
@@ -507,7 +507,7 @@ private slots:
             target = dir.filePath(link);
             linkText = link;
         }
-        WriteFile(target, "[s]\r\nk=1\r\n");
+        QVERIFY(WriteFileBytes(target, "[s]\r\nk=1\r\n"));
         if (!linkText.isEmpty())
             QCOMPARE(::symlink(QFile::encodeName(linkText).constData(),
                                QFile::encodeName(path).constData()),
@@ -523,7 +523,7 @@ private slots:
         ini.WriteString("s", "j", "2");
         ini.DeleteKey("s", "k");
 
-        QCOMPARE(ReadAll(target), B("[s]\r\nj=2\r\n"));
+        QCOMPARE(FileBytes(target), B("[s]\r\nj=2\r\n"));
         struct stat after {};
         QCOMPARE(::stat(native.constData(), &after), 0);
         QCOMPARE(after.st_uid, before.st_uid);
@@ -551,13 +551,13 @@ private slots:
     {
         if (::geteuid() == 0)
             QSKIP("the superuser reads every file");
-        QTemporaryDir dir;
-        const QString path = dir.filePath("chat.ini");
-        WriteFile(path, "[s]\r\nk=1\r\n");
+        TIniFolder dir;
+        const QString path = dir.IniPath();
+        QVERIFY(WriteFileBytes(path, "[s]\r\nk=1\r\n"));
         QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
         QVERIFY_THROWS_EXCEPTION(EIniFileException, TIniFile(path).WriteString("s", "j", "2"));
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
-        QCOMPARE(ReadAll(path), B("[s]\r\nk=1\r\n"));
+        QCOMPARE(FileBytes(path), B("[s]\r\nk=1\r\n"));
     }
 
     // A folder that takes no new files: a writable chat.ini in it is rewritten in place.
@@ -565,30 +565,17 @@ private slots:
     {
         if (::geteuid() == 0)
             QSKIP("the superuser writes into every folder");
-        QTemporaryDir dir;
-        const QString path = dir.filePath("chat.ini");
-        WriteFile(path, "[s]\r\nk=1\r\n");
-        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+        TIniFolder dir;
+        const QString path = dir.IniPath();
+        QVERIFY(WriteFileBytes(path, "[s]\r\nk=1\r\n"));
+        QVERIFY(QFile::setPermissions(dir.Path(), QFile::ReadOwner | QFile::ExeOwner));
         TIniFile ini(path);
         ini.WriteString("s", "k", "2");
         QCOMPARE(ini.ReadString("s", "k"), B("2"));
-        QVERIFY(QFile::setPermissions(dir.path(),
+        QVERIFY(QFile::setPermissions(dir.Path(),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        QCOMPARE(ReadAll(path), B("[s]\r\nk=2\r\n"));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"chat.ini"});
-    }
-
-private:
-    static B ReadAll(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : B("<missing>");
-    }
-    static void WriteFile(const QString& path, const B& bytes)
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(bytes), bytes.size());
+        QCOMPARE(FileBytes(path), B("[s]\r\nk=2\r\n"));
+        QCOMPARE(QDir(dir.Path()).entryList(QDir::Files), QStringList{"chat.ini"});
     }
 };
 

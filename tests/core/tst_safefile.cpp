@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/inifile.h"
 #include "core/safefile.h"
+#include "testfiles.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,18 +22,6 @@
 using B = QByteArray;
 
 namespace {
-
-B ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : B("<missing>");
-}
-
-bool WriteFile(const QString& path, const B& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // One operation of a rewrite, as the file saw it.
 struct TOp {
@@ -188,7 +177,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("chat.ini");
         const B before = "[s]\r\nk=1\r\n";
-        QVERIFY(WriteFile(path, before));
+        QVERIFY(WriteFileBytes(path, before));
         QProcess holder;
         holder.start(QCoreApplication::applicationFilePath(), {"--hold", path});
         QVERIFY(holder.waitForStarted());
@@ -203,13 +192,13 @@ private slots:
             QCOMPARE(e.Message(), "Unable to write to " + path);
         }
         ini.DeleteKey("s", "k");
-        QCOMPARE(ReadAll(path), before);
+        QCOMPARE(FileBytes(path), before);
         QCOMPARE(ini.ReadString("s", "k"), B("1"));
 
         holder.kill();
         QVERIFY(holder.waitForFinished());
         ini.WriteString("s", "k", "2");
-        QCOMPARE(ReadAll(path), B("[s]\r\nk=2\r\n"));
+        QCOMPARE(FileBytes(path), B("[s]\r\nk=2\r\n"));
     }
 
     // Lock files beside chat.ini, as a writer killed at the wrong moment left them, stop
@@ -225,7 +214,7 @@ private slots:
         QFETCH(B, lock);
         QTemporaryDir dir;
         const QString path = dir.filePath("chat.ini");
-        QVERIFY(WriteFile(path, "[s]\r\nk=1\r\n"));
+        QVERIFY(WriteFileBytes(path, "[s]\r\nk=1\r\n"));
         if (lock == "<dead>") {
             QProcess gone;
             gone.start(QCoreApplication::applicationFilePath(), {"--exit"});
@@ -234,7 +223,7 @@ private slots:
                    QSysInfo::machineHostName().toUtf8() + "\n";
         }
         const QString lockPath = path + ".lock";
-        QVERIFY(WriteFile(lockPath, lock));
+        QVERIFY(WriteFileBytes(lockPath, lock));
         // Dated a little ahead, so that no age-based guess could call it stale in the first
         // half minute either.
         const time_t ahead = ::time(nullptr) + 15;
@@ -243,9 +232,9 @@ private slots:
 
         TIniFile ini(path);
         ini.WriteString("s", "j", "2");
-        QCOMPARE(ReadAll(path), B("[s]\r\nk=1\r\nj=2\r\n"));
+        QCOMPARE(FileBytes(path), B("[s]\r\nk=1\r\nj=2\r\n"));
         ini.DeleteKey("s", "k");
-        QCOMPARE(ReadAll(path), B("[s]\r\nj=2\r\n"));
+        QCOMPARE(FileBytes(path), B("[s]\r\nj=2\r\n"));
     }
 };
 

@@ -9,20 +9,19 @@
 #include "core/paths.h"
 #include "guitest.h"
 #include "roomserver.h"
+#include "testfiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QMenu>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <memory>
 
-class TFormFixture {
+// chat.ini goes in the fixture's own folder (IniPath, WriteIni, IniBytes).
+class TFormFixture : public TProgramFolder {
 public:
     TFormFixture()
     {
-        Paths::SetExecutableDirForTesting(Dir.path());
         Maker::SetSiteForTesting(QString::fromLatin1(Server.Url("")));
         FLauncher = Maker::SetLauncherForTesting([this](const QUrl& url) { Launched.append(url); });
     }
@@ -31,26 +30,6 @@ public:
         Form.reset();
         Maker::SetLauncherForTesting(std::move(FLauncher));
         Maker::SetSiteForTesting(QString());
-        Paths::SetExecutableDirForTesting(QString());
-    }
-
-    QString IniPath() const { return Dir.filePath(QStringLiteral("chat.ini")); }
-
-    // Writes chat.ini as the program keeps it: code page 936, CR LF lines.
-    void WriteIni(const QStringList& lines) const
-    {
-        QByteArray bytes;
-        for (const QString& line : lines)
-            bytes += Cp936::Encode(line) + "\r\n";
-        QFile file(IniPath());
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(file.write(bytes), bytes.size());
-    }
-
-    QByteArray IniBytes() const
-    {
-        QFile file(IniPath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     TForm1* Start()
@@ -65,7 +44,6 @@ public:
         return QTest::qWaitForWindowExposed(Form.get()) ? Form.get() : nullptr;
     }
 
-    QTemporaryDir Dir;
     TRoomServer Server;
     TBoxRecorder Boxes;
     QList<QUrl> Launched;

@@ -2,6 +2,7 @@
 
 #include "core/paths.h"
 #include "guitest.h"
+#include "pageinput.h"
 #include "platform/browser.h"
 #include "roomserver.h"
 
@@ -166,10 +167,11 @@ private slots:
         TEmbeddedWB* browser = NewBrowser();
         QStringList shown;
         if (handler)
-            browser->OnShowMessage = [&](TEmbeddedWB* sender, const QString& text, const QString&) {
-                if (sender == browser)
-                    shown << text;
-            };
+            connect(browser, &TEmbeddedWB::ShowMessage, this,
+                    [&](TEmbeddedWB* sender, const QString& text, const QString&) {
+                        if (sender == browser)
+                            shown << text;
+                    });
 
         browser->Navigate(Url("/script"));
 
@@ -207,8 +209,9 @@ private slots:
         opener->NavigateWait(Url("/opener"));
         QCOMPARE(opener->title(), QStringLiteral("Opener"));
 
-        opener->page()->runJavaScript(
-            QStringLiteral("window.open('/popup'); document.title = 'asked';"));
+        // A page opens a window only on the user's click.
+        QVERIFY(PageInput::Click(
+            opener, QStringLiteral("window.open('/popup'); document.title = 'asked';")));
         QTRY_COMPARE_WITH_TIMEOUT(opener->title(), QStringLiteral("asked"), 20000);
 
         if (handler == 2) {

@@ -3,12 +3,16 @@
 // the status bar, and a login script that must not read local files.
 
 #include "formfixture.h"
+#include "pageinput.h"
 
 #include "app/homepage.h"
 #include "app/manage.h"
 #include "core/conf.h"
 #include "core/protect.h"
 #include "platform/browser.h"
+#include "platform/rowheight.h"
+#include "platform/builtinpage.h"
+#include "platform/elidedlabel.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -27,6 +31,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -48,7 +53,7 @@ bool WaitForHomePage(TEmbeddedWB* web)
 {
     return QTest::qWaitFor(
         [&] {
-            return web->url() == HomePage::BaseUrl() &&
+            return web->url() == BuiltinPage::BaseUrl() &&
                    Eval(web, QStringLiteral("document.readyState === 'complete'")).toBool();
         },
         20000);
@@ -56,14 +61,7 @@ bool WaitForHomePage(TEmbeddedWB* web)
 
 QByteArray PictureResource()
 {
-    QFile file(QStringLiteral(":/resources/background.gif"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray FileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return FileBytes(QStringLiteral(":/resources/background.gif"));
 }
 
 QStringList RoomIni(const QByteArray& roomUrl)
@@ -92,7 +90,8 @@ private slots:
         QTest::newRow("443.5 goes to 444") << QSize(887, 554) << QPoint(312, 167);
         QTest::newRow("277.5 goes to 278") << QSize(884, 555) << QPoint(310, 168);
         QTest::newRow("278.5 goes to 278") << QSize(884, 557) << QPoint(310, 168);
-        QTest::newRow("smaller than the panel") << QSize(101, 51) << QPoint(-82, -84);
+        // The window keeps the tab from getting smaller than the panel needs.
+        QTest::newRow("smallest tab") << QSize(340, 318) << QPoint(38, 49);
     }
     void Centring()
     {
@@ -170,7 +169,10 @@ private slots:
         if (auto* list = qobject_cast<QComboBox*>(control)) {
             QCOMPARE(list->isEditable(), name == u"NameList");
             list->addItem(QStringLiteral("项"));
-            QCOMPARE(list->view()->sizeHintForRow(0), 12);
+            // 12 pixels at the least, more where the font needs it.
+            QVERIFY(list->view()->sizeHintForRow(0) >= 12);
+            QVERIFY(list->view()->sizeHintForRow(0) >=
+                    TRowHeightDelegate::LineHeight(list->view()->font()));
         }
         if (control == form->Pass) {
             QCOMPARE(form->Pass->echoMode(), QLineEdit::Password);
@@ -207,7 +209,7 @@ private slots:
     void EnterPressesNoButton()
     {
         TFormFixture f;
-        f.WriteIni({"[room]", "[username]"});
+        QVERIFY(f.WriteIni({"[room]", "[username]"}));
         TForm1* form = f.StartShown();
         QVERIFY(form);
         QApplication::setActiveWindow(form);
@@ -224,24 +226,38 @@ private slots:
     {
         QTest::addColumn<QStringList>("rooms");
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("typed"); // into Pass
         QTest::addColumn<QString>("message");
         QTest::newRow("no room, no name") << QStringList{} << ""
+                                          << ""
                                           << "请选择聊天室    ";
         QTest::newRow("no room, a name") << QStringList{} << "游客"
+                                         << ""
                                          << "请选择聊天室    ";
         QTest::newRow("a room, no name") << QStringList{"房=http://127.0.0.1:9/"} << ""
+                                         << ""
                                          << "请选择/填写用户名    ";
+        // What code page 936 cannot hold would reach the room as "?".
+        const QString tail = QStringLiteral("中含有无法保存的字符（如表情符号），请修改后再试    ");
+        QTest::newRow("typed name with an emoji")
+            << QStringList{"房=http://127.0.0.1:9/"} << QStringLiteral("\U0001F600") << ""
+            << QStringLiteral("用户名") + tail;
+        QTest::newRow("typed password with an emoji")
+            << QStringList{"房=http://127.0.0.1:9/"} << "游客" << QStringLiteral("pw\U0001F601")
+            << QStringLiteral("密码") + tail;
     }
     void LoginRefused()
     {
         QFETCH(QStringList, rooms);
         QFETCH(QString, name);
+        QFETCH(QString, typed);
         QFETCH(QString, message);
         TFormFixture f;
-        f.WriteIni(QStringList{"[room]"} + rooms + QStringList{"[username]"});
+        QVERIFY(f.WriteIni(QStringList{"[room]"} + rooms + QStringList{"[username]"}));
         TForm1* form = f.StartShown();
         QVERIFY(form);
         form->NameList->setEditText(name);
+        form->Pass->setText(typed);
         QTest::mouseClick(form->LoginBtn, Qt::LeftButton);
         QCOMPARE(f.Boxes.Boxes.size(), 1);
         QCOMPARE(f.Boxes.Boxes.at(0).Kind, Dialogs::TBoxKind::Plain);
@@ -273,7 +289,7 @@ private slots:
         QFETCH(QByteArray, body);
         TFormFixture f;
         f.Server.SetPage("/room", "<html><head><title>Room</title></head><body>in</body></html>");
-        f.WriteIni(RoomIni(f.Server.Url("/room?id=7")));
+        QVERIFY(f.WriteIni(RoomIni(f.Server.Url("/room?id=7"))));
         {
             TConf conf(f.IniPath());
             conf.WriteUser(Cp936::Encode(QStringLiteral("张三")), "p@ss 1");
@@ -335,12 +351,12 @@ private slots:
         });
         TFormFixture f;
         f.Server.SetPage("/room", "<html><head><title>Room</title></head><body>in</body></html>");
-        f.WriteIni(RoomIni(f.Server.Url("/room")));
+        QVERIFY(f.WriteIni(RoomIni(f.Server.Url("/room"))));
         const QByteArray user = Cp936::Encode(QStringLiteral("张三"));
         {
             TConf conf(f.IniPath());
             conf.WriteUser(user, "p@ss 1");
-            QByteArray stored = conf.ReadValue("username", user);
+            QByteArray stored = conf.ReadValue(TConf::UserSection, user);
             if (change == "remove") {
                 QVERIFY(QFile::remove(keyPath));
             } else if (change == "regenerate") {
@@ -354,7 +370,7 @@ private slots:
             } else {
                 stored = "p@ss 1";
             }
-            conf.WriteValue("username", user, stored);
+            conf.WriteValue(TConf::UserSection, user, stored);
         }
         const QByteArray stored = f.IniBytes();
         TForm1* form = f.StartShown();
@@ -386,6 +402,54 @@ private slots:
         QCOMPARE(f.IniBytes(), stored);
     }
 
+    // A password typed for one name never goes out with another: a change of the name,
+    // picked or typed, empties the password box; an unchanged name keeps it.
+    void TypedPasswordStaysWithItsName_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QByteArray>("second"); // the second login's body
+        QTest::newRow("another name picked") << "pick" << QByteArray("USER=bob&PASS=pb");
+        QTest::newRow("another name typed") << "type" << QByteArray("USER=carl&PASS=");
+        QTest::newRow("name unchanged") << "none" << QByteArray("USER=ann&PASS=typed");
+    }
+    void TypedPasswordStaysWithItsName()
+    {
+        QFETCH(QString, change);
+        QFETCH(QByteArray, second);
+        TFormFixture f;
+        f.Server.SetPage("/room", "<html><head><title>Room</title></head><body>in</body></html>");
+        QVERIFY(f.WriteIni(RoomIni(f.Server.Url("/room"))));
+        {
+            TConf conf(f.IniPath());
+            conf.WriteUser("ann", "pa");
+            conf.WriteUser("bob", "pb");
+        }
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        QCOMPARE(form->NameList->currentText(), QStringLiteral("ann"));
+        QTest::keyClicks(form->Pass, QStringLiteral("typed"));
+        QTest::mouseClick(form->LoginBtn, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 1, 20000);
+        QCOMPARE(f.Server.RequestsTo("/room").at(0).Body, QByteArray("USER=ann&PASS=typed"));
+        QCOMPARE(form->Pass->text(), QStringLiteral("typed"));
+
+        form->NameList->setFocus();
+        QTRY_VERIFY(form->NameList->hasFocus());
+        if (change == u"pick") {
+            QTest::keyClick(form->NameList, Qt::Key_Down);
+            QCOMPARE(form->NameList->currentText(), QStringLiteral("bob"));
+        } else if (change == u"type") {
+            form->NameList->lineEdit()->selectAll();
+            QTest::keyClicks(form->NameList->lineEdit(), QStringLiteral("carl"));
+            QCOMPARE(form->NameList->currentText(), QStringLiteral("carl"));
+        }
+        QCOMPARE(form->Pass->text().isEmpty(), change != u"none");
+        QTest::mouseClick(form->LoginBtn, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 2, 20000);
+        QCOMPARE(f.Server.RequestsTo("/room").at(1).Body, second);
+        QVERIFY(f.Boxes.Boxes.isEmpty());
+    }
+
     // Script messages of the home page go to the status bar as plain text; no box.
     void ScriptMessage_data()
     {
@@ -411,6 +475,80 @@ private slots:
         QCOMPARE(form->StatusPanel->textFormat(), Qt::PlainText);
         QVERIFY(f.Boxes.Boxes.isEmpty());
         QCOMPARE(form->MainPageCtrl->count(), 1);
+    }
+
+    // A message of any length is cut to the window with "…" and never widens it; the
+    // window can still be made narrower afterwards.
+    void LongMessageIsCutToTheWindow_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("short") << QStringLiteral("欢迎光临") << false;
+        QTest::newRow("500 letters") << QString(500, u'x') << true;
+        QTest::newRow("300 Chinese characters") << QString(300, QChar(0x804A)) << true;
+        QTest::newRow("several lines")
+            << QStringLiteral("one\ntwo\nthree\n") + QString(400, u'y') << true;
+    }
+    void LongMessageIsCutToTheWindow()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, cut);
+        TFormFixture f;
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        QVERIFY(WaitForHomePage(form->web));
+        const QSize size = form->size();
+        form->web->page()->runJavaScript(
+            QStringLiteral("alert(%1)")
+                .arg(QString::fromUtf8(
+                         QJsonDocument(QJsonObject{{"t", text}}).toJson(QJsonDocument::Compact))
+                         .mid(5)
+                         .chopped(1)));
+        QTRY_COMPARE_WITH_TIMEOUT(form->StatusPanel->text(), text, 20000);
+        QCoreApplication::processEvents();
+        QCOMPARE(form->size(), size);
+        QVERIFY(form->minimumSizeHint().width() < size.width());
+        const QString shown = form->StatusPanel->ShownText();
+        QVERIFY(form->StatusPanel->fontMetrics().horizontalAdvance(shown) <=
+                form->StatusPanel->contentsRect().width());
+        if (cut) {
+            QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+            QVERIFY(shown.size() < text.size());
+        } else {
+            QCOMPARE(shown, text);
+        }
+
+        // Narrower still: the text follows the window, not the other way round.
+        form->resize(size.width() / 2, size.height());
+        QTRY_COMPARE(form->width(), size.width() / 2);
+        QVERIFY(form->StatusPanel->ShownText().size() <= shown.size());
+    }
+
+    // A surrogate that a page's text holds without its partner shows as a stand-in and
+    // never takes the character after it along.
+    void ScriptMessageWithLoneSurrogate_data()
+    {
+        QTest::addColumn<QString>("literal"); // the alert's argument, as the script writes it
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("lone high surrogate") << "'\\uD800A'"
+                                             << "?A";
+        QTest::newRow("lone low surrogate") << "'a\\uDC00b'"
+                                            << "a?b";
+        QTest::newRow("high surrogate before Chinese") << "'\\uD83D聊天'"
+                                                       << "?聊天";
+        QTest::newRow("emoji") << "'\\uD83D\\uDE00x'"
+                               << "?x";
+    }
+    void ScriptMessageWithLoneSurrogate()
+    {
+        QFETCH(QString, literal);
+        QFETCH(QString, shown);
+        TFormFixture f;
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        QVERIFY(WaitForHomePage(form->web));
+        form->web->page()->runJavaScript(QStringLiteral("alert(%1)").arg(literal));
+        QTRY_COMPARE_WITH_TIMEOUT(form->StatusPanel->text(), shown, 20000);
     }
 
     // The page as the program carries it, line for line.
@@ -546,6 +684,78 @@ private slots:
         QCOMPARE(form->RoomList->count(), 3);
     }
 
+    // Without its picture the home page's windows open in the desktop's browser: those
+    // the user asked for by a click, to web addresses only; nothing opens in a tab.
+    void PictureCannotBeWrittenOpensWindowsOutside_data()
+    {
+        QTest::addColumn<QString>("href"); // of the link clicked first; "/..." on the server
+        QTest::addColumn<bool>("launched");
+        QTest::newRow("web address") << "/outside" << true;
+        QTest::newRow("local file") << "file:///etc/hostname" << false;
+    }
+    void PictureCannotBeWrittenOpensWindowsOutside()
+    {
+        QFETCH(QString, href);
+        QFETCH(bool, launched);
+        QVERIFY(QDir().mkpath(HomePage::PicturePath()));
+        TFormFixture f;
+        const QString first =
+            href.startsWith(u'/') ? QString::fromLatin1(f.Server.Url(href.toLatin1())) : href;
+        const QString marker = QString::fromLatin1(f.Server.Url("/marker"));
+        const QString automatic = QString::fromLatin1(f.Server.Url("/automatic"));
+        // Two links, one under the other; the page's own script opens a window unasked.
+        TRoomServer::TPage script;
+        script.ContentType = "application/javascript";
+        script.Body =
+            QStringLiteral("function link(id, href, top) {"
+                           "  var a = document.createElement('a');"
+                           "  a.id = id; a.href = href; a.target = '_blank'; a.textContent = id;"
+                           "  a.style.cssText = 'position:absolute;left:0;top:' + top +"
+                           "    'px;width:200px;height:50px;display:block;background:#fff';"
+                           "  a.onclick = function() { document.title = id; };"
+                           "  document.body.appendChild(a);"
+                           "}"
+                           "link('first', '%1', 0);"
+                           "link('marker', '%2', 60);"
+                           "window.open('%3');")
+                .arg(first, marker, automatic)
+                .toUtf8();
+        f.Server.SetPage("/lab/quorvex2009/login.js", script);
+        TForm1* form = f.Start();
+        QVERIFY(QDir().rmdir(HomePage::PicturePath()));
+        QCOMPARE(f.Boxes.Boxes.size(), 1);
+        QVERIFY(!form->web->OnNewWindow2);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QVERIFY(WaitForHomePage(form->web));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Eval(form->web, QStringLiteral("document.getElementById('marker') !== null")).toBool(),
+            20000);
+        QWidget* input = form->web->focusProxy();
+        QVERIFY(input);
+
+        // A freshly shown page may not take input yet: click until it reports the click.
+        const auto clickUntil = [&](QPoint at, const std::function<bool()>& done) {
+            bool seen = done();
+            for (int i = 0; i < 40 && !seen; ++i) {
+                QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, at);
+                seen = QTest::qWaitFor(done, 500);
+            }
+            return seen;
+        };
+        QVERIFY(clickUntil(QPoint(50, 25), [&] { return form->web->title() == u"first"; }));
+        QVERIFY(clickUntil(QPoint(50, 85), [&] { return f.Launched.contains(QUrl(marker)); }));
+        QCOMPARE(f.Launched.contains(QUrl(first)), launched);
+        for (const QUrl& url : f.Launched)
+            QVERIFY2(url == QUrl(first) || url == QUrl(marker), qPrintable(url.toString()));
+        QCOMPARE(form->MainPageCtrl->count(), 1);
+        QCOMPARE(f.Server.Count("/outside"), 0);
+        QCOMPARE(f.Server.Count("/marker"), 0);
+        QCOMPARE(f.Server.Count("/automatic"), 0);
+    }
+
     // A window that the home page opens becomes a web tab.
     void NewWindowBecomesTab()
     {
@@ -554,8 +764,10 @@ private slots:
         TForm1* form = f.StartShown();
         QVERIFY(form);
         QVERIFY(WaitForHomePage(form->web));
-        form->web->page()->runJavaScript(
-            QStringLiteral("window.open('%1')").arg(QString::fromLatin1(f.Server.Url("/popup"))));
+        // A page opens a window only on the user's click.
+        QVERIFY(PageInput::Click(
+            form->web,
+            QStringLiteral("window.open('%1');").arg(QString::fromLatin1(f.Server.Url("/popup")))));
         QTRY_COMPARE_WITH_TIMEOUT(form->MainPageCtrl->count(), 2, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/popup"), 1, 20000);
         QCOMPARE(form->MainPageCtrl->currentIndex(), 1);

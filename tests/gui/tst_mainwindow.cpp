@@ -6,6 +6,7 @@
 #include "app/setting.h"
 #include "core/conf.h"
 #include "platform/browser.h"
+#include "platform/elidedlabel.h"
 #include "platform/tray.h"
 
 #include <QCheckBox>
@@ -66,7 +67,7 @@ private slots:
     void EmptyFileGivesEmptyLists()
     {
         TFormFixture f;
-        f.WriteIni({});
+        QVERIFY(f.WriteIni({}));
         TForm1* form = f.Start();
         QVERIFY(f.Boxes.Boxes.isEmpty());
         QCOMPARE(form->RoomList->count(), 0);
@@ -146,7 +147,7 @@ private slots:
     void FileThatCannotBeCreated()
     {
         TFormFixture f;
-        QVERIFY(QDir(f.Dir.path()).mkdir(QStringLiteral("chat.ini")));
+        QVERIFY(QDir(f.Path()).mkdir(QStringLiteral("chat.ini")));
         TForm1* form = f.Start();
         QCOMPARE(f.Boxes.Boxes.size(), 1);
         QCOMPARE(f.Boxes.Boxes.at(0).Kind, Dialogs::TBoxKind::Error);
@@ -197,12 +198,13 @@ private slots:
         QFETCH(QStringList, system);
         QFETCH(bool, minimizeToTray);
         TFormFixture f;
-        f.WriteIni(QStringList{"[system]"} + system +
-                   QStringList{"[room]", "r=http://127.0.0.1:9/"});
+        QVERIFY(f.WriteIni(QStringList{"[system]"} + system +
+                           QStringList{"[room]", "r=http://127.0.0.1:9/"}));
         TForm1* form = f.Start();
         QCOMPARE(form->Tray->MinimizeToTray, minimizeToTray);
         // The reload after the settings dialog follows a change at once.
-        f.Form->Conf()->WriteValue("system", "tray", minimizeToTray ? "0" : "1");
+        f.Form->Conf()->WriteValue(TConf::SystemSection, TConf::TrayKey,
+                                   minimizeToTray ? "0" : "1");
         form->RefreshSettings();
         QCOMPARE(form->Tray->MinimizeToTray, !minimizeToTray);
     }
@@ -383,6 +385,14 @@ private slots:
         QCOMPARE(form->Tray->BalloonText(), text);
         QCOMPARE(form->Tray->BalloonIconKind(), 4);
         QCOMPARE(form->Tray->BalloonMilliseconds(), 10000);
+        // Shown where no notification area exists: three lines, each on its own.
+        QWidget* popup = form->Tray->BalloonPopup();
+        QVERIFY(popup);
+        const auto* shown = popup->findChild<QLabel*>(QStringLiteral("BalloonText"));
+        QVERIFY(shown);
+        QCOMPARE(shown->text(),
+                 QStringLiteral("名称：Quorvex                    \n版本：1.0\n"
+                                "功能：适用于Orvane系统的聊天网站，方便您登录、聊天。"));
     }
 
     // The window comes back from the icon in its normal state.

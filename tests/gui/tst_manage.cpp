@@ -2,12 +2,16 @@
 // and the tray balloon show.
 
 #include "app/manage.h"
+#include "app/tabsheet.h"
 #include "core/cp936.h"
 #include "guitest.h"
+#include "pageinput.h"
 #include "platform/browser.h"
 #include "platform/tray.h"
 #include "roomserver.h"
 
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -16,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <memory>
 
 namespace {
@@ -40,7 +45,15 @@ QByteArray Page(const QString& title, const QString& script = QString())
 
 TEmbeddedWB* BrowserOf(QWidget* tab)
 {
-    return tab ? tab->findChild<TEmbeddedWB*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    TTabSheet* sheet = TTabSheet::Of(tab);
+    return sheet ? sheet->Browser() : nullptr;
+}
+
+// The tab at index shows the picture of that resource.
+bool ShowsPicture(const QTabWidget* pages, int index, const QString& resource)
+{
+    const QImage shown = pages->tabIcon(index).pixmap(16, 16).toImage();
+    return !shown.isNull() && shown == QIcon(resource).pixmap(16, 16).toImage();
 }
 
 void RunScript(TEmbeddedWB* browser, const QString& script)
@@ -182,25 +195,31 @@ private slots:
 
         QCOMPARE(FPages->count(), 2);
         QCOMPARE(FPages->currentIndex(), 1);
-        auto* tab = qobject_cast<TTabSheet*>(FPages->currentWidget());
+        TTabSheet* tab = TTabSheet::Of(FPages->currentWidget());
         QVERIFY(tab);
-        QCOMPARE(tab->Tag, 1);
-        QCOMPARE(tab->ImageIndex, 1);
+        QCOMPARE(tab->Kind(), TTabKind::Room);
+        QCOMPARE(tab->Tag(), 1);
+        QCOMPARE(tab->ImageIndex(), 1);
+        QVERIFY(ShowsPicture(FPages, 1, QStringLiteral(":/resources/tab_room.svg")));
         const QString caption = QStringLiteral("聊天大厅     ");
         QCOMPARE(Caption(1), caption);
 
-        QListWidget* record = TManage::LoginRecord(tab);
+        QListWidget* record = tab->LoginRecord();
         QVERIFY(record);
         QCOMPARE(record->count(), 4);
         const QByteArrayList lines{name, url, "guest", password};
         for (int i = 0; i < 4; ++i)
             QCOMPARE(record->item(i)->data(Qt::UserRole).toByteArray(), lines.at(i));
+        QVERIFY(tab->Login() == (TLogin{name, url, "guest", password}));
         QVERIFY(!record->isVisible());
         QVERIFY(tab->layout());
         QCOMPARE(tab->layout()->indexOf(record), -1);
 
-        TEmbeddedWB* browser = BrowserOf(tab);
+        // The record first, the browser second, and nothing else on the tab.
+        TEmbeddedWB* browser = tab->Browser();
         QVERIFY(browser);
+        QCOMPARE(tab->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly),
+                 (QList<QWidget*>{record, browser}));
         QTRY_VERIFY(browser->isVisible());
         QCOMPARE(tab->layout()->indexOf(browser), 0);
         QTRY_COMPARE_WITH_TIMEOUT(browser->title(),
@@ -283,11 +302,16 @@ private slots:
 
         TEmbeddedWB* browser = FManage->OpenUrl(QByteArray());
         QVERIFY(browser);
-        auto* tab = qobject_cast<TTabSheet*>(FPages->currentWidget());
+        TTabSheet* tab = TTabSheet::Of(FPages->currentWidget());
         QVERIFY(tab);
         QCOMPARE(FPages->indexOf(tab), 1);
-        QCOMPARE(tab->Tag, 0);
-        QCOMPARE(tab->ImageIndex, 3);
+        QCOMPARE(tab->Kind(), TTabKind::Web);
+        QCOMPARE(tab->Tag(), 0);
+        QCOMPARE(tab->ImageIndex(), 3);
+        QVERIFY(ShowsPicture(FPages, 1, QStringLiteral(":/resources/tab_web.svg")));
+        QVERIFY(!tab->LoginRecord());
+        QVERIFY(!tab->Login());
+        QCOMPARE(tab->Browser(), browser);
         QCOMPARE(Caption(1), QStringLiteral("Loading...  "));
 
         browser->Navigate(QString::fromLatin1(FServer->Url("/held")));
@@ -347,12 +371,13 @@ private slots:
         QWidget* room = OpenLoadedRoom("hall", "/room");
         QVERIFY(room);
 
-        RunScript(BrowserOf(room), QStringLiteral("window.open('/popup');"));
+        // A page opens a window only on the user's click.
+        QVERIFY(PageInput::Click(BrowserOf(room), QStringLiteral("window.open('/popup');")));
         QTRY_COMPARE_WITH_TIMEOUT(FPages->count(), 3, 20000);
         QCOMPARE(FPages->currentIndex(), 2);
-        auto* web = qobject_cast<TTabSheet*>(Tab(2));
+        TTabSheet* web = TTabSheet::Of(Tab(2));
         QVERIFY(web);
-        QCOMPARE(web->Tag, 0);
+        QCOMPARE(web->Tag(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(Caption(2), QStringLiteral("Popup    "), 20000);
         QCOMPARE(BrowserOf(web)->url(), QUrl(QString::fromLatin1(FServer->Url("/popup"))));
         QCOMPARE(FServer->Count("/popup"), 1);
@@ -366,24 +391,58 @@ private slots:
         QTest::newRow("blank tab itself asks") << true;
     }
 
+    // The blank tab is one of the room's session: a page's window can only go to its own.
     void WindowOpenLoadsIntoBlankTab()
     {
         QFETCH(bool, blankTabAsks);
         FServer->SetPage("/popup", Page(QStringLiteral("Popup")));
         QWidget* room = OpenLoadedRoom("hall", "/room");
         QVERIFY(room);
-        TEmbeddedWB* blank = FManage->OpenUrl("about:blank");
+        TEmbeddedWB* blank = FManage->OpenUrl("about:blank", BrowserOf(room)->page()->profile());
         QVERIFY(blank);
         QTRY_VERIFY_WITH_TIMEOUT(Caption(2).startsWith(QStringLiteral("about:blank")), 20000);
         QCOMPARE(FPages->currentIndex(), 2);
 
-        const QString url = QString::fromLatin1(FServer->Url("/popup"));
-        RunScript(blankTabAsks ? blank : BrowserOf(room),
-                  QStringLiteral("window.open('%1');").arg(url));
+        // A page opens a window only on the user's click, which a page takes only while it
+        // shows; the window it asks for right after comes while the blank tab is active.
+        TEmbeddedWB* asking = blankTabAsks ? blank : BrowserOf(room);
+        FPages->setCurrentWidget(asking->parentWidget());
+        QVERIFY(PageInput::Click(asking));
+        FPages->setCurrentIndex(2);
+        RunScript(
+            asking,
+            QStringLiteral("window.open('%1');").arg(QString::fromLatin1(FServer->Url("/popup"))));
         QTRY_COMPARE_WITH_TIMEOUT(Caption(2), QStringLiteral("Popup    "), 20000);
         QCOMPARE(FPages->count(), 3);
         QCOMPARE(BrowserOf(Tab(2)), blank);
         QCOMPARE(FServer->Count("/popup"), 1);
+    }
+
+    // A blank tab of another session is passed over: the room's window gets a tab of the
+    // room's session instead.
+    void WindowOpenPassesBlankTabOfOtherSession()
+    {
+        FServer->SetPage("/popup", Page(QStringLiteral("Popup")));
+        QWidget* room = OpenLoadedRoom("hall", "/room");
+        QVERIFY(room);
+        TEmbeddedWB* blank = FManage->OpenUrl("about:blank");
+        QVERIFY(blank);
+        QTRY_VERIFY_WITH_TIMEOUT(Caption(2).startsWith(QStringLiteral("about:blank")), 20000);
+
+        // The room's page takes the user's click while it shows; the blank tab is active
+        // again when the window comes.
+        FPages->setCurrentWidget(room);
+        QVERIFY(PageInput::Click(BrowserOf(room)));
+        FPages->setCurrentIndex(2);
+        RunScript(BrowserOf(room), QStringLiteral("window.open('/popup');"));
+        QTRY_COMPARE_WITH_TIMEOUT(FPages->count(), 4, 20000);
+        QCOMPARE(FPages->currentIndex(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(Caption(3), QStringLiteral("Popup    "), 20000);
+        QCOMPARE(BrowserOf(Tab(3))->page()->profile(), BrowserOf(room)->page()->profile());
+        QCOMPARE(FServer->Count("/popup"), 1);
+        QCOMPARE(BrowserOf(Tab(2)), blank);
+        QCOMPARE(blank->url(), QUrl(QStringLiteral("about:blank")));
+        QVERIFY(Caption(2).startsWith(QStringLiteral("about:blank")));
     }
 
     void WindowOpenLoadsIntoRoomNamedAboutBlank()
@@ -393,6 +452,8 @@ private slots:
         QVERIFY(room);
         QCOMPARE(FPages->currentWidget(), room);
 
+        // A page opens a window only on the user's click.
+        QVERIFY(PageInput::Click(BrowserOf(room)));
         RunScript(BrowserOf(room), QStringLiteral("window.open('/popup');"));
         QTRY_COMPARE_WITH_TIMEOUT(BrowserOf(room)->title(), QStringLiteral("Popup"), 20000);
         QCOMPARE(FPages->count(), 2);
@@ -421,6 +482,9 @@ private slots:
         QTest::newRow("second message replaces the first")
             << false << QStringLiteral("alert('one'); alert('two'); document.title = 'after';")
             << QByteArray("two\r") << QStringLiteral("after");
+        QTest::newRow("message of several lines")
+            << false << QStringLiteral("alert('one\\ntwo\\nthree'); document.title = 'after';")
+            << QByteArray("one\ntwo\nthree\r") << QStringLiteral("after");
     }
 
     void ScriptMessageShowsBalloon()
@@ -458,8 +522,33 @@ private slots:
         QVERIFY(popup->isVisible());
         QCOMPARE(popup->findChild<QLabel*>(QStringLiteral("BalloonTitle"))->text(),
                  Cp936::Decode(title));
+        // Each line break shows as one; the CR that ends the message ends its last line.
         QCOMPARE(popup->findChild<QLabel*>(QStringLiteral("BalloonText"))->text(),
-                 Cp936::Decode(text));
+                 Cp936::Decode(text).chopped(1));
+    }
+
+    // The strip frees its tabs after the manager has gone: their pages' events then reach
+    // nobody, neither a message nor a title nor a new window.
+    void BrowsersOutlivingManagerCallNobody()
+    {
+        FServer->SetPage("/popup", Page(QStringLiteral("Popup")));
+        QWidget* room = OpenLoadedRoom("hall", "/room");
+        QVERIFY(room);
+        TEmbeddedWB* web = FManage->OpenUrl(FServer->Url("/room"));
+        QVERIFY(web);
+        QCOMPARE(Caption(2), QStringLiteral("Room    "));
+        FManage.reset();
+
+        for (TEmbeddedWB* browser : {BrowserOf(room), web})
+            RunScript(browser, QStringLiteral("alert('late'); window.open('/popup');"
+                                              "document.title = 'after';"));
+        QTRY_COMPARE_WITH_TIMEOUT(BrowserOf(room)->title(), QStringLiteral("after"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(web->title(), QStringLiteral("after"), 20000);
+        QCoreApplication::processEvents();
+        QCOMPARE(FPages->count(), 3);
+        QCOMPARE(Caption(2), QStringLiteral("Room    "));
+        QCOMPARE(FTray->BalloonText(), QByteArray());
+        QCOMPARE(FServer->Count("/popup"), 0);
     }
 
     void CloseMakesFollowingTabActive_data()

@@ -7,6 +7,7 @@
 #include "formfixture.h"
 
 #include "app/manage.h"
+#include "app/tabsheet.h"
 #include "platform/browser.h"
 #include "platform/notifier.h"
 #include "platform/tray.h"
@@ -254,9 +255,9 @@ private slots:
     {
         TFormFixture f;
         f.Server.SetPage("/room", Page(QStringLiteral("alert('欢迎光临')")));
-        f.WriteIni({"[system]", "tray=0", "[username]", "[room]",
-                    QStringLiteral("测试聊天室=") + QString::fromLatin1(f.Server.Url("/room")),
-                    "[website]"});
+        QVERIFY(f.WriteIni({"[system]", "tray=0", "[username]", "[room]",
+                            QStringLiteral("测试聊天室=") + QString::fromLatin1(f.Server.Url("/room")),
+                            "[website]"}));
         TForm1* form = f.StartShown();
         QVERIFY(form);
         form->NameList->setEditText(QStringLiteral("张三"));
@@ -444,7 +445,7 @@ private slots:
         FService.Hold = true;
         QWidget* room = OpenRoom(f, QStringLiteral("大厅"), "/room");
         QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
-        auto* browser = room->findChild<TEmbeddedWB*>();
+        TEmbeddedWB* browser = TTabSheet::Of(room) ? TTabSheet::Of(room)->Browser() : nullptr;
         QVERIFY(browser);
         browser->page()->runJavaScript(
             QStringLiteral("for (let i = 1; i <= 20; ++i) alert('m' + i);"));

@@ -6,6 +6,8 @@
 #include "core/cp936.h"
 #include "core/paths.h"
 #include "guitest.h"
+#include "platform/rowheight.h"
+#include "testfiles.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -18,11 +20,11 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -51,22 +53,6 @@ QString IniPath()
     return Paths::IniPath();
 }
 
-QByteArray ReadIniBytes()
-{
-    QFile f(IniPath());
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-void WriteIni(const QStringList& lines)
-{
-    QFile f(IniPath());
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QVERIFY(f.write(Cp936::Encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))) >
-            0);
-}
-
 // Lines of the user section show no values, so a failure never prints a password.
 QString Shown(const QStringList& lines)
 {
@@ -85,7 +71,7 @@ QString Shown(const QStringList& lines)
 // each; "name=*" matches a protected value (one line of Base64). Otherwise what differs.
 QString IniMismatch(const QStringList& expected)
 {
-    const QByteArray bytes = ReadIniBytes();
+    const QByteArray bytes = FileBytes(IniPath());
     if (!bytes.endsWith("\r\n"))
         return QStringLiteral("the file does not end with CR LF");
     if (bytes.count('\n') != bytes.count("\r\n") || bytes.count('\r') != bytes.count("\r\n"))
@@ -152,8 +138,10 @@ QStringList KeysOf(const QStringList& lines, qsizetype firstEntry)
 
 void Type(QWidget* box, const QString& text)
 {
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    // One key per character; a character beyond the basic plane is one key too.
+    for (const char32_t c : text.toUcs4())
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString::fromUcs4(&c, 1),
+                            Qt::NoModifier);
 }
 
 void Retype(QLineEdit* box, const QString& text)
@@ -218,7 +206,7 @@ class TSettingTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TProgramFolder> FDir;
     std::unique_ptr<QWidget> FOwner;
     std::unique_ptr<TForm2> FForm;
 
@@ -335,16 +323,15 @@ private:
         case 2:
             return conf.ReadRoom(key);
         default:
-            return conf.ReadValue("website", key);
+            return conf.ReadValue(TConf::WebsiteSection, key);
         }
     }
 
 private slots:
     void init()
     {
-        FDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(FDir->isValid());
-        Paths::SetExecutableDirForTesting(FDir->path());
+        FDir = std::make_unique<TProgramFolder>();
+        QVERIFY(FDir->IsValid());
     }
 
     void cleanup()
@@ -354,12 +341,11 @@ private slots:
         if (FDir)
             QFile::setPermissions(IniPath(), QFile::ReadOwner | QFile::WriteOwner);
         FDir.reset();
-        Paths::SetExecutableDirForTesting(QString());
     }
 
     void opensOnFirstPageCentredWithFixedSize()
     {
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
         // An owner in a corner: the dialog still goes to the middle of the desktop.
         FOwner = std::make_unique<QWidget>();
@@ -447,7 +433,7 @@ private slots:
         QFETCH(QString, parent);
         QFETCH(QRect, place);
         QFETCH(QString, caption);
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         QVERIFY(Open());
         auto* w = Find<QWidget>(QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY(w);
@@ -467,19 +453,21 @@ private slots:
 
     void rowsHaveTheirFixedHeights()
     {
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         QVERIFY(Open());
         auto* tree = Find<QTreeWidget>(QStringLiteral("TreeView1"));
         QCOMPARE(tree->topLevelItemCount(), 4);
         for (int i = 0; i < 4; ++i)
-            QCOMPARE(tree->visualItemRect(tree->topLevelItem(i)).height(), 18);
+            QVERIFY(tree->visualItemRect(tree->topLevelItem(i)).height() >=
+                    std::max(18, TRowHeightDelegate::LineHeight(tree->font())));
         const QStringList lists = {QStringLiteral("NameList"), QStringLiteral("RoomList"),
                                    QStringLiteral("favList")};
         for (int node = 1; node <= 3; ++node) {
             ShowPage(node);
             auto* list = Find<QListWidget>(lists.at(node - 1));
             QVERIFY(!list->isSortingEnabled());
-            QCOMPARE(list->visualItemRect(list->item(1)).height(), 12);
+            QVERIFY(list->visualItemRect(list->item(1)).height() >=
+                    std::max(12, TRowHeightDelegate::LineHeight(list->font())));
         }
     }
 
@@ -499,7 +487,7 @@ private slots:
         QFETCH(int, node);
         QFETCH(QString, page);
         QFETCH(QString, caption);
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         QVERIFY(Open());
         ShowPage(node == 0 ? 3 : 0);
         ShowPage(node);
@@ -529,7 +517,7 @@ private slots:
     {
         QFETCH(int, node);
         QFETCH(QStringList, order);
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         QVERIFY(Open());
         FForm->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
@@ -554,7 +542,7 @@ private slots:
         QFETCH(int, firstEntry);
         QFETCH(bool, protectedValue);
         QFETCH(int, node);
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
         const TListPage p = OpenListPage();
         QVERIFY(p.List);
@@ -593,7 +581,7 @@ private slots:
         QFETCH(int, firstEntry);
         QFETCH(bool, protectedValue);
         QFETCH(int, node);
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
         const TListPage p = OpenListPage();
         QVERIFY(p.List);
@@ -623,7 +611,7 @@ private slots:
         QFETCH(int, firstEntry);
         QFETCH(bool, protectedValue);
         QFETCH(int, node);
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
         const TListPage p = OpenListPage();
         QVERIFY(p.List);
@@ -656,7 +644,7 @@ private slots:
     {
         QFETCH(int, firstEntry);
         QFETCH(QString, pickMessage);
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
         const TListPage p = OpenListPage();
         QVERIFY(p.List);
@@ -686,7 +674,7 @@ private slots:
     void nothingPickedShowsThePageMessage()
     {
         QFETCH(QString, pickMessage);
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
         const TListPage p = OpenListPage();
         QVERIFY(p.List);
@@ -739,6 +727,26 @@ private slots:
             << 3 << "网站"
             << " "
             << "" << (BaseIni + QStringList{QStringLiteral("网站= ")});
+
+        // Text that code page 936 cannot hold would be stored as "?": refused, naming the
+        // box, and nothing is written or replaced.
+        const QString tail = QStringLiteral("中含有无法保存的字符（如表情符号），请修改后再试    ");
+        QTest::newRow("user name with an emoji") << 1 << QStringLiteral("\U0001F600") << "pw"
+                                                 << QStringLiteral("用户名") + tail << BaseIni;
+        QTest::newRow("user name with a rare character")
+            << 1 << QStringLiteral("\U00020BB7野家") << "pw" << QStringLiteral("用户名") + tail
+            << BaseIni;
+        QTest::newRow("password with an emoji") << 1 << "王五" << QStringLiteral("pw\U0001F601")
+                                                << QStringLiteral("密码") + tail << BaseIni;
+        QTest::newRow("existing user, password with an emoji")
+            << 1 << "Alice" << QStringLiteral("\U0001F601") << QStringLiteral("密码") + tail
+            << BaseIni;
+        QTest::newRow("room name with an emoji")
+            << 2 << QStringLiteral("房\U0001F600") << "http://r.example/"
+            << QStringLiteral("聊天室名称") + tail << BaseIni;
+        QTest::newRow("site name with an emoji")
+            << 3 << QStringLiteral("站\U0001F600") << "http://s.example/"
+            << QStringLiteral("网站名称") + tail << BaseIni;
     }
 
     void enterChecksItsBoxes()
@@ -748,7 +756,7 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, message);
         QFETCH(QStringList, want);
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
         QVERIFY(Open());
         const char* const names[4][4] = {{},
@@ -781,7 +789,7 @@ private slots:
     void refusedWriteKeepsBoxesAndList()
     {
         QFETCH(int, firstEntry);
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
         const TListPage p = OpenListPage();
         QVERIFY(p.List);
@@ -817,7 +825,7 @@ private slots:
     {
         QFETCH(QStringList, ini);
         QFETCH(bool, ticked);
-        WriteIni(ini);
+        QVERIFY(FDir->WriteIni(ini));
         TBoxRecorder boxes;
         QVERIFY(Open());
         QCOMPARE(Find<QCheckBox>(QStringLiteral("TrayIcon"))->isChecked(), ticked);
@@ -828,7 +836,7 @@ private slots:
 
     void trayBoxWritesAtOnce()
     {
-        WriteIni(Removed(BaseIni, 1));
+        QVERIFY(FDir->WriteIni(Removed(BaseIni, 1)));
         TBoxRecorder boxes;
         QVERIFY(Open());
         auto* tray = Find<QCheckBox>(QStringLiteral("TrayIcon"));
@@ -843,7 +851,7 @@ private slots:
 
     void trayBoxOnReadOnlyFileKeepsItsNewState()
     {
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
         QVERIFY(Open());
         QVERIFY(QFile::setPermissions(IniPath(), QFile::ReadOwner));
@@ -857,7 +865,7 @@ private slots:
 
     void doubleClickBoxStaysTickedAndWritesNothing()
     {
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
         QVERIFY(Open());
         auto* box = Find<QCheckBox>(QStringLiteral("DBCclose"));
@@ -871,7 +879,7 @@ private slots:
 
     void passwordIsStoredProtectedAndShownMasked()
     {
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
         QVERIFY(Open());
         const TListPage p = Page(1, "NameList", "UserName", "UserPass", "UserAddBtn", "UserEditBtn",
@@ -884,7 +892,7 @@ private slots:
         QVERIFY(p.ValueBox->text() == QStringLiteral("pa55word"));
         Click(p.Enter);
         COMPARE_INI(Replaced(BaseIni, 4, QStringLiteral("Alice=*")));
-        QVERIFY(!ReadIniBytes().contains("pa55word"));
+        QVERIFY(!FileBytes(IniPath()).contains("pa55word"));
         QVERIFY(TConf(IniPath()).ReadUser("Alice") == "pa55word");
 
         const QString secret = QStringLiteral("秘密 pass=1");
@@ -894,7 +902,7 @@ private slots:
         Click(p.Enter);
         COMPARE_INI(
             Inserted(Replaced(BaseIni, 4, QStringLiteral("Alice=*")), 5, QStringLiteral("小红=*")));
-        QVERIFY(!ReadIniBytes().contains(Cp936::Encode(secret)));
+        QVERIFY(!FileBytes(IniPath()).contains(Cp936::Encode(secret)));
         QVERIFY(TConf(IniPath()).ReadUser(Cp936::Encode(QStringLiteral("小红"))) ==
                 Cp936::Encode(secret));
 
@@ -908,7 +916,7 @@ private slots:
     void withoutStoreEveryButtonIsHarmless()
     {
         // A folder where chat.ini should be: the store cannot be made.
-        QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("chat.ini")));
+        QVERIFY(QDir(FDir->Path()).mkdir(QStringLiteral("chat.ini")));
         TBoxRecorder boxes;
         QVERIFY(Open());
         QCOMPARE(boxes.Boxes.size(), 1);
@@ -956,7 +964,7 @@ private slots:
 
     void modalRunEndsAtTheCloseBoxWritingNothing()
     {
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
         TForm2 form(nullptr);
         bool modal = false;
@@ -999,7 +1007,7 @@ private slots:
                                          {"RoomName", "RoomUrl", "RoomEnter"},
                                          {"FavName", "FavUrl", "FavEnter"}};
         const QString value = QStringLiteral("http://x.quorvex.example/");
-        WriteIni(BaseIni);
+        QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
         QVERIFY(Open());
         ShowPage(node);

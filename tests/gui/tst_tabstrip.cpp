@@ -4,6 +4,7 @@
 
 #include "app/manage.h"
 #include "app/setting.h"
+#include "app/tabsheet.h"
 #include "formfixture.h"
 #include "platform/browser.h"
 
@@ -104,8 +105,9 @@ private:
         if (brokenIni)
             QVERIFY(QDir().mkdir(FFixture->IniPath()));
         else
-            FFixture->WriteIni({"[system]", "tray=0", "[username]", "user=", "[room]",
-                                "房间=" + QString::fromLatin1(FFixture->Server.Url(RoomPath))});
+            QVERIFY(FFixture->WriteIni(
+                {"[system]", "tray=0", "[username]", "user=", "[room]",
+                 "房间=" + QString::fromLatin1(FFixture->Server.Url(RoomPath))}));
         FForm = FFixture->StartShown();
         QVERIFY(FForm);
         FForm->activateWindow();
@@ -127,7 +129,8 @@ private:
 
     TEmbeddedWB* BrowserOf(QWidget* tab) const
     {
-        return tab->findChild<TEmbeddedWB*>(QString(), Qt::FindDirectChildrenOnly);
+        TTabSheet* sheet = TTabSheet::Of(tab);
+        return sheet ? sheet->Browser() : nullptr;
     }
 
     // A point of the strip's own area: the empty part of the row or the frame.
@@ -236,24 +239,38 @@ private slots:
             << ab << "DA" << false << QStringList{"H", "B"} << "B" << -1 << false;
         QTest::newRow("double-click on the home tab")
             << ab << "DH" << false << QStringList{"H", "A", "B"} << "H" << 0 << false;
-        QTest::newRow("A then B closes B")
-            << abc << "LA LB" << false << QStringList{"H", "A", "C"} << "C" << -1 << false;
+        // Presses that land on different things are no double press, however quick.
+        QTest::newRow("A then B closes nothing")
+            << abc << "LA LB" << false << QStringList{"H", "A", "B", "C"} << "B" << 1 << false;
+        QTest::newRow("A, then B twice, closes B")
+            << abc << "LA LB LB" << false << QStringList{"H", "A", "C"} << "C" << -1 << false;
+        QTest::newRow("the empty part, then a tab")
+            << ab << "E LA" << false << QStringList{"H", "A", "B"} << "A" << 1 << false;
+        QTest::newRow("a tab, then the empty part")
+            << ab << "LA E" << false << QStringList{"H", "A", "B"} << "A" << 1 << false;
         QTest::newRow("a tab then the home tab")
             << abc << "LA LH" << false << QStringList{"H", "A", "B", "C"} << "H" << 1 << false;
-        QTest::newRow("three quick presses close two")
-            << abc << "LA LA LB" << true << QStringList{"H", "C"} << "C" << 1 << false;
+        // After a close the next tab stands under the pointer; a press on it only arms.
+        QTest::newRow("a quick press after a close")
+            << abc << "LA LA LB" << true << QStringList{"H", "B", "C"} << "B" << 1 << false;
+        QTest::newRow("two double presses close two")
+            << abc << "LA LA LB LB" << true << QStringList{"H", "C"} << "C" << 1 << false;
         QTest::newRow("empty part of the row")
             << ab << "E E" << false << QStringList{"H", "A"} << "H" << -1 << false;
         QTest::newRow("frame of the strip")
-            << ab << "F F" << false << QStringList{"H", "A"} << "H" << -1 << false;
+            << ab << "F F" << false << QStringList{"H", "A", "B"} << "B" << 1 << false;
         QTest::newRow("presses inside a page")
             << ab << "P P" << false << QStringList{"H", "A", "B"} << "B" << 0 << false;
         QTest::newRow("middle presses close the active tab")
             << abc << "MA MA" << false << QStringList{"H", "A", "B"} << "H" << -1 << false;
+        QTest::newRow("middle presses on two tabs")
+            << abc << "MA MB" << false << QStringList{"H", "A", "B", "C"} << "C" << 1 << false;
         QTest::newRow("right click opens the menu")
             << ab << "RA" << false << QStringList{"H", "A", "B"} << "A" << 1 << true;
-        QTest::newRow("right click after an arming press")
-            << abc << "LA RB" << false << QStringList{"H", "A", "C"} << "C" << -1 << true;
+        QTest::newRow("right click after an arming press on another tab")
+            << abc << "LA RB" << false << QStringList{"H", "A", "B", "C"} << "B" << 1 << true;
+        QTest::newRow("right click after an arming press on the same tab")
+            << abc << "LA RA" << false << QStringList{"H", "B", "C"} << "B" << -1 << true;
         QTest::newRow("right click on the home tab")
             << ab << "RH" << false << QStringList{"H", "A", "B"} << "H" << 0 << false;
     }
@@ -358,35 +375,40 @@ private slots:
         QCOMPARE(FClosed, closed);
     }
 
-    // A close loop that meets a tab which will not go (it is being closed already, by a
-    // close waiting for its browser) ends instead of trying it forever.
+    // A close loop that meets a tab which is being closed already (by a close waiting for
+    // its browser) leaves it to that close, closes the others and ends.
     void CloseLoopEndsAtATabThatStays_data()
     {
         QTest::addColumn<QString>("command");
-        QTest::newRow("close all") << "N9";
-        QTest::newRow("close others") << "N16";
+        QTest::addColumn<QStringList>("seen"); // when the loop has returned
+        QTest::addColumn<QStringList>("left"); // when the first close, too, has returned
+        QTest::newRow("close all") << "N9" << QStringList{"H", "A"} << QStringList{"H"};
+        QTest::newRow("close others")
+            << "N16" << QStringList{"H", "A", "C"} << QStringList{"H", "C"};
     }
     void CloseLoopEndsAtATabThatStays()
     {
         QFETCH(QString, command);
+        QFETCH(QStringList, seen);
+        QFETCH(QStringList, left);
         MakeForm(false);
         OpenRooms({"A", "B", "C"});
         QWidget* first = Strip()->widget(1);
         bool returned = false;
-        QStringList seen;
+        QStringList labels;
         QTimer::singleShot(0, FForm, [&] {
             // Runs while A's close waits for its browser.
             if (command == u"N9")
                 FForm->N9Click();
             else
                 FForm->N16Click();
-            seen = Labels();
+            labels = Labels();
             returned = true;
         });
         FForm->Manage()->ClosePage(first);
         QTRY_VERIFY(returned);
-        QCOMPARE(seen, (QStringList{"H", "A", "B", "C"}));
-        QCOMPARE(Labels(), (QStringList{"H", "B", "C"}));
+        QCOMPARE(labels, seen);
+        QCOMPARE(Labels(), left);
     }
 
     void F5_data()
@@ -454,6 +476,8 @@ private slots:
         TF5Spy spy(QApplication::focusWidget());
         int homeLoads = 0;
         connect(FForm->web->page(), &QWebEnginePage::loadStarted, this, [&] { ++homeLoads; });
+        // The home page's own first load fetches its script; only a reload would fetch more.
+        QTRY_VERIFY_WITH_TIMEOUT(FFixture->Server.Count("/lab/quorvex2009/login.js") > 0, 20000);
         const int scripts = FFixture->Server.Count("/lab/quorvex2009/login.js");
         const int posts = FFixture->Server.Count(RoomPath);
 

@@ -72,15 +72,19 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QByteArray>("shownTitle");
         QTest::addColumn<QByteArray>("shownText");
+        QTest::addColumn<QString>("label"); // the text as the popup shows it
         QTest::newRow("short") << QByteArray("t") << QByteArray("abc\r") << QByteArray("t")
-                               << QByteArray("abc\r");
-        QTest::newRow("63 and 255 bytes kept") << QByteArray(63, 'T') << QByteArray(255, 'x')
-                                               << QByteArray(63, 'T') << QByteArray(255, 'x');
-        QTest::newRow("longer ones cut") << QByteArray(64, 'T') + "end" << QByteArray(300, 'x')
-                                         << QByteArray(63, 'T') << QByteArray(255, 'x');
+                               << QByteArray("abc\r") << QStringLiteral("abc");
+        QTest::newRow("63 and 255 bytes kept")
+            << QByteArray(63, 'T') << QByteArray(255, 'x') << QByteArray(63, 'T')
+            << QByteArray(255, 'x') << QString(255, u'x');
+        QTest::newRow("longer ones cut")
+            << QByteArray(64, 'T') + "end" << QByteArray(300, 'x') << QByteArray(63, 'T')
+            << QByteArray(255, 'x') << QString(255, u'x');
         const QByteArray wide = Gbk(QString(200, QChar(0x804A))); // 400 bytes
         QTest::newRow("double-byte, cut inside a character")
-            << wide.left(80) << wide << wide.left(63) << wide.left(255);
+            << wide.left(80) << wide << wide.left(63) << wide.left(255)
+            << QString(127, QChar(0x804A)) + QChar(0xFFFD);
     }
 
     void BalloonIsCut()
@@ -89,6 +93,7 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(QByteArray, shownTitle);
         QFETCH(QByteArray, shownText);
+        QFETCH(QString, label);
 
         FTray->ShowBalloonHint(title, text, 4, 10);
 
@@ -99,7 +104,37 @@ private slots:
         QVERIFY(popup);
         QVERIFY(popup->isVisible());
         QCOMPARE(LabelText(popup, "BalloonTitle"), Cp936::Decode(shownTitle));
-        QCOMPARE(LabelText(popup, "BalloonText"), Cp936::Decode(shownText));
+        QCOMPARE(LabelText(popup, "BalloonText"), label);
+    }
+
+    // CR, LF and CR LF each break the line, in the program's own texts (lines ended by CR
+    // alone) and in pages' messages alike; the break that ends the last line adds none.
+    void BalloonShowsLineBreaks_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("lines ended by CR") << QByteArray("one\rtwo\rthree\r") << "one\ntwo\nthree";
+        QTest::newRow("LF") << QByteArray("one\ntwo") << "one\ntwo";
+        QTest::newRow("CR LF") << QByteArray("one\r\ntwo\r\n") << "one\ntwo";
+        QTest::newRow("mixed") << QByteArray("a\rb\nc\r\nd") << "a\nb\nc\nd";
+        QTest::newRow("empty line between") << QByteArray("a\r\rb") << "a\n\nb";
+        QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb") << "a\n\nb";
+        QTest::newRow("Chinese") << Gbk(QStringLiteral("名称：Quorvex\r版本：1.0\r"))
+                                 << QStringLiteral("名称：Quorvex\n版本：1.0");
+    }
+
+    void BalloonShowsLineBreaks()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, label);
+        FTray->ShowBalloonHint("title", text, 4, 10);
+        QCOMPARE(FTray->BalloonText(), text);
+        auto* shown = FTray->BalloonPopup()->findChild<QLabel*>(QStringLiteral("BalloonText"));
+        QVERIFY(shown);
+        QCOMPARE(shown->text(), label);
+        // Each line stands on a line of its own: the label is as high as its lines.
+        const int lines = int(label.count(u'\n')) + 1;
+        QVERIFY(shown->height() >= lines * shown->fontMetrics().lineSpacing());
     }
 
     void BalloonIconKind_data()

@@ -54,24 +54,34 @@ private slots:
         QCOMPARE(Captions(form->WebsiteMenu), ShownDefaults);
     }
 
-    // Choosing a site: which one opens, found again from the caption the menu shows.
+    // Choosing a site opens the site of the item's own key, whatever its caption shows.
     void Choose_data()
     {
         QTest::addColumn<QStringList>("sites"); // key=path on the local server
         QTest::addColumn<QString>("caption");   // as shown after the menu opened
-        QTest::addColumn<QString>("opened");    // path that the web tab loads, or none
+        QTest::addColumn<QString>("opened");    // path that the web tab loads
         QTest::newRow("double-byte name")
             << QStringList{"本地站=/one", "另一站=/two"} << "另一站(&Z)"
             << "/two";
         QTest::newRow("name holding a parenthesis")
             << QStringList{"站(甲)=/paren", "站=/plain"} << "站(甲)(&Y)"
             << "/paren";
-        QTest::newRow("single-byte name does nothing")
-            << QStringList{"abc=/abc", "本地站=/one"} << "&abc"
-            << "";
-        QTest::newRow("own mark, no suffix, does nothing")
-            << QStringList{"&Q站=/q", "本地站=/one"} << "&Q站"
-            << "";
+        QTest::newRow("single-byte name") << QStringList{"abc=/abc", "本地站=/one"} << "&abc"
+                                          << "/abc";
+        QTest::newRow("own mark, no suffix") << QStringList{"&Q站=/q", "本地站=/one"} << "&Q站"
+                                             << "/q";
+        QTest::newRow("single-byte name holding a parenthesis")
+            << QStringList{"chat(1)=/chat", "chat=/plain"} << "&chat(1)"
+            << "/chat";
+        QTest::newRow("name ending in dots, beside the shorter name")
+            << QStringList{"聊...=/dots", "聊=/short"} << "聊(&Y)..."
+            << "/dots";
+        // More sites than accelerator characters: the topmost show no accelerator.
+        QStringList many;
+        for (int i = 0; i < 40; ++i)
+            many << QStringLiteral("站") + QChar(0x4E00 + i) + QStringLiteral("=/s%1").arg(i);
+        QTest::newRow("beyond the accelerators")
+            << many << QStringLiteral("站") + QChar(0x4E00) << "/s0";
     }
     void Choose()
     {
@@ -86,18 +96,13 @@ private slots:
             f.Server.SetPage(path, "<html><head><title>Site</title></head><body>s</body></html>");
             ini.append(key + u'=' + QString::fromLatin1(f.Server.Url(path)));
         }
-        f.WriteIni(ini);
+        QVERIFY(f.WriteIni(ini));
         TForm1* form = f.StartShown();
         QVERIFY(form);
         OpenAndClose(form->WebsiteMenu);
         QAction* item = Item(form->WebsiteMenu, caption);
         QVERIFY2(item, qPrintable(Captions(form->WebsiteMenu).join(u'|')));
         item->trigger();
-        if (opened.isEmpty()) {
-            QCOMPARE(form->MainPageCtrl->count(), 1);
-            QCOMPARE(f.Server.Count(), 0);
-            return;
-        }
         QTRY_COMPARE_WITH_TIMEOUT(form->MainPageCtrl->count(), 2, 20000);
         QCOMPARE(form->MainPageCtrl->currentIndex(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count(opened.toLatin1()), 1, 20000);
@@ -110,10 +115,10 @@ private slots:
     {
         TFormFixture f;
         f.Server.SetPage("/new", "<html><head><title>New</title></head><body>n</body></html>");
-        f.WriteIni({"[website]", "本地站=http://127.0.0.1:9/old"});
+        QVERIFY(f.WriteIni({"[website]", "本地站=http://127.0.0.1:9/old"}));
         TForm1* form = f.StartShown();
         QVERIFY(form);
-        form->Conf()->WriteValue("website", Cp936::Encode(QStringLiteral("本地站")),
+        form->Conf()->WriteValue(TConf::WebsiteSection, Cp936::Encode(QStringLiteral("本地站")),
                                  f.Server.Url("/new"));
         OpenAndClose(form->WebsiteMenu);
         QAction* item = Item(form->WebsiteMenu, QStringLiteral("本地站(&Z)"));
@@ -138,7 +143,7 @@ private slots:
         QFETCH(QStringList, website);
         QFETCH(QStringList, shown);
         TFormFixture f;
-        f.WriteIni(QStringList{"[website]"} + website);
+        QVERIFY(f.WriteIni(QStringList{"[website]"} + website));
         TForm1* form = f.StartShown();
         QVERIFY(form);
         if (shown.isEmpty()) {
@@ -153,7 +158,7 @@ private slots:
             QVERIFY(!form->WebsiteMenu->isVisible());
             QVERIFY(!QApplication::activePopupWidget());
             // Sites added later bring the list back in its place.
-            form->Conf()->WriteValue("website", "x", "http://127.0.0.1:9/");
+            form->Conf()->WriteValue(TConf::WebsiteSection, "x", "http://127.0.0.1:9/");
             form->RefreshSettings();
             QCOMPARE(form->MainMenu->actions().at(1), form->WebsiteMenu->menuAction());
             QCOMPARE(form->MainMenu->actions().size(), 3);

@@ -1,5 +1,7 @@
 #include "desktop.h"
 
+#include "closebox.h"
+
 #include <QProcess>
 
 #include <X11/Xlib.h>
@@ -140,16 +142,7 @@ void TDesktop::BindKeys(const QString& text)
 
 void TDesktop::Close(TWindow window)
 {
-    Display* d = Dpy(FDisplay);
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = window;
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, window, False, NoEventMask, &e);
-    XFlush(d);
+    SendCloseBox(FDisplay, window);
 }
 
 QList<unsigned long> TDesktop::Row(TWindow window, int y, int x0, int x1)

@@ -4,17 +4,18 @@
 // so it starts without chat.ini, and every request that would leave the machine goes to a
 // local sink instead.
 
+#include "core/conf.h"
 #include "core/cp936.h"
 #include "core/protect.h"
 #include "desktop.h"
+#include "proxysink.h"
 #include "roomserver.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,35 +31,6 @@ constexpr int TabTopMargin = 5;
 constexpr int TabHeight = 24;
 constexpr int StatusBarHeight = 23;
 constexpr int PageFrame = 2; // the tab strip's frame around a page; clicks aim at middles
-
-// Asks whatever listens on a port for nothing: it notes the first line of each request and
-// hangs up. Set as the browser engine's proxy, it shows every address the program tries
-// to reach beyond this machine, and lets none of them through.
-class TProxySink : public QTcpServer {
-public:
-    TProxySink()
-    {
-        listen(QHostAddress::LocalHost);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    if (!socket->canReadLine())
-                        return;
-                    Lines.append(socket->readLine().trimmed());
-                    socket->disconnectFromHost();
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    QByteArrayList Lines;
-};
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The value of key in section of an INI text in code page 936, or nothing.
 std::optional<QByteArray> IniValue(const QByteArray& ini, const QByteArray& section,
@@ -116,7 +88,7 @@ private slots:
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                    QStringLiteral("unix:path=/dev/null/no-session-bus"));
         env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
-                   QStringLiteral("--proxy-server=http://127.0.0.1:%1").arg(sink.serverPort()));
+                   QString::fromLatin1(sink.ChromiumFlag()));
 
         QProcess quorvex;
         quorvex.setProcessEnvironment(env);
@@ -167,7 +139,8 @@ private slots:
         desktop.Type(QString::fromLatin1(password));
         TDesktop::Click(dialog, pages + QPoint(208 + 59 + 24, 72 + 12)); // "确定"
         const QByteArray user = Cp936::Encode(QStringLiteral("聊天"));
-        QTRY_VERIFY_WITH_TIMEOUT(IniValue(ReadFile(ini), "username", user).has_value(), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(IniValue(FileBytes(ini), TConf::UserSection, user).has_value(),
+                                 Patience);
 
         TDesktop::Click(dialog, node(2));
         TDesktop::Click(dialog, pages + QPoint(147 + 57 + 90, 31 + 15 + 10)); // RoomName
@@ -176,8 +149,9 @@ private slots:
         desktop.Type(QString::fromLatin1(roomUrl));
         TDesktop::Click(dialog, pages + QPoint(147 + 59 + 24, 31 + 72 + 12)); // "确定"
         const QByteArray roomName = Cp936::Encode(QStringLiteral("本地"));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            IniValue(ReadFile(ini), "room", roomName) == std::optional(roomUrl), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(IniValue(FileBytes(ini), TConf::RoomSection, roomName) ==
+                                     std::optional(roomUrl),
+                                 Patience);
 
         desktop.Close(dialog);
         QTRY_VERIFY_WITH_TIMEOUT(TDesktop::Find(QStringLiteral("^(基本设置|聊天室管理)$")) == 0,
@@ -229,8 +203,8 @@ private slots:
             QVERIFY2(line.startsWith("CONNECT www.quorvex.example:443 "), line.constData());
 
         // chat.ini keeps the user with the password protected, and nowhere in the clear.
-        const QByteArray saved = ReadFile(ini);
-        const std::optional<QByteArray> stored = IniValue(saved, "username", user);
+        const QByteArray saved = FileBytes(ini);
+        const std::optional<QByteArray> stored = IniValue(saved, TConf::UserSection, user);
         QVERIFY(stored.has_value());
         QVERIFY(!saved.contains(password));
         QVERIFY(!saved.contains(QByteArray(password).replace(' ', '+')));

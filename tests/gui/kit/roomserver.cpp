@@ -60,7 +60,29 @@ struct TRoomServer::TState {
         res.status = page.Status;
         // Every answer is fetched afresh, so a reload always reaches the server.
         res.set_header("Cache-Control", "no-store");
-        res.set_content(page.Body.toStdString(), page.ContentType.toStdString());
+        for (const auto& [name, value] : page.Headers)
+            res.set_header(name.toStdString(), value.toStdString());
+        if (page.HeldTail.isEmpty()) {
+            res.set_content(page.Body.toStdString(), page.ContentType.toStdString());
+            return;
+        }
+        const std::string head = page.Body.toStdString();
+        const std::string tail = page.HeldTail.toStdString();
+        const QByteArray path = request.Path;
+        res.set_content_provider(
+            head.size() + tail.size(), page.ContentType.toStdString(),
+            [this, head, tail, path](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset < head.size())
+                    return sink.write(head.data() + offset, head.size() - offset);
+                {
+                    std::unique_lock lock(Mutex);
+                    Released.wait(lock, [&] { return Stopping || ReleasedPaths.contains(path); });
+                    if (Stopping)
+                        return false;
+                }
+                const size_t at = offset - head.size();
+                return sink.write(tail.data() + at, tail.size() - at);
+            });
     }
 };
 

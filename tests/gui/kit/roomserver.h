@@ -38,6 +38,11 @@ public:
         int Status = 200;
         int DelayMs = 0;   // wait this long before answering
         bool Held = false; // answer only after Release(path)
+        // When not empty, Body goes at once and this only after Release(path): an answer
+        // that has begun and not ended (a download under way, say).
+        QByteArray HeldTail;
+        // Further headers of the answer, in order ("Set-Cookie", say; a name may repeat).
+        QList<QPair<QByteArray, QByteArray>> Headers;
     };
 
     TRoomServer();

@@ -1,0 +1,67 @@
+#include "app/tabsheet.h"
+
+#include "core/cp936.h"
+#include "platform/browser.h"
+
+#include <QFile>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+TTabSheet::TTabSheet(TTabKind kind, QWidget* parent)
+    : QWidget(parent)
+    , FKind(kind)
+{
+}
+
+TTabSheet* TTabSheet::Of(QWidget* page)
+{
+    return qobject_cast<TTabSheet*>(page);
+}
+
+QIcon TTabSheet::Picture() const
+{
+    const QString path = FKind == TTabKind::Room ? QStringLiteral(":/resources/tab_room.svg")
+                                                 : QStringLiteral(":/resources/tab_web.svg");
+    return QFile::exists(path) ? QIcon(path) : QIcon();
+}
+
+void TTabSheet::SetLogin(const TLogin& login)
+{
+    auto* record = new QListWidget(this);
+    record->setObjectName(QStringLiteral("LoginRecord"));
+    record->setVisible(false);
+    for (const QByteArray& line : {login.RoomName, login.RoomUrl, login.UserName, login.Password}) {
+        auto* item = new QListWidgetItem(Cp936::Decode(line), record);
+        item->setData(Qt::UserRole, line);
+    }
+    FLoginRecord = record;
+}
+
+std::optional<TLogin> TTabSheet::Login() const
+{
+    if (!FLoginRecord || FLoginRecord->count() < 4)
+        return std::nullopt;
+    const auto line = [this](int i) {
+        return FLoginRecord->item(i)->data(Qt::UserRole).toByteArray();
+    };
+    return TLogin{line(0), line(1), line(2), line(3)};
+}
+
+QListWidget* TTabSheet::LoginRecord() const
+{
+    return FLoginRecord;
+}
+
+void TTabSheet::SetBrowser(TEmbeddedWB* browser)
+{
+    // The browser fills its tab; the login record stays out of the layout.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(browser);
+    FBrowser = browser;
+}
+
+TEmbeddedWB* TTabSheet::Browser() const
+{
+    return FBrowser;
+}

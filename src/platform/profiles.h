@@ -1,0 +1,37 @@
+#pragma once
+// The browser profiles: where pages keep their cookies, storage and cache, on disk under
+// the user's data folder so that they last across restarts.
+//   Shared     one profile for the home page and the web tabs the user opens.
+//   ForLogin   one profile per login of a user to a site: the room address's scheme, host
+//              and port, with the user name. Two accounts on one site never share a session,
+//              and one account keeps its session across the rooms of its site.
+// A login's folder is named by a hash of the login, so no user name reaches a path.
+// A login's profile lives while a page uses it. Once its last page is gone and no download
+// of its is running, it is freed from the event loop, never under a page that still refers
+// to it; the next login of that user to that site opens the same folder again.
+
+#include <QByteArray>
+#include <QString>
+
+class QWebEnginePage;
+class QWebEngineProfile;
+
+namespace Profiles {
+
+QWebEngineProfile* Shared();
+
+// The profile of that login, made on first use. roomUrl is read as the browser reads an
+// address it is told to load.
+QWebEngineProfile* ForLogin(const QString& roomUrl, const QByteArray& userName);
+
+// The name of that login's folder (and profile): "login-" and 64 lower-case hex digits.
+QString LoginName(const QString& roomUrl, const QByteArray& userName);
+// The folder holding the logins' folders, with its trailing separator.
+QString LoginsDir();
+
+// Counts the page on its login's profile until the page is destroyed, so that the profile
+// knows when nothing uses it any more; a page of the shared profile needs no count. Every
+// browser's page passes through here.
+void Track(QWebEnginePage* page);
+
+} // namespace Profiles

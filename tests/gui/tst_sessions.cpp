@@ -1,0 +1,462 @@
+// Sessions as two users and their room site see them: each login keeps the cookie the site
+// gave it, across a restart of the program too; the windows a room opens go on in the
+// room's session, the user's own web tabs in none; a login's profile goes with its last
+// page, but not before it nor under a running download; no user name reaches a path.
+
+#include "formfixture.h"
+
+#include "app/manage.h"
+#include "app/tabsheet.h"
+#include "platform/browser.h"
+#include "platform/profiles.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <functional>
+
+namespace {
+
+QByteArray Html(const QString& title)
+{
+    return Cp936::Encode(QStringLiteral("<html><head><title>%1</title></head><body>%1</body>"
+                                        "</html>")
+                             .arg(title));
+}
+
+// A room that starts the user's session at login, as chat sites do: the answer to the
+// login post sets a cookie that lasts an hour.
+TRoomServer::TPage SessionRoom(const QByteArray& cookie)
+{
+    TRoomServer::TPage page;
+    page.Body = Html(QStringLiteral("Room"));
+    page.Headers = {{"Set-Cookie", cookie + "; Max-Age=3600; Path=/"}};
+    return page;
+}
+
+// Two rooms and a favourite site, all on the one local site.
+QStringList Ini(const TRoomServer& server)
+{
+    return {"[system]",
+            "tray=0",
+            "[username]",
+            "[room]",
+            QStringLiteral("一号=") + QString::fromLatin1(server.Url("/room1")),
+            QStringLiteral("二号=") + QString::fromLatin1(server.Url("/room2")),
+            "[website]",
+            QStringLiteral("本站=") + QString::fromLatin1(server.Url("/site"))};
+}
+
+void RunScript(TTabSheet* tab, const QString& script)
+{
+    tab->Browser()->page()->runJavaScript(script);
+}
+
+QWebEngineProfile* ProfileOf(TTabSheet* tab)
+{
+    return tab->Browser()->page()->profile();
+}
+
+TTabSheet* Active(TForm1* form)
+{
+    return TTabSheet::Of(form->MainPageCtrl->currentWidget());
+}
+
+// Logs in from the panel of the home tab as the user does; the room tab once its page is in.
+TTabSheet* LogIn(TForm1* form, const QString& room, const QString& user)
+{
+    form->MainPageCtrl->setCurrentIndex(0);
+    form->RoomList->setCurrentIndex(form->RoomList->findText(room));
+    form->NameList->setEditText(user);
+    QTest::mouseClick(form->LoginBtn, Qt::LeftButton);
+    TTabSheet* tab = Active(form);
+    if (!tab || tab->Kind() != TTabKind::Room || !tab->Browser())
+        return nullptr;
+    const bool in =
+        QTest::qWaitFor([&] { return tab->Browser()->title() == QStringLiteral("Room"); }, 20000);
+    return in ? tab : nullptr;
+}
+
+// The first request to path with that query, once it has come.
+std::optional<TRoomServer::TRequest> Await(const TRoomServer& server, const QByteArray& path,
+                                           const QByteArray& query)
+{
+    std::optional<TRoomServer::TRequest> found;
+    // Nothing come by then shows as no request.
+    (void)QTest::qWaitFor(
+        [&] {
+            for (const TRoomServer::TRequest& request : server.RequestsTo(path))
+                if (request.Query == query)
+                    found = request;
+            return found.has_value();
+        },
+        20000);
+    return found;
+}
+
+// The cookie the tab's next request carries: its page moves on by itself, as a chat
+// room's page does.
+QByteArray NextCookie(const TRoomServer& server, TTabSheet* tab, const QByteArray& mark)
+{
+    RunScript(tab, QStringLiteral("location.href = '/next?%1';").arg(QString::fromLatin1(mark)));
+    const std::optional<TRoomServer::TRequest> request = Await(server, "/next", mark);
+    return request ? request->Header("Cookie") : QByteArray("<no request>");
+}
+
+// Runs every call already posted: what the program deferred has happened by then.
+void Flush()
+{
+    bool flushed = false;
+    QMetaObject::invokeMethod(
+        qApp, [&flushed] { flushed = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(flushed);
+}
+
+// Alice in room one, then Bob in room two, on one site that keys its session by cookie.
+struct TTwoSessions {
+    TTwoSessions()
+    {
+        F.Server.SetPage("/room1", SessionRoom("sid=alice-1"));
+        F.Server.SetPage("/room2", SessionRoom("sid=bob-2"));
+        F.Server.SetPage("/next", Html(QStringLiteral("Next")));
+        F.Server.SetPage("/popup", Html(QStringLiteral("Popup")));
+        F.Server.SetPage("/site", Html(QStringLiteral("Site")));
+        QVERIFY(F.WriteIni(Ini(F.Server)));
+        Form = F.StartShown();
+        if (!Form)
+            return;
+        Alice = LogIn(Form, QStringLiteral("一号"), QStringLiteral("alice"));
+        Bob = LogIn(Form, QStringLiteral("二号"), QStringLiteral("bob"));
+    }
+    bool Ready() const { return Form && Alice && Bob; }
+
+    TFormFixture F;
+    TForm1* Form = nullptr;
+    QPointer<TTabSheet> Alice;
+    QPointer<TTabSheet> Bob;
+};
+
+using TOpenWebTab = std::function<void(TTwoSessions&)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(TOpenWebTab)
+
+class TestSessions : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        // The engine says so when a profile goes while a page of its still lives.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Release of profile requested")));
+    }
+
+    void LoginNames_data()
+    {
+        QTest::addColumn<QString>("urlA");
+        QTest::addColumn<QByteArray>("userA");
+        QTest::addColumn<QString>("urlB");
+        QTest::addColumn<QByteArray>("userB");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("rooms of one site")
+            << "http://chat.example:8080/room/1?id=2" << QByteArray("a")
+            << "http://CHAT.example:8080/other" << QByteArray("a") << true;
+        QTest::newRow("default port written out")
+            << "http://chat.example/room" << QByteArray("a") << "http://chat.example:80/room"
+            << QByteArray("a") << true;
+        QTest::newRow("another user") << "http://chat.example/room" << QByteArray("a")
+                                      << "http://chat.example/room" << QByteArray("A") << false;
+        QTest::newRow("another port") << "http://chat.example:81/room" << QByteArray("a")
+                                      << "http://chat.example:82/room" << QByteArray("a") << false;
+        QTest::newRow("another scheme") << "http://chat.example/room" << QByteArray("a")
+                                        << "https://chat.example/room" << QByteArray("a") << false;
+        QTest::newRow("another host") << "http://one.example/room" << QByteArray("a")
+                                      << "http://two.example/room" << QByteArray("a") << false;
+        QTest::newRow("slash against its escapes")
+            << "http://chat.example/room" << QByteArray("a/b") << "http://chat.example/room"
+            << QByteArray("a%2Fb") << false;
+    }
+    void LoginNames()
+    {
+        QFETCH(QString, urlA);
+        QFETCH(QByteArray, userA);
+        QFETCH(QString, urlB);
+        QFETCH(QByteArray, userB);
+        QFETCH(bool, same);
+        const QString a = Profiles::LoginName(urlA, userA);
+        const QString b = Profiles::LoginName(urlB, userB);
+        const QRegularExpression form(QStringLiteral("^login-[0-9a-f]{64}$"));
+        QVERIFY2(form.match(a).hasMatch(), qPrintable(a));
+        QVERIFY2(form.match(b).hasMatch(), qPrintable(b));
+        QCOMPARE(a == b, same);
+    }
+
+    // Each tab's next request carries the cookie its own login got, and so does the next
+    // login of each user after the program has gone and come back.
+    void TwoAccountsKeepTheirSessions()
+    {
+        TTwoSessions s;
+        QVERIFY(s.Ready());
+        QCOMPARE(NextCookie(s.F.Server, s.Alice, "alice"), QByteArray("sid=alice-1"));
+        QCOMPARE(NextCookie(s.F.Server, s.Bob, "bob"), QByteArray("sid=bob-2"));
+
+        QPointer<QWebEngineProfile> alice = ProfileOf(s.Alice);
+        QPointer<QWebEngineProfile> bob = ProfileOf(s.Bob);
+        QVERIFY(alice != bob);
+        s.F.Form.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!alice && !bob, 20000);
+
+        s.F.Server.ClearRequests();
+        TForm1* form = s.F.StartShown();
+        QVERIFY(form);
+        QVERIFY(LogIn(form, QStringLiteral("二号"), QStringLiteral("bob")));
+        QVERIFY(LogIn(form, QStringLiteral("一号"), QStringLiteral("alice")));
+        const QList<TRoomServer::TRequest> one = s.F.Server.RequestsTo("/room1");
+        const QList<TRoomServer::TRequest> two = s.F.Server.RequestsTo("/room2");
+        QCOMPARE(one.size(), 1);
+        QCOMPARE(two.size(), 1);
+        QCOMPARE(one.first().Header("Cookie"), QByteArray("sid=alice-1"));
+        QCOMPARE(two.first().Header("Cookie"), QByteArray("sid=bob-2"));
+    }
+
+    // The program quit from its tray menu with a room tab open, as users end it: the next
+    // start's login of that user carries the session it had.
+    void SessionOutlivesQuit()
+    {
+        TFormFixture f;
+        f.Server.SetPage("/room1", SessionRoom("sid=alice-1"));
+        QVERIFY(f.WriteIni(Ini(f.Server)));
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_LOGGING_RULES"),
+                   QStringLiteral("qt.webenginecontext.info=false"));
+        program.setProcessEnvironment(env);
+        program.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--quitting-program"), f.Path(),
+                       QString::fromLatin1(f.Server.Url("")), QStringLiteral("0"),
+                       QStringLiteral("alice")});
+        QVERIFY(program.waitForFinished(120000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(f.Server.Count("/room1"), 1);
+        QVERIFY(!f.Server.RequestsTo("/room1").first().HasHeader("Cookie"));
+
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        QVERIFY(LogIn(form, QStringLiteral("一号"), QStringLiteral("alice")));
+        QCOMPARE(f.Server.Count("/room1"), 2);
+        QCOMPARE(f.Server.RequestsTo("/room1").at(1).Header("Cookie"), QByteArray("sid=alice-1"));
+    }
+
+    // A room's window opens in a web tab of the room's session, and so do that tab's own
+    // windows.
+    void RoomWindowsShareTheRoomSession()
+    {
+        TTwoSessions s;
+        QVERIFY(s.Ready());
+        RunScript(s.Alice, QStringLiteral("window.open('/popup?first');"));
+        const auto first = Await(s.F.Server, "/popup", "first");
+        QVERIFY(first);
+        QCOMPARE(first->Header("Cookie"), QByteArray("sid=alice-1"));
+        TTabSheet* popup = Active(s.Form);
+        QVERIFY(popup);
+        QCOMPARE(popup->Kind(), TTabKind::Web);
+        QCOMPARE(ProfileOf(popup), ProfileOf(s.Alice));
+        QTRY_COMPARE_WITH_TIMEOUT(popup->Browser()->title(), QStringLiteral("Popup"), 20000);
+
+        RunScript(popup, QStringLiteral("window.open('/popup?second');"));
+        const auto second = Await(s.F.Server, "/popup", "second");
+        QVERIFY(second);
+        QCOMPARE(second->Header("Cookie"), QByteArray("sid=alice-1"));
+        QCOMPARE(s.Form->MainPageCtrl->count(), 5);
+        QCOMPARE(ProfileOf(Active(s.Form)), ProfileOf(s.Alice));
+    }
+
+    // A web tab the user opens, from the website menu or from the home page, goes to the
+    // same site in no room's session.
+    void OwnWebTabsCarryNoRoomSession_data()
+    {
+        QTest::addColumn<TOpenWebTab>("open");
+        QTest::newRow("website menu") << TOpenWebTab([](TTwoSessions& s) {
+            OpenAndClose(s.Form->WebsiteMenu);
+            for (QAction* item : s.Form->WebsiteMenu->actions())
+                if (item->text().startsWith(QStringLiteral("本站(")))
+                    item->trigger();
+        });
+        QTest::newRow("home page window") << TOpenWebTab([](TTwoSessions& s) {
+            s.Form->web->page()->runJavaScript(
+                QStringLiteral("window.open('%1');")
+                    .arg(QString::fromLatin1(s.F.Server.Url("/site"))));
+        });
+    }
+    void OwnWebTabsCarryNoRoomSession()
+    {
+        QFETCH(TOpenWebTab, open);
+        TTwoSessions s;
+        QVERIFY(s.Ready());
+        open(s);
+        QTRY_COMPARE_WITH_TIMEOUT(s.F.Server.Count("/site"), 1, 20000);
+        QVERIFY(!s.F.Server.RequestsTo("/site").first().HasHeader("Cookie"));
+        TTabSheet* web = Active(s.Form);
+        QVERIFY(web);
+        QCOMPARE(web->Kind(), TTabKind::Web);
+        QCOMPARE(ProfileOf(web), TEmbeddedWB::SharedProfile());
+    }
+
+    // A login's profile lives as long as a page of its does, and goes once the last one
+    // has gone; the shared profile and the other logins' stay.
+    void LastTabOfSessionFreesIt()
+    {
+        TTwoSessions s;
+        QVERIFY(s.Ready());
+        RunScript(s.Alice, QStringLiteral("window.open('/popup');"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.F.Server.Count("/popup"), 1, 20000);
+        QPointer<TTabSheet> popup = Active(s.Form);
+        QVERIFY(popup && popup->Kind() == TTabKind::Web);
+        QPointer<QWebEngineProfile> alice = ProfileOf(s.Alice);
+        QPointer<QWebEngineProfile> bob = ProfileOf(s.Bob);
+        QPointer<QWebEngineProfile> shared = TEmbeddedWB::SharedProfile();
+
+        s.Form->Manage()->ClosePage(s.Alice);
+        QVERIFY(!s.Alice);
+        Flush();
+        QVERIFY(alice);
+        QCOMPARE(NextCookie(s.F.Server, popup, "popup"), QByteArray("sid=alice-1"));
+
+        s.Form->Manage()->ClosePage(popup);
+        QVERIFY(!popup);
+        QTRY_VERIFY_WITH_TIMEOUT(!alice, 20000);
+        QVERIFY(bob);
+        QVERIFY(shared);
+        QCOMPARE(NextCookie(s.F.Server, s.Bob, "bob"), QByteArray("sid=bob-2"));
+
+        s.Form->Manage()->ClosePage(s.Bob);
+        QTRY_VERIFY_WITH_TIMEOUT(!bob, 20000);
+        QCOMPARE(s.Form->MainPageCtrl->count(), 1);
+        Flush();
+        QVERIFY(shared);
+    }
+
+    // A download belongs to its profile: the profile waits for it past its last tab.
+    void RunningDownloadKeepsSession()
+    {
+        TTwoSessions s;
+        QVERIFY(s.Ready());
+        TRoomServer::TPage file;
+        file.Body = "first half, ";
+        file.HeldTail = "second half";
+        file.ContentType = "application/octet-stream";
+        file.Headers = {{"Content-Disposition", "attachment; filename=\"log.txt\""}};
+        s.F.Server.SetPage("/file", file);
+
+        QPointer<QWebEngineProfile> alice = ProfileOf(s.Alice);
+        QPointer<QWebEngineDownloadRequest> download;
+        connect(alice, &QWebEngineProfile::downloadRequested, this,
+                [&](QWebEngineDownloadRequest* request) {
+                    request->setDownloadDirectory(s.F.Path());
+                    request->accept();
+                    download = request;
+                });
+        RunScript(s.Alice, QStringLiteral("location.href = '/file';"));
+        QTRY_VERIFY_WITH_TIMEOUT(download, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(download->receivedBytes() > 0, 20000);
+
+        s.Form->Manage()->ClosePage(s.Alice);
+        Flush();
+        QVERIFY(alice);
+        QVERIFY(download);
+        QCOMPARE(download->state(), QWebEngineDownloadRequest::DownloadInProgress);
+
+        s.F.Server.Release("/file");
+        QTRY_VERIFY_WITH_TIMEOUT(!alice, 20000);
+        QFile saved(s.F.FilePath(QStringLiteral("log.txt")));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("first half, second half"));
+    }
+
+    // A user name full of path characters gets a folder of its own, right inside the
+    // logins' folder, and makes nothing where the name would point.
+    void PathCharactersStayInside_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::newRow("parent steps") << "../../escape-a";
+        QTest::newRow("absolute path") << "/tmp/escape-b";
+        QTest::newRow("drive, backslashes and colons") << "C:\\..\\..\\escape-c:d";
+        QTest::newRow("mixed") << "a/../../../escape-d/x:y";
+        QTest::newRow("trailing slash") << "../escape-e/";
+    }
+    void PathCharactersStayInside()
+    {
+        QFETCH(QString, user);
+        TFormFixture f;
+        f.Server.SetPage("/room1", SessionRoom("sid=path"));
+        QVERIFY(f.WriteIni(Ini(f.Server)));
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        TTabSheet* tab = LogIn(form, QStringLiteral("一号"), user);
+        QVERIFY(tab);
+        QCOMPARE(f.Server.RequestsTo("/room1").first().Body,
+                 "USER=" + TManage::UrlEncode(user.toLatin1()) + "&PASS=");
+
+        const QString folder = ProfileOf(tab)->persistentStoragePath();
+        const QString logins = QFileInfo(Profiles::LoginsDir()).canonicalFilePath();
+        QVERIFY(!logins.isEmpty());
+        QVERIFY(logins.startsWith(QFileInfo(Paths::UserDataDir()).canonicalFilePath() + u'/'));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(folder).isDir() && !QDir(folder).isEmpty(), 20000);
+        QCOMPARE(QFileInfo(QFileInfo(folder).canonicalFilePath()).path(), logins);
+
+        for (const QString& base : {Profiles::LoginsDir(), Paths::UserDataDir(), QString()})
+            QVERIFY2(!QFileInfo::exists(QDir::cleanPath(base + user)),
+                     qPrintable(QDir::cleanPath(base + user)));
+    }
+};
+
+// The program as the restart test runs it in a process of its own, over the test's
+// chat.ini and data folder: user logs into the room at roomIndex, and once the room is in,
+// the user quits from the tray menu with the room tab still open.
+int RunQuittingProgram(int argc, char** argv)
+{
+    const QString dir = QString::fromLocal8Bit(argv[2]);
+    const QString site = QString::fromLocal8Bit(argv[3]);
+    const int roomIndex = QByteArray(argv[4]).toInt();
+    const QString user = QString::fromLocal8Bit(argv[5]);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    Paths::SetExecutableDirForTesting(dir);
+    Maker::SetSiteForTesting(site);
+    Maker::SetLauncherForTesting([](const QUrl&) {});
+    TForm1 form;
+    form.show();
+    form.RoomList->setCurrentIndex(roomIndex);
+    form.NameList->setEditText(user);
+    form.LoginBtnClick();
+    TTabSheet* tab = Active(&form);
+    if (!tab ||
+        !QTest::qWaitFor([&] { return tab->Browser()->title() == QStringLiteral("Room"); }, 60000))
+        return 2;
+    QMetaObject::invokeMethod(&form, &TForm1::N4Click, Qt::QueuedConnection);
+    return app.exec();
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 6 && qstrcmp(argv[1], "--quitting-program") == 0)
+        return RunQuittingProgram(argc, argv);
+    PrepareGuiTestEnvironment();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestSessions tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_sessions.moc"

@@ -1,0 +1,121 @@
+// The notification-area icon in a real notification area on an X display, in this
+// process: its double click and its menu while the settings dialog is open, and
+// "退出(&X)" from there, which loses nothing that the dialog wrote.
+
+#include "formfixture.h"
+#include "trayhost.h"
+
+#include "app/setting.h"
+#include "core/conf.h"
+#include "platform/tray.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWindow>
+
+namespace {
+
+// The window that Qt docks in the notification area for the icon.
+QWindow* IconWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QStringLiteral("QSystemTrayIconSys") && widget->windowHandle())
+            return widget->windowHandle();
+    return nullptr;
+}
+
+} // namespace
+
+class TestTrayArea : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TTrayHost> FHost;
+
+private slots:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        FHost = std::make_unique<TTrayHost>();
+        QVERIFY(FHost->IsOpen());
+        QVERIFY(QSystemTrayIcon::isSystemTrayAvailable());
+    }
+
+    void cleanupTestCase() { FHost.reset(); }
+
+    void IconWorksWhileSettingsAreOpen()
+    {
+        TFormFixture f;
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        QWindow* icon = nullptr;
+        QTRY_VERIFY((icon = IconWindow()) != nullptr);
+        QTRY_COMPARE(FHost->Icons().size(), 1);
+        const QPoint middle(icon->width() / 2, icon->height() / 2);
+
+        bool opened = false;
+        bool written = false;
+        bool restored = false;
+        bool menuShown = false;
+        const auto inside = [&] {
+            auto* dialog = qobject_cast<TForm2*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                QCoreApplication::exit(3);
+                return;
+            }
+            opened = QTest::qWaitForWindowExposed(dialog);
+            // A change the dialog writes at its click.
+            dialog->TreeView1->setCurrentItem(dialog->TreeView1->topLevelItem(1));
+            dialog->UserName->setText(QStringLiteral("新用户"));
+            dialog->UserPass->setText(QStringLiteral("pw 1"));
+            QTest::mouseClick(dialog->UserEnter, Qt::LeftButton);
+            written = dialog->UserName->text().isEmpty();
+
+            // The icon's double click brings the window back.
+            form->showMinimized();
+            QTest::mouseDClick(icon, Qt::LeftButton, Qt::NoModifier, middle);
+            restored = QTest::qWaitFor([&] { return !form->isMinimized(); });
+
+            // Its menu opens at a right click, and "退出(&X)" in it ends the program.
+            QTest::mouseClick(icon, Qt::RightButton, Qt::NoModifier, middle);
+            menuShown = QTest::qWaitFor([&] { return form->TrayPopupMenu1->isVisible(); });
+            if (!menuShown) {
+                dialog->reject();
+                QCoreApplication::exit(4);
+                return;
+            }
+            QMenu* menu = form->TrayPopupMenu1;
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                              menu->actionGeometry(form->N4).center());
+        };
+        QTimer::singleShot(0, form, [&] {
+            QTimer::singleShot(0, form, inside);
+            form->N1->trigger();
+        });
+        // The program's own loop runs and must end through "退出(&X)" alone; the guard
+        // only keeps a broken build from hanging the run.
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+        guard.start(60000);
+        const int code = QApplication::exec();
+
+        QVERIFY(opened);
+        QVERIFY(written);
+        QVERIFY(restored);
+        QVERIFY(menuShown);
+        QCOMPARE(code, 0);
+        QVERIFY(!form->isVisible());
+        QVERIFY(form->findChildren<TForm2*>().isEmpty());
+        TConf conf(f.IniPath());
+        QVERIFY(conf.GetUsers().contains(Cp936::Encode(QStringLiteral("新用户"))));
+        QCOMPARE(conf.ReadUser(Cp936::Encode(QStringLiteral("新用户"))), QByteArray("pw 1"));
+    }
+};
+
+QUORVEX_GUI_TEST_MAIN(TestTrayArea)
+#include "tst_trayarea.moc"
