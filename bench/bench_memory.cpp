@@ -244,7 +244,7 @@ int main(int argc, char** argv)
     const QString dir = Bench::RunDir();
     // "bench_memory sessions" measures the sessions alone.
     if (app.arguments().contains(QStringLiteral("sessions"))) {
-        const Bench::TProxySink sink;
+        const TProxySink sink;
         return MeasureSessions(bin, dir, sink.ChromiumFlag()) ? 0 : 1;
     }
 

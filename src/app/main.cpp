@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
@@ -442,6 +443,18 @@ void TForm1::N4Click()
 
 void TForm1::TrayMinimizeToTray() {}
 
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (FManage)
+        Dialogs::Guarded([this] {
+            QList<QWidget*> tabs;
+            for (int i = 1; i < MainPageCtrl->count(); ++i)
+                tabs.append(MainPageCtrl->widget(i));
+            FManage->ClosePages(tabs);
+        });
+    QMainWindow::closeEvent(event);
+}
+
 void TForm1::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
@@ -530,6 +543,7 @@ void TForm1::WebSiteItemOnclick(QAction* sender)
     if (!FConf || !FManage)
         return;
     // The address is read at the click, so a change made meanwhile counts.
-    const QByteArray address = FConf->ReadValue(TConf::WebsiteSection, sender->data().toByteArray());
+    const QByteArray address =
+        FConf->ReadValue(TConf::WebsiteSection, sender->data().toByteArray());
     Dialogs::Guarded([this, &address] { FManage->OpenUrl(address); });
 }

@@ -103,38 +103,71 @@ TEmbeddedWB* TManage::OpenUrl(const QByteArray& url, QWebEngineProfile* profile)
 
 void TManage::ClosePage(QWidget* page)
 {
-    TTabSheet* tab = TTabSheet::Of(page);
-    if (!tab || !FPageControl || FClosing.contains(tab) || FPageControl->indexOf(tab) < 0)
+    ClosePages({page});
+}
+
+void TManage::ClosePages(const QList<QWidget*>& pages)
+{
+    if (!FPageControl)
         return;
-    // The waits below let further commands in, this same close among them.
-    FClosing.insert(tab);
-    QPointer<QWidget> guard = tab;
+    // The wait below lets further commands in, a close of these same tabs among them.
+    QList<QWidget*> taken;
+    QList<QPointer<TTabSheet>> tabs;
+    for (QWidget* page : pages) {
+        TTabSheet* tab = TTabSheet::Of(page);
+        if (!tab || FClosing.contains(tab) || FPageControl->indexOf(tab) < 0)
+            continue;
+        FClosing.insert(tab);
+        taken.append(tab);
+        tabs.append(tab);
+    }
+    if (tabs.isEmpty())
+        return;
+
+    // Each page is left for a blank one, so that its room sees it go; all of them start
+    // together and are waited for together, the wait limited as one close's is.
+    QList<TEmbeddedWB*> browsers;
+    for (const QPointer<TTabSheet>& tab : tabs) {
+        try {
+            tab->setVisible(false);
+            if (TEmbeddedWB* browser = tab->Browser()) {
+                try {
+                    browser->Stop();
+                } catch (...) {
+                }
+                browsers.append(browser);
+            }
+        } catch (...) {
+        }
+    }
     try {
-        tab->setVisible(false);
-        // The controls go from the last to the first: the browser, then the login record.
-        if (QPointer<TEmbeddedWB> browser = tab->Browser()) {
-            try {
-                browser->Stop();
-            } catch (...) {
-            }
-            browser->NavigateWait(QStringLiteral("about:blank"), CloseWaitMs);
-            delete browser.data();
-        }
-        if (guard)
-            delete tab->LoginRecord();
-        if (guard && FPageControl) {
-            const int index = FPageControl->indexOf(tab);
-            if (index >= 0) {
-                FPageControl->removeTab(index);
-                // The tab that followed becomes active, or the first one when it was the
-                // last, whichever tab was active before.
-                FPageControl->setCurrentIndex(index < FPageControl->count() ? index : 0);
-            }
-            delete tab;
-        }
+        TEmbeddedWB::NavigateWaitAll(browsers, QStringLiteral("about:blank"), CloseWaitMs);
     } catch (...) {
     }
-    FClosing.remove(tab);
+
+    // Then the tabs go one by one, with nothing let in between: each its browser first, then
+    // its login record, then itself.
+    for (const QPointer<TTabSheet>& tab : tabs) {
+        try {
+            if (!tab)
+                continue;
+            delete tab->Browser();
+            delete tab->LoginRecord();
+            if (FPageControl) {
+                const int index = FPageControl->indexOf(tab);
+                if (index >= 0) {
+                    FPageControl->removeTab(index);
+                    // The tab that followed becomes active, or the first one when it was the
+                    // last, whichever tab was active before.
+                    FPageControl->setCurrentIndex(index < FPageControl->count() ? index : 0);
+                }
+            }
+            delete tab.data();
+        } catch (...) {
+        }
+    }
+    for (QWidget* tab : taken)
+        FClosing.remove(tab);
 }
 
 void TManage::RefreshPage(QWidget* page)

@@ -12,6 +12,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <vector>
 
 namespace {
 
@@ -214,27 +215,55 @@ void TEmbeddedWB::Navigate(const QString& url, const QByteArray& postData,
 
 bool TEmbeddedWB::NavigateWait(const QString& url, int timeoutMs)
 {
-    QPointer<TEmbeddedWB> self = this;
-    QWebEnginePage* current = page();
-    const QUrl target = ToUrl(url);
-    const bool loadsPage = target.isValid() && !LoadsNoPage(target, current->url());
-    Navigate(url);
-    if (ApplicationQuitting || !self || !loadsPage)
-        return true;
+    return NavigateWaitAll({this}, url, timeoutMs);
+}
 
+bool TEmbeddedWB::NavigateWaitAll(const QList<TEmbeddedWB*>& browsers, const QString& url,
+                                  int timeoutMs)
+{
     // The engine reports the start of a load and its end (complete, failed, stopped, or
     // taken over by a later navigation and ended) from the event loop. An end reported
-    // before this navigation's load started belongs to an earlier one; a load running
+    // before a navigation's load started belongs to an earlier one; a load running
     // already has become this one.
-    bool started = current->isLoading();
-    bool timedOut = false;
+    struct TPending {
+        bool Started = false;
+        bool Ended = true;
+    };
+    std::vector<TPending> pending(size_t(browsers.size()));
+    const QUrl target = ToUrl(url);
     QEventLoop loop;
-    connect(current, &QWebEnginePage::loadStarted, &loop, [&started] { started = true; });
-    connect(current, &QWebEnginePage::loadFinished, &loop, [&loop, &started, current] {
-        if (started && !current->isLoading())
+    int open = 0;
+    const auto end = [&loop, &open](TPending& p) {
+        if (p.Ended)
+            return;
+        p.Ended = true;
+        if (--open == 0)
             loop.quit();
-    });
-    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    };
+    for (qsizetype i = 0; i < browsers.size(); ++i) {
+        QPointer<TEmbeddedWB> browser = browsers.at(i);
+        if (!browser)
+            continue;
+        QWebEnginePage* current = browser->page();
+        const bool loadsPage = target.isValid() && !LoadsNoPage(target, current->url());
+        browser->Navigate(url);
+        if (ApplicationQuitting || !browser || !loadsPage)
+            continue;
+        TPending& p = pending[size_t(i)];
+        p.Started = current->isLoading();
+        p.Ended = false;
+        ++open;
+        connect(current, &QWebEnginePage::loadStarted, &loop, [&p] { p.Started = true; });
+        connect(current, &QWebEnginePage::loadFinished, &loop, [&p, &end, current] {
+            if (p.Started && !current->isLoading())
+                end(p);
+        });
+        connect(browser, &QObject::destroyed, &loop, [&p, &end] { end(p); });
+    }
+    if (open == 0)
+        return true;
+
+    bool timedOut = false;
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
     QTimer limit;
     if (timeoutMs > 0) {

@@ -16,6 +16,7 @@
 // one unless told otherwise. A new window must be shown by a browser of the same profile.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QUrl>
 #include <QWebEngineView>
@@ -45,6 +46,11 @@ public:
     // events go on being handled meanwhile; the browser may even be deleted by one of them,
     // which ends the wait (check with a QPointer before touching it again).
     bool NavigateWait(const QString& url, int timeoutMs = 0);
+    // NavigateWait for several browsers at once: each navigates in turn, and one wait takes
+    // them all, ending when every navigation has ended or its browser is gone. The time
+    // limit is for the whole wait, so pages that take their time do so side by side.
+    static bool NavigateWaitAll(const QList<TEmbeddedWB*>& browsers, const QString& url,
+                                int timeoutMs = 0);
     void Stop();
     void Refresh();
     // Loads page text that the program carries (never fetched from the network).
