@@ -146,7 +146,24 @@ void TManage::ClosePages(const QList<QWidget*>& pages)
     }
 
     // Then the tabs go one by one, with nothing let in between: each its browser first, then
-    // its login record, then itself.
+    // its login record, then itself. The tab the rule leaves active when they have gone
+    // (the one that followed the last to go, or the first) is made active before any goes,
+    // so that no tab is shown, and drawn, on the way only to go next.
+    if (FPageControl) {
+        QList<QWidget*> strip;
+        for (int i = 0; i < FPageControl->count(); ++i)
+            strip.append(FPageControl->widget(i));
+        QWidget* active = nullptr;
+        for (const QPointer<TTabSheet>& tab : tabs) {
+            const qsizetype index = strip.indexOf(tab.data());
+            if (!tab || index < 0)
+                continue;
+            strip.removeAt(index);
+            active = strip.value(index < strip.size() ? index : 0);
+        }
+        if (active)
+            FPageControl->setCurrentWidget(active);
+    }
     for (const QPointer<TTabSheet>& tab : tabs) {
         try {
             if (!tab)
@@ -155,12 +172,8 @@ void TManage::ClosePages(const QList<QWidget*>& pages)
             delete tab->LoginRecord();
             if (FPageControl) {
                 const int index = FPageControl->indexOf(tab);
-                if (index >= 0) {
+                if (index >= 0)
                     FPageControl->removeTab(index);
-                    // The tab that followed becomes active, or the first one when it was the
-                    // last, whichever tab was active before.
-                    FPageControl->setCurrentIndex(index < FPageControl->count() ? index : 0);
-                }
             }
             delete tab.data();
         } catch (...) {
