@@ -2,6 +2,7 @@
 
 #include "app/entrytext.h"
 #include "app/homepage.h"
+#include "app/loadmeter.h"
 #include "app/maker.h"
 #include "app/manage.h"
 #include "app/setting.h"
@@ -12,6 +13,7 @@
 #include "core/paths.h"
 #include "platform/browser.h"
 #include "platform/dialogs.h"
+#include "platform/downloads.h"
 #include "platform/elidedlabel.h"
 #include "platform/menuaccel.h"
 #include "platform/rowheight.h"
@@ -47,6 +49,10 @@ namespace {
 constexpr int ClientWidth = 892;
 constexpr int ClientHeight = 616;
 constexpr int TabHeight = 24;
+// Wider captions are elided; the whole caption is in the tab's tool tip.
+constexpr int MaxTabWidth = 200;
+// Tabs give up width to make room for more, down to this much, before the row scrolls.
+constexpr int MinTabWidth = 120;
 constexpr int StatusBarHeight = 23;
 constexpr int ListItemHeight = 12;
 
@@ -87,6 +93,18 @@ protected:
     {
         QSize size = QTabBar::tabSizeHint(index);
         size.setHeight(TabHeight);
+        size.setWidth(qMin(size.width(), MaxTabWidth));
+        return size;
+    }
+    // However many tabs there are, the home tab keeps its whole caption and every other
+    // tab a few characters of its own.
+    QSize minimumTabSizeHint(int index) const override
+    {
+        const QSize whole = tabSizeHint(index);
+        if (index == 0)
+            return whole;
+        QSize size = QTabBar::minimumTabSizeHint(index);
+        size.setWidth(qMin(whole.width(), qMax(size.width(), MinTabWidth)));
         return size;
     }
 };
@@ -282,7 +300,11 @@ void TForm1::CreateStatusBar()
     // message of theirs can be markup or make the window wider.
     StatusPanel = new TElidedLabel(StatusBar1);
     StatusBar1->addWidget(StatusPanel, 1);
+    LoadMeter = new TLoadMeter(MainPageCtrl, StatusBar1);
+    StatusBar1->addPermanentWidget(LoadMeter);
     setStatusBar(StatusBar1);
+    // Downloads show their progress at the bar's right.
+    TDownloads::SetStatusBar(StatusBar1);
 
     // A click on the panel comes up to the bar, so the bar alone catches every click.
     new TEventHook(StatusBar1, QEvent::MouseButtonRelease, [this](QEvent* event) {

@@ -26,6 +26,7 @@ class TCoolTrayIcon;
 class TConf;
 class TElidedLabel;
 class TEmbeddedWB;
+class TLoadMeter;
 class TManage;
 
 // The website menu's expression; made by FormCreate, freed by FormDestroy.
@@ -64,9 +65,11 @@ public:
     QPushButton* LoginBtn;
     QPushButton* settingBtn;
 
-    // Status bar with its one panel, whose text is cut to the window.
+    // Status bar with its one panel, whose text is cut to the window, and the
+    // active tab's load progress at its right.
     QStatusBar* StatusBar1;
     TElidedLabel* StatusPanel;
+    TLoadMeter* LoadMeter;
 
     // Notification-area icon and its menu.
     TCoolTrayIcon* Tray;
@@ -156,6 +159,8 @@ private:
     // empty part of the tab row.
     QPointer<QWidget> FArmedTab;
     bool FArmedOnRow = false;
+    // The tab a middle press came down on; a release over the same tab closes it.
+    QPointer<QWidget> FMiddlePressed;
     // "网站(&S)" as a plain command, standing in for WebsiteMenu while it has no items.
     QAction* FWebsiteEntry;
 };

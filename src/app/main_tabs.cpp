@@ -5,6 +5,7 @@
 #include "app/main.h"
 
 #include "app/manage.h"
+#include "app/tabstrip.h"
 #include "core/errors.h"
 #include "platform/dialogs.h"
 #include "platform/menuaccel.h"
@@ -133,6 +134,11 @@ void TForm1::CreateTabStrip()
     InstallAutoHotkeys(TabPopupMenu);
 
     new TTabStripHook(this, MainPageCtrl);
+    // Close buttons and Ctrl+W close through the tab manager like every other command.
+    new TTabStrip(this, MainPageCtrl, [this](QWidget* tab) {
+        if (FManage)
+            Dialogs::Guarded([this, tab] { FManage->ClosePage(tab); });
+    });
 }
 
 void TForm1::InstallMsgHandler()
@@ -170,6 +176,16 @@ void TForm1::MainPageCtrlMouseDown(QObject* sender, Qt::MouseButton button,
 {
     if (!FManage)
         return;
+    if (button == Qt::MiddleButton) {
+        // A middle click on a tab closes that tab, when the button comes up over it again;
+        // a middle press elsewhere on the strip counts like a left one.
+        QTabBar* bar = MainPageCtrl->tabBar();
+        const int index = bar->tabAt(bar->mapFrom(MainPageCtrl, QPoint(x, y)));
+        if (index >= 0) {
+            FMiddlePressed = MainPageCtrl->widget(index);
+            return;
+        }
+    }
     if (button == Qt::RightButton) {
         // The tab under the pointer becomes current, as a left press would make it, and
         // the press then counts as a left one; the menu opens on the release.
@@ -208,8 +224,16 @@ void TForm1::MainPageCtrlMouseUp(QObject* sender, Qt::MouseButton button,
 {
     Q_UNUSED(sender);
     Q_UNUSED(shift);
-    Q_UNUSED(x);
-    Q_UNUSED(y);
+    if (button == Qt::MiddleButton) {
+        const QPointer<QWidget> pressed = FMiddlePressed;
+        FMiddlePressed = nullptr;
+        QTabBar* bar = MainPageCtrl->tabBar();
+        const int index = bar->tabAt(bar->mapFrom(MainPageCtrl, QPoint(x, y)));
+        // Never the home tab, which sits at position 0.
+        if (FManage && pressed && index > 0 && MainPageCtrl->widget(index) == pressed)
+            Dialogs::Guarded([this, pressed] { FManage->ClosePage(pressed); });
+        return;
+    }
     if (button != Qt::RightButton || !FManage || MainPageCtrl->currentIndex() == 0)
         return;
     TabPopupMenu->popup(QCursor::pos());

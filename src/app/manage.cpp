@@ -1,10 +1,14 @@
 #include "app/manage.h"
 
+#include "app/pagemenu.h"
+#include "app/tabwatch.h"
+#include "app/unread.h"
 #include "core/cp936.h"
 #include "platform/browser.h"
 #include "platform/profiles.h"
 
 #include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -27,12 +31,15 @@ constexpr int CloseWaitMs = 2000;
 TManage::TManage(QTabWidget* pageControl, TCoolTrayIcon* tray)
     : FPageControl(pageControl)
     , FTray(tray)
+    , FUnread(new TUnreadMarks(pageControl, tray))
 {
 }
 
 TTabSheet* TManage::NewPage(TTabKind kind)
 {
     auto* tab = new TTabSheet(kind);
+    // The watch comes with the tab, so whoever follows the active tab finds it at once.
+    new TTabWatch(tab);
     FPageControl->addTab(tab, tab->Picture(), QString());
     FPageControl->setCurrentWidget(tab);
     return tab;
@@ -47,9 +54,29 @@ void TManage::SetCaption(QWidget* tab, const QByteArray& caption)
         FPageControl->setTabText(index, Cp936::Decode(caption));
 }
 
+void TManage::SetLoadMark(TTabSheet* tab)
+{
+    // A tab that is being torn down keeps its picture through its last blank load.
+    if (!FPageControl || FClosing.contains(tab))
+        return;
+    const int index = FPageControl->indexOf(tab);
+    const TTabWatch* watch = TTabWatch::Of(tab);
+    if (index >= 0 && watch)
+        FPageControl->setTabIcon(index,
+                                 watch->IsLoading() ? TTabWatch::BusyIcon() : tab->Picture());
+}
+
 void TManage::SetUpBrowser(TEmbeddedWB* browser, TTabSheet* tab)
 {
     tab->SetBrowser(browser);
+    if (TTabWatch* watch = TTabWatch::Of(tab)) {
+        watch->Watch(browser);
+        QObject::connect(watch, &TTabWatch::LoadChanged, &FEvents,
+                         [this, tab] { SetLoadMark(tab); });
+        // Trying again is the tab's refresh: a room posts its login again.
+        QObject::connect(watch, &TTabWatch::RetryRequested, &FEvents,
+                         [this, tab] { RefreshPage(tab); });
+    }
     QObject::connect(browser, &TEmbeddedWB::ShowMessage, &FEvents,
                      [this](TEmbeddedWB* sender, const QString& text, const QString& caption) {
                          DoShowMessage(sender, text, caption);
@@ -63,6 +90,29 @@ void TManage::SetUpBrowser(TEmbeddedWB* browser, TTabSheet* tab)
         QObject::connect(
             browser, &TEmbeddedWB::TitleChange, &FEvents,
             [this](TEmbeddedWB* sender, const QString& title) { DoTitleChange(sender, title); });
+
+    // Something new on a page in the background marks its tab; a tab on its way out
+    // (its page going blank) is no news.
+    const auto mark = [this, tab] {
+        if (FUnread && !FClosing.contains(tab))
+            FUnread->Mark(tab);
+    };
+    QObject::connect(browser, &TEmbeddedWB::TitleChange, &FEvents, mark);
+    QObject::connect(browser, &TEmbeddedWB::ShowMessage, &FEvents, mark);
+
+    if (const std::optional<TLogin> login = tab->Login()) {
+        const QUrl roomUrl = QUrl::fromUserInput(Cp936::Decode(login->RoomUrl));
+        QObject::connect(
+            browser, &TEmbeddedWB::ContextMenu, &FEvents,
+            [this, roomUrl, alive = QPointer<QWidget>(tab)](TEmbeddedWB* sender, QMenu* menu) {
+                // The menu may outlive the manager (it closes on its own).
+                QPointer<QObject> manager = &FEvents;
+                PageMenu::TrimRoom(menu, sender, roomUrl, [this, manager, alive] {
+                    if (manager && alive)
+                        RefreshPage(alive);
+                });
+            });
+    }
 }
 
 void TManage::OpenRoom(const QByteArray& roomName, const QByteArray& roomUrl,
@@ -129,7 +179,12 @@ void TManage::ClosePages(const QList<QWidget*>& pages)
     QList<TEmbeddedWB*> browsers;
     for (const QPointer<TTabSheet>& tab : tabs) {
         try {
+            if (!tab)
+                continue;
             tab->setVisible(false);
+            // A page that hangs would never take the blank page: its watch ends it.
+            if (TTabWatch* watch = TTabWatch::Of(tab))
+                watch->Closing();
             if (TEmbeddedWB* browser = tab->Browser()) {
                 try {
                     browser->Stop();

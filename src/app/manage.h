@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "app/tabsheet.h"
+#include "app/unread.h"
 #include "platform/tray.h"
 
 class QWebEngineProfile;
@@ -56,14 +57,19 @@ public:
 
     // True while ClosePage or ClosePages is tearing the tab down.
     bool IsClosing(QWidget* tab) const { return FClosing.contains(tab); }
+    // The marks of the tabs whose pages showed something new in the background.
+    TUnreadMarks* UnreadMarks() const { return FUnread; }
 
 private:
     void SetUpBrowser(TEmbeddedWB* browser, TTabSheet* tab);
     void SetCaption(QWidget* tab, const QByteArray& caption);
+    // The tab's busy mark while its page loads, its picture otherwise.
+    void SetLoadMark(TTabSheet* tab);
 
     QPointer<QTabWidget> FPageControl;
     QPointer<TCoolTrayIcon> FTray;
     QSet<QWidget*> FClosing;
+    QPointer<TUnreadMarks> FUnread;
     // The browsers' events reach the manager through this object; tabs the strip frees
     // after the manager has gone find nobody to call.
     QObject FEvents;

@@ -1,11 +1,15 @@
 #include "platform/browser.h"
 
+#include "platform/downloads.h"
 #include "platform/profiles.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QList>
+#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineHttpRequest>
@@ -148,6 +152,20 @@ bool LoadsNoPage(const QUrl& url, const QUrl& shown)
            url.adjusted(QUrl::RemoveFragment) == shown.adjusted(QUrl::RemoveFragment);
 }
 
+// Leaves no separator first, last or next to another.
+void TidySeparators(QMenu* menu)
+{
+    QAction* previous = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator() && (!previous || previous->isSeparator()))
+            menu->removeAction(action);
+        else
+            previous = action;
+    }
+    if (previous && previous->isSeparator())
+        menu->removeAction(previous);
+}
+
 } // namespace
 
 TEmbeddedWB::TEmbeddedWB(QWidget* parent, QWebEngineProfile* profile)
@@ -287,6 +305,34 @@ void TEmbeddedWB::Refresh()
 {
     triggerPageAction(QWebEnginePage::Reload);
     BeginOwnNavigation(this);
+}
+
+void TEmbeddedWB::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createStandardContextMenu();
+    // A step back or forward with no page there would do nothing.
+    for (const QWebEnginePage::WebAction step : {QWebEnginePage::Back, QWebEnginePage::Forward}) {
+        QAction* action = pageAction(step);
+        if (!action->isEnabled())
+            menu->removeAction(action);
+    }
+    // "Save page" asks where first, then saves; the engine's own would ask afterwards.
+    QAction* save = pageAction(QWebEnginePage::SavePage);
+    if (menu->actions().contains(save)) {
+        auto* ours = new QAction(save->icon(), save->text(), menu);
+        ours->setObjectName(QStringLiteral("SavePage"));
+        connect(ours, &QAction::triggered, this,
+                [page = QPointer<QWebEnginePage>(page())] { TDownloads::SavePage(page); });
+        menu->insertAction(save, ours);
+        menu->removeAction(save);
+    }
+    emit ContextMenu(this, menu);
+    TidySeparators(menu);
+    if (menu->isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu->popup(event->globalPos());
 }
 
 void TEmbeddedWB::LoadHTML(const QString& html, const QUrl& baseUrl)

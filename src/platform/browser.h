@@ -7,6 +7,11 @@
 //                  own leave-page question is no message of the page and never comes here:
 //                  the program's own navigations leave the page, any other stays.
 //   TitleChange    the page title changed.
+//   ContextMenu    the page's right-click menu is about to open: the engine's standard menu
+//                  without the history steps that have nowhere to go, its "save page"
+//                  asking through TDownloads (object name "SavePage"). Whoever owns the
+//                  browser may take out more, or change entries, before it shows; a menu
+//                  left empty does not show.
 // A new window needs an answer, so it is a callback:
 //   OnNewWindow2   a page asks for a new window; return the browser that must show it,
 //                  or nullptr (or leave it unset) to open no window at all. A page gets a
@@ -14,6 +19,7 @@
 //                  time), and never more than MaxWindowBurst within WindowBurstMs.
 // A browser's page lives in the profile it is made with (platform/profiles.h): the shared
 // one unless told otherwise. A new window must be shown by a browser of the same profile.
+// Its downloads go through TDownloads.
 
 #include <QByteArray>
 #include <QList>
@@ -22,6 +28,7 @@
 #include <QWebEngineView>
 #include <functional>
 
+class QMenu;
 class QWebEngineProfile;
 
 class TEmbeddedWB : public QWebEngineView {
@@ -66,4 +73,8 @@ public:
 signals:
     void ShowMessage(TEmbeddedWB* sender, const QString& text, const QString& caption);
     void TitleChange(TEmbeddedWB* sender, const QString& title);
+    void ContextMenu(TEmbeddedWB* sender, QMenu* menu);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
 };

@@ -1,6 +1,7 @@
 #include "platform/profiles.h"
 
 #include "core/paths.h"
+#include "platform/downloads.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -27,14 +28,15 @@ QHash<QWebEngineProfile*, int>& PageCounts()
     return counts;
 }
 
-// What every profile of the program shares: its folder, and Chinese for pages that name
-// no character set.
+// What every profile of the program shares: its folder, Chinese for pages that name no
+// character set, and downloads that go where the user says.
 QWebEngineProfile* Make(const QString& name, const QString& dir)
 {
     auto* profile = new QWebEngineProfile(name, QCoreApplication::instance());
     profile->setPersistentStoragePath(dir);
     profile->setCachePath(dir + QStringLiteral("/cache"));
     profile->settings()->setDefaultTextEncoding(QStringLiteral("GBK"));
+    TDownloads::Watch(profile);
     return profile;
 }
 

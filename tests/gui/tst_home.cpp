@@ -10,9 +10,9 @@
 #include "core/conf.h"
 #include "core/protect.h"
 #include "platform/browser.h"
-#include "platform/rowheight.h"
 #include "platform/builtinpage.h"
 #include "platform/elidedlabel.h"
+#include "platform/rowheight.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -255,9 +255,10 @@ private slots:
     {
         TFormFixture f;
         f.Server.SetPage("/room", Page(QStringLiteral("alert('欢迎光临')")));
-        QVERIFY(f.WriteIni({"[system]", "tray=0", "[username]", "[room]",
-                            QStringLiteral("测试聊天室=") + QString::fromLatin1(f.Server.Url("/room")),
-                            "[website]"}));
+        QVERIFY(
+            f.WriteIni({"[system]", "tray=0", "[username]", "[room]",
+                        QStringLiteral("测试聊天室=") + QString::fromLatin1(f.Server.Url("/room")),
+                        "[website]"}));
         TForm1* form = f.StartShown();
         QVERIFY(form);
         form->NameList->setEditText(QStringLiteral("张三"));
@@ -489,7 +490,7 @@ private slots:
         QWidget* popup = VisiblePopup(form->Tray);
         QCOMPARE(popup->findChild<QLabel*>(QStringLiteral("BalloonTitle"))->text(), MessageTitle());
         QCOMPARE(popup->findChild<QLabel*>(QStringLiteral("BalloonText"))->text(),
-                 QStringLiteral("【大厅】hello\r"));
+                 QStringLiteral("【大厅】hello"));
         QCOMPARE(FService.Attempts, refuse ? 1 : 0);
         OpenRoom(f, QStringLiteral("小屋"), "/quiet");
         SendAway(form, false);

@@ -17,6 +17,7 @@ private slots:
         QTest::newRow("home tab") << ":/resources/tab_home.svg";
         QTest::newRow("room tab") << ":/resources/tab_room.svg";
         QTest::newRow("web tab") << ":/resources/tab_web.svg";
+        QTest::newRow("tab loading") << ":/resources/tab_busy.svg";
     }
     void Icon()
     {

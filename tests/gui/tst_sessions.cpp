@@ -4,19 +4,23 @@
 // page, but not before it nor under a running download; no user name reaches a path.
 
 #include "formfixture.h"
+#include "pageinput.h"
 
 #include "app/manage.h"
 #include "app/tabsheet.h"
 #include "platform/browser.h"
+#include "platform/downloads.h"
 #include "platform/profiles.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
@@ -58,6 +62,14 @@ QStringList Ini(const TRoomServer& server)
 void RunScript(TTabSheet* tab, const QString& script)
 {
     tab->Browser()->page()->runJavaScript(script);
+}
+
+// A page opens a window only on the user's click, which it takes only while it shows: its
+// tab is made current, the page clicked, and the script runs as the click's handler.
+bool ClickToRun(QTabWidget* strip, QWidget* page, QWebEngineView* view, const QString& script)
+{
+    strip->setCurrentWidget(page);
+    return PageInput::Click(view, script);
 }
 
 QWebEngineProfile* ProfileOf(TTabSheet* tab)
@@ -263,7 +275,8 @@ private slots:
     {
         TTwoSessions s;
         QVERIFY(s.Ready());
-        RunScript(s.Alice, QStringLiteral("window.open('/popup?first');"));
+        QVERIFY(ClickToRun(s.Form->MainPageCtrl, s.Alice, s.Alice->Browser(),
+                           QStringLiteral("window.open('/popup?first');")));
         const auto first = Await(s.F.Server, "/popup", "first");
         QVERIFY(first);
         QCOMPARE(first->Header("Cookie"), QByteArray("sid=alice-1"));
@@ -273,7 +286,8 @@ private slots:
         QCOMPARE(ProfileOf(popup), ProfileOf(s.Alice));
         QTRY_COMPARE_WITH_TIMEOUT(popup->Browser()->title(), QStringLiteral("Popup"), 20000);
 
-        RunScript(popup, QStringLiteral("window.open('/popup?second');"));
+        QVERIFY(ClickToRun(s.Form->MainPageCtrl, popup, popup->Browser(),
+                           QStringLiteral("window.open('/popup?second');")));
         const auto second = Await(s.F.Server, "/popup", "second");
         QVERIFY(second);
         QCOMPARE(second->Header("Cookie"), QByteArray("sid=alice-1"));
@@ -293,9 +307,9 @@ private slots:
                     item->trigger();
         });
         QTest::newRow("home page window") << TOpenWebTab([](TTwoSessions& s) {
-            s.Form->web->page()->runJavaScript(
-                QStringLiteral("window.open('%1');")
-                    .arg(QString::fromLatin1(s.F.Server.Url("/site"))));
+            QVERIFY(ClickToRun(s.Form->MainPageCtrl, s.Form->TabSheet1, s.Form->web,
+                               QStringLiteral("window.open('%1');")
+                                   .arg(QString::fromLatin1(s.F.Server.Url("/site")))));
         });
     }
     void OwnWebTabsCarryNoRoomSession()
@@ -318,7 +332,8 @@ private slots:
     {
         TTwoSessions s;
         QVERIFY(s.Ready());
-        RunScript(s.Alice, QStringLiteral("window.open('/popup');"));
+        QVERIFY(ClickToRun(s.Form->MainPageCtrl, s.Alice, s.Alice->Browser(),
+                           QStringLiteral("window.open('/popup');")));
         QTRY_COMPARE_WITH_TIMEOUT(s.F.Server.Count("/popup"), 1, 20000);
         QPointer<TTabSheet> popup = Active(s.Form);
         QVERIFY(popup && popup->Kind() == TTabKind::Web);
@@ -352,8 +367,9 @@ private slots:
         TTwoSessions s;
         QVERIFY(s.Ready());
         TRoomServer::TPage file;
-        file.Body = "first half, ";
-        file.HeldTail = "second half";
+        file.Body = "first half, second half";
+        file.HeldAfter = 12; // "second half" waits for Release
+
         file.ContentType = "application/octet-stream";
         file.Headers = {{"Content-Disposition", "attachment; filename=\"log.txt\""}};
         s.F.Server.SetPage("/file", file);
@@ -361,11 +377,11 @@ private slots:
         QPointer<QWebEngineProfile> alice = ProfileOf(s.Alice);
         QPointer<QWebEngineDownloadRequest> download;
         connect(alice, &QWebEngineProfile::downloadRequested, this,
-                [&](QWebEngineDownloadRequest* request) {
-                    request->setDownloadDirectory(s.F.Path());
-                    request->accept();
-                    download = request;
-                });
+                [&](QWebEngineDownloadRequest* request) { download = request; });
+        const QString target = s.F.FilePath(QStringLiteral("log.txt"));
+        TDownloads::SetQuestionHookForTesting(
+            [target](QFileDialog* dialog) { PickFile(dialog, target); });
+        const auto unhook = qScopeGuard([] { TDownloads::SetQuestionHookForTesting(nullptr); });
         RunScript(s.Alice, QStringLiteral("location.href = '/file';"));
         QTRY_VERIFY_WITH_TIMEOUT(download, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(download->receivedBytes() > 0, 20000);
@@ -378,7 +394,8 @@ private slots:
 
         s.F.Server.Release("/file");
         QTRY_VERIFY_WITH_TIMEOUT(!alice, 20000);
-        QFile saved(s.F.FilePath(QStringLiteral("log.txt")));
+        QFile saved(target);
+        QTRY_VERIFY_WITH_TIMEOUT(saved.exists(), 20000);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), QByteArray("first half, second half"));
     }

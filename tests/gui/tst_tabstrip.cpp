@@ -145,6 +145,7 @@ private:
     //   L<tab> M<tab> R<tab>  left, middle or right click on the tab with that label
     //   D<tab>                double-click on it (press, release, second press, release)
     //   E  F                  left click on the empty part of the row / on the frame
+    //   e                     middle click on the empty part of the row
     //   P                     left click inside the active tab's page
     //   ~                     wait until the double-press timer has run out
     void Play(const QString& script)
@@ -155,10 +156,11 @@ private:
                 QTRY_VERIFY(!FForm->Timer1->isActive());
                 continue;
             }
-            if (kind == u'E' || kind == u'F') {
-                const QPoint at = kind == u'E' ? EmptyRowPoint() : FramePoint();
+            if (kind == u'E' || kind == u'F' || kind == u'e') {
+                const QPoint at = kind == u'F' ? FramePoint() : EmptyRowPoint();
                 QVERIFY2(!Strip()->childAt(at), "the point lies on the strip itself");
-                QTest::mouseClick(Strip(), Qt::LeftButton, Qt::NoModifier, at);
+                QTest::mouseClick(Strip(), kind == u'e' ? Qt::MiddleButton : Qt::LeftButton,
+                                  Qt::NoModifier, at);
                 continue;
             }
             if (kind == u'P') {
@@ -261,10 +263,14 @@ private slots:
             << ab << "F F" << false << QStringList{"H", "A", "B"} << "B" << 1 << false;
         QTest::newRow("presses inside a page")
             << ab << "P P" << false << QStringList{"H", "A", "B"} << "B" << 0 << false;
-        QTest::newRow("middle presses close the active tab")
-            << abc << "MA MA" << false << QStringList{"H", "A", "B"} << "H" << -1 << false;
-        QTest::newRow("middle presses on two tabs")
-            << abc << "MA MB" << false << QStringList{"H", "A", "B", "C"} << "C" << 1 << false;
+        // A middle click closes the tab under the pointer at once and arms nothing; on the
+        // empty part of the row middle presses still count like left ones.
+        QTest::newRow("middle click closes the tab under it")
+            << abc << "MA" << false << QStringList{"H", "B", "C"} << "B" << 0 << false;
+        QTest::newRow("middle click on the home tab")
+            << abc << "MH" << false << QStringList{"H", "A", "B", "C"} << "C" << 0 << false;
+        QTest::newRow("middle presses on the empty part of the row")
+            << ab << "e e" << false << QStringList{"H", "A"} << "H" << -1 << false;
         QTest::newRow("right click opens the menu")
             << ab << "RA" << false << QStringList{"H", "A", "B"} << "A" << 1 << true;
         QTest::newRow("right click after an arming press on another tab")

@@ -1,7 +1,11 @@
 #include "guitest.h"
 
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTemporaryDir>
+#include <QWebEngineView>
 
 TBoxRecorder::TBoxRecorder()
 {
@@ -22,4 +26,31 @@ void PrepareGuiTestEnvironment()
     static QTemporaryDir dataHome(QDir::tempPath() + QStringLiteral("/quorvex-test-XXXXXX"));
     qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
     qputenv("XDG_CACHE_HOME", (dataHome.path() + QStringLiteral("/cache")).toLocal8Bit());
+}
+
+QMenu* OpenPageMenu(QWebEngineView* view, const QPoint& at)
+{
+    QWidget* input = view->focusProxy() ? view->focusProxy() : view;
+    for (int i = 0; i < 40; ++i) {
+        QTest::mouseClick(input, Qt::RightButton, Qt::NoModifier, at);
+        QMenu* menu = nullptr;
+        const bool open = QTest::qWaitFor(
+            [&] {
+                menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                return menu != nullptr;
+            },
+            500);
+        if (open)
+            return menu;
+    }
+    return nullptr;
+}
+
+void PickFile(QFileDialog* dialog, const QString& path)
+{
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->setText(path);
+    else
+        dialog->selectFile(path);
+    static_cast<QDialog*>(dialog)->accept();
 }

@@ -27,6 +27,16 @@ private:
 // Points the per-user data folder at a fresh temporary folder for the whole run.
 void PrepareGuiTestEnvironment();
 
+class QMenu;
+class QWebEngineView;
+// Right-clicks the page at a point of the view, as the user does, until its menu opens (a
+// page just shown may not take input yet); the open menu, or nullptr.
+QMenu* OpenPageMenu(QWebEngineView* view, const QPoint& at);
+
+class QFileDialog;
+// Answers a save question with path, as the user types it in the name field and agrees.
+void PickFile(QFileDialog* dialog, const QString& path);
+
 #define QUORVEX_GUI_TEST_MAIN(TestObject)                                                          \
     int main(int argc, char** argv)                                                                \
     {                                                                                              \

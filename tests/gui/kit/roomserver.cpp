@@ -4,8 +4,10 @@
 
 #include <QMap>
 #include <QSet>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -21,6 +23,26 @@ struct TRoomServer::TState {
     QMap<QByteArray, TPage> Pages;
     QSet<QByteArray> ReleasedPaths;
     bool Stopping = false;
+
+    // The first part of the body goes at once, the rest when the path is released.
+    void HoldBody(httplib::Response& res, const TPage& page, const QByteArray& path)
+    {
+        const auto body = std::make_shared<std::string>(page.Body.toStdString());
+        const auto split = static_cast<size_t>(page.HeldAfter);
+        res.set_content_provider(
+            body->size(), page.ContentType.toStdString(),
+            [this, body, split, path](size_t offset, size_t length, httplib::DataSink& sink) {
+                if (offset >= split) {
+                    std::unique_lock lock(Mutex);
+                    Released.wait(lock, [&] { return Stopping || ReleasedPaths.contains(path); });
+                    if (Stopping)
+                        return false;
+                }
+                const size_t end = offset < split ? split : body->size();
+                sink.write(body->data() + offset, std::min(length, end - offset));
+                return true;
+            });
+    }
 
     void Answer(const httplib::Request& req, httplib::Response& res)
     {
@@ -62,27 +84,11 @@ struct TRoomServer::TState {
         res.set_header("Cache-Control", "no-store");
         for (const auto& [name, value] : page.Headers)
             res.set_header(name.toStdString(), value.toStdString());
-        if (page.HeldTail.isEmpty()) {
-            res.set_content(page.Body.toStdString(), page.ContentType.toStdString());
+        if (page.HeldAfter >= 0 && page.HeldAfter < page.Body.size()) {
+            HoldBody(res, page, request.Path);
             return;
         }
-        const std::string head = page.Body.toStdString();
-        const std::string tail = page.HeldTail.toStdString();
-        const QByteArray path = request.Path;
-        res.set_content_provider(
-            head.size() + tail.size(), page.ContentType.toStdString(),
-            [this, head, tail, path](size_t offset, size_t, httplib::DataSink& sink) {
-                if (offset < head.size())
-                    return sink.write(head.data() + offset, head.size() - offset);
-                {
-                    std::unique_lock lock(Mutex);
-                    Released.wait(lock, [&] { return Stopping || ReleasedPaths.contains(path); });
-                    if (Stopping)
-                        return false;
-                }
-                const size_t at = offset - head.size();
-                return sink.write(tail.data() + at, tail.size() - at);
-            });
+        res.set_content(page.Body.toStdString(), page.ContentType.toStdString());
     }
 };
 
@@ -102,7 +108,7 @@ bool TRoomServer::TRequest::HasHeader(const QByteArray& name) const
     return false;
 }
 
-TRoomServer::TRoomServer()
+TRoomServer::TRoomServer(quint16 port)
     : FState(std::make_unique<TState>())
 {
     TState* state = FState.get();
@@ -119,7 +125,10 @@ TRoomServer::TRoomServer()
     };
     state->Server.Get(".*", handler);
     state->Server.Post(".*", handler);
-    state->Port = state->Server.bind_to_any_port("127.0.0.1");
+    if (port == 0)
+        state->Port = state->Server.bind_to_any_port("127.0.0.1");
+    else
+        state->Port = state->Server.bind_to_port("127.0.0.1", port) ? port : -1;
     if (state->Port <= 0)
         throw std::runtime_error("room server: cannot bind 127.0.0.1");
     state->Thread = std::thread([state] { state->Server.listen_after_bind(); });

@@ -38,14 +38,16 @@ public:
         int Status = 200;
         int DelayMs = 0;   // wait this long before answering
         bool Held = false; // answer only after Release(path)
-        // When not empty, Body goes at once and this only after Release(path): an answer
-        // that has begun and not ended (a download under way, say).
-        QByteArray HeldTail;
-        // Further headers of the answer, in order ("Set-Cookie", say; a name may repeat).
+        // Send the head and this many bytes of the body at once, the rest only after
+        // Release(path): a download caught half way. Negative: the whole body at once.
+        int HeldAfter = -1;
+        // Further headers of the answer ("Content-Disposition", "Set-Cookie", say),
+        // sent as they are and in order; a name may repeat.
         QList<QPair<QByteArray, QByteArray>> Headers;
     };
 
-    TRoomServer();
+    // Listens on port, or on a free one when port is 0.
+    explicit TRoomServer(quint16 port = 0);
     ~TRoomServer();
     TRoomServer(const TRoomServer&) = delete;
     TRoomServer& operator=(const TRoomServer&) = delete;

@@ -1,0 +1,526 @@
+// What a tab tells about its page, seen in the main window: the busy mark in the strip
+// and the progress in the status bar while a page loads, and the notice over the tab when
+// the room's server does not answer or answers with an error, when the page's process
+// has gone, and when the page hangs. Each notice's button is followed to what the room
+// server sees.
+
+#include "app/loadmeter.h"
+#include "app/manage.h"
+#include "app/tabnotice.h"
+#include "app/tabsheet.h"
+#include "app/tabwatch.h"
+#include "formfixture.h"
+#include "platform/browser.h"
+#include "platform/elidedlabel.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <memory>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+constexpr int Patience = 20000; // ms; a cold browser engine on a busy machine is slow
+// The hang bound plus a tick and room for a busy machine.
+constexpr int HangPatience = 15000;
+
+QByteArray Page(const QString& title, const QString& body = QStringLiteral("page"))
+{
+    return Cp936::Encode(QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" "
+                                        "content=\"text/html; charset=gb2312\"><title>%1</title>"
+                                        "</head><body>%2</body></html>")
+                             .arg(title, body));
+}
+
+QStringList RoomIni(const QByteArray& roomUrl)
+{
+    return {"[system]",
+            "tray=0",
+            "[username]",
+            "[room]",
+            QStringLiteral("测试聊天室=") + QString::fromLatin1(roomUrl),
+            "[website]"};
+}
+
+// A port on this machine that nobody listens on (until the test makes a server there).
+quint16 RefusingPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+QImage Image(const QIcon& icon)
+{
+    return icon.pixmap(16, 16).toImage();
+}
+
+TTabSheet* Tab(TForm1* form, int index)
+{
+    return TTabSheet::Of(form->MainPageCtrl->widget(index));
+}
+
+TTabNotice* NoticeOf(TForm1* form, int index)
+{
+    const TTabWatch* watch = TTabWatch::Of(form->MainPageCtrl->widget(index));
+    return watch ? watch->Notice() : nullptr;
+}
+
+// The notice lies over the tab, whether or not the tab is the active one.
+bool NoticeShown(TForm1* form, int index)
+{
+    const TTabNotice* notice = NoticeOf(form, index);
+    return notice && notice->isVisibleTo(form->MainPageCtrl->widget(index));
+}
+
+// The notice's text has the room its wrapped lines need: none is cut off.
+bool TextShownWhole(const TTabNotice* notice)
+{
+    const auto* text = notice->findChild<QLabel*>(QStringLiteral("TabNoticeText"));
+    return text && text->isVisible() && text->height() >= text->heightForWidth(text->width());
+}
+
+bool ShowsBusyMark(TForm1* form, int index)
+{
+    return Image(form->MainPageCtrl->tabIcon(index)) == Image(TTabWatch::BusyIcon());
+}
+
+bool ShowsPicture(TForm1* form, int index)
+{
+    return Image(form->MainPageCtrl->tabIcon(index)) == Image(Tab(form, index)->Picture());
+}
+
+// A press on a tab in the strip, as the user makes it.
+void ClickTab(TForm1* form, int index)
+{
+    QTabBar* bar = form->MainPageCtrl->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+}
+
+// The page's answer to a script, or an invalid value when none came.
+QVariant Evaluate(TEmbeddedWB* browser, const QString& script)
+{
+    QVariant result;
+    bool answered = false;
+    browser->page()->runJavaScript(script, 0, [&](const QVariant& value) {
+        result = value;
+        answered = true;
+    });
+    return QTest::qWaitFor([&] { return answered; }, Patience) ? result : QVariant();
+}
+
+// True while the process runs (a process ended but not yet reaped counts as gone).
+bool ProcessLives(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    const char state = close >= 0 && close + 2 < line.size() ? line.at(close + 2) : 'X';
+    return state != 'Z' && state != 'X';
+}
+
+} // namespace
+
+class TestNotice : public QObject {
+    Q_OBJECT
+
+private:
+    // Starts the window over one room at roomUrl and logs the guest in; the room tab is
+    // tab 1 and active.
+    TForm1* LogIn(TFormFixture& f, const QByteArray& roomUrl)
+    {
+        if (!f.WriteIni(RoomIni(roomUrl)))
+            return nullptr;
+        TForm1* form = f.StartShown();
+        if (!form)
+            return nullptr;
+        form->NameList->setEditText(QStringLiteral("guest"));
+        QTest::mouseClick(form->LoginBtn, Qt::LeftButton);
+        return form->MainPageCtrl->count() == 2 ? form : nullptr;
+    }
+
+private slots:
+    // A room tab is busy until its page is complete, the page's own parts included; the
+    // status bar's meter shows the active tab's progress only.
+    void BusyUntilComplete_data()
+    {
+        QTest::addColumn<QByteArray>("held");
+        QTest::newRow("the room's answer") << QByteArray("/room");
+        QTest::newRow("a picture of the page") << QByteArray("/picture.png");
+    }
+    void BusyUntilComplete()
+    {
+        QFETCH(QByteArray, held);
+        TFormFixture f;
+        // A room page with a picture; the chosen answer is held until the test lets it go.
+        TRoomServer::TPage room;
+        room.Body = Page(QStringLiteral("Room"), QStringLiteral("<img src=\"/picture.png\">"));
+        room.Held = held == "/room";
+        f.Server.SetPage("/room", room);
+        TRoomServer::TPage picture;
+        picture.ContentType = "image/png";
+        picture.Held = held == "/picture.png";
+        f.Server.SetPage("/picture.png", picture);
+
+        TForm1* form = LogIn(f, f.Server.Url("/room"));
+        QVERIFY(form);
+        QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count(held), 1, Patience);
+        QCOMPARE(form->MainPageCtrl->currentIndex(), 1);
+        QVERIFY(ShowsBusyMark(form, 1));
+        QVERIFY(!ShowsPicture(form, 1));
+        QVERIFY(form->LoadMeter->isVisible());
+        QVERIFY2(form->LoadMeter->Text().startsWith(QStringLiteral("载入 ")),
+                 qPrintable(form->LoadMeter->Text()));
+        QVERIFY(form->LoadMeter->Text().endsWith(u'%'));
+        // At the bar's right, beside the link panel, which stays.
+        QVERIFY(form->StatusPanel->isVisible());
+        QTRY_VERIFY(form->LoadMeter->geometry().left() >= form->StatusPanel->geometry().right());
+
+        // The home tab loads nothing: no progress while it is active.
+        ClickTab(form, 0);
+        QCOMPARE(form->MainPageCtrl->currentIndex(), 0);
+        QVERIFY(!form->LoadMeter->isVisible());
+        QVERIFY(ShowsBusyMark(form, 1));
+        ClickTab(form, 1);
+        QCOMPARE(form->MainPageCtrl->currentIndex(), 1);
+        QVERIFY(form->LoadMeter->isVisible());
+
+        f.Server.Release(held);
+        QTRY_VERIFY_WITH_TIMEOUT(ShowsPicture(form, 1), Patience);
+        QCOMPARE(Tab(form, 1)->Browser()->title(), QStringLiteral("Room"));
+        QCOMPARE(f.Server.Count("/picture.png"), 1);
+        QVERIFY(!form->LoadMeter->isVisible());
+        QTRY_VERIFY(form->StatusPanel->width() >= form->StatusBar1->width() - 4);
+        QVERIFY(!NoticeShown(form, 1));
+        // The home tab kept its own picture throughout.
+        QCOMPARE(Image(form->MainPageCtrl->tabIcon(0)),
+                 Image(QIcon(QStringLiteral(":/resources/tab_home.svg"))));
+    }
+
+    // A server that refuses or answers with an error: the tab says so in Chinese, and its
+    // button tries again, a room by posting its login again, a web tab by loading again.
+    void FailedLoad_data()
+    {
+        QTest::addColumn<bool>("room");
+        QTest::addColumn<int>("status"); // 0: nothing listens on the port
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("room, port refused") << true << 0 << "没有应答（连接被拒绝）";
+        QTest::newRow("room, HTTP 500") << true << 500 << "答复了错误（HTTP 500）";
+        QTest::newRow("room, HTTP 404") << true << 404 << "答复了错误（HTTP 404）";
+        QTest::newRow("web, port refused") << false << 0 << "没有应答（连接被拒绝）";
+        QTest::newRow("web, HTTP 503") << false << 503 << "答复了错误（HTTP 503）";
+    }
+    void FailedLoad()
+    {
+        QFETCH(bool, room);
+        QFETCH(int, status);
+        QFETCH(QString, reason);
+        TFormFixture f;
+        std::unique_ptr<TRoomServer> late;
+        const quint16 refusing = status == 0 ? RefusingPort() : 0;
+        const QByteArray url = status == 0
+                                   ? "http://127.0.0.1:" + QByteArray::number(refusing) + "/room"
+                                   : f.Server.Url("/room");
+        if (status != 0) {
+            TRoomServer::TPage error;
+            error.Status = status;
+            error.Body = Page(QStringLiteral("Error page of the server"));
+            f.Server.SetPage("/room", error);
+        }
+
+        TForm1* form = nullptr;
+        if (room) {
+            form = LogIn(f, url);
+        } else {
+            QVERIFY(f.WriteIni(RoomIni(url)));
+            form = f.StartShown();
+            QVERIFY(form);
+            form->Manage()->OpenUrl(url);
+        }
+        QVERIFY(form);
+        QCOMPARE(form->MainPageCtrl->currentIndex(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(NoticeShown(form, 1), Patience);
+        TTabNotice* notice = NoticeOf(form, 1);
+        QCOMPARE(notice->Title(),
+                 room ? QStringLiteral("无法进入聊天室") : QStringLiteral("无法打开网页"));
+        const QString serverText =
+            room ? QStringLiteral("聊天室的服务器") : QStringLiteral("网站的服务器");
+        QVERIFY2(notice->Text().startsWith(serverText + reason + u'。'),
+                 qPrintable(notice->Text()));
+        QVERIFY2(notice->Text().contains(QString::fromLatin1(url)), qPrintable(notice->Text()));
+        QCOMPARE(notice->ActionButton()->text(),
+                 room ? QStringLiteral("重新登录") : QStringLiteral("重新载入"));
+        QVERIFY(!notice->OtherButton()->isVisible());
+        QVERIFY(TextShownWhole(notice));
+        // The notice covers the tab, the engine's own error page under it.
+        QCOMPARE(notice->geometry(), Tab(form, 1)->rect());
+        QTRY_VERIFY_WITH_TIMEOUT(ShowsPicture(form, 1), Patience);
+        QVERIFY(!form->LoadMeter->isVisible());
+
+        // The server comes back; the button reaches it.
+        TRoomServer* server = &f.Server;
+        if (status == 0) {
+            late = std::make_unique<TRoomServer>(refusing);
+            server = late.get();
+        }
+        const int before = server->Count("/room");
+        server->SetPage("/room", Page(QStringLiteral("Room")));
+        QTest::mouseClick(notice->ActionButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(server->Count("/room"), before + 1, Patience);
+        const TRoomServer::TRequest again = server->RequestsTo("/room").last();
+        if (room) {
+            QCOMPARE(again.Method, QByteArray("POST"));
+            QCOMPARE(again.Body, QByteArray("USER=guest&PASS="));
+        } else {
+            QCOMPARE(again.Method, QByteArray("GET"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(Tab(form, 1)->Browser()->title(), QStringLiteral("Room"),
+                                  Patience);
+        QVERIFY(!notice->isVisible());
+        QCOMPARE(form->MainPageCtrl->count(), 2);
+    }
+
+    // The page process of one tab ends: that tab says so and can be brought back; the
+    // other tab's page goes on as before.
+    void ProcessGone_data()
+    {
+        QTest::addColumn<bool>("room");
+        QTest::newRow("room tab") << true;
+        QTest::newRow("web tab") << false;
+    }
+    void ProcessGone()
+    {
+        QFETCH(bool, room);
+        TFormFixture f;
+        TRoomServer other;
+        f.Server.SetPage("/room", Page(QStringLiteral("Room")));
+        other.SetPage("/other", Page(QStringLiteral("Other")));
+        TForm1* form = nullptr;
+        if (room) {
+            form = LogIn(f, f.Server.Url("/room"));
+        } else {
+            QVERIFY(f.WriteIni(RoomIni(f.Server.Url("/room"))));
+            form = f.StartShown();
+            QVERIFY(form);
+            form->Manage()->OpenUrl(f.Server.Url("/room"));
+        }
+        QVERIFY(form);
+        form->Manage()->OpenRoom("other", other.Url("/other"), "guest", "");
+        TEmbeddedWB* crashing = Tab(form, 1)->Browser();
+        TEmbeddedWB* going = Tab(form, 2)->Browser();
+        QTRY_COMPARE_WITH_TIMEOUT(crashing->title(), QStringLiteral("Room"), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(going->title(), QStringLiteral("Other"), Patience);
+        ClickTab(form, 1);
+        QCOMPARE(form->MainPageCtrl->currentIndex(), 1);
+
+        const qint64 pid = crashing->page()->renderProcessPid();
+        QVERIFY(pid > 0);
+        QVERIFY2(pid != going->page()->renderProcessPid(), "the two pages share their process");
+        QCOMPARE(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(NoticeShown(form, 1), Patience);
+        TTabNotice* notice = NoticeOf(form, 1);
+        QCOMPARE(notice->Title(), QStringLiteral("页面已停止运行"));
+        QVERIFY2(notice->Text().contains(QStringLiteral("页面进程意外结束了")),
+                 qPrintable(notice->Text()));
+        const QString retry = room ? QStringLiteral("重新登录") : QStringLiteral("重新载入");
+        QCOMPARE(notice->ActionButton()->text(), retry);
+        QVERIFY(notice->Text().contains(retry));
+
+        // The other tab's page answers as before, with no notice.
+        QCOMPARE(Evaluate(going, QStringLiteral("document.title")),
+                 QVariant(QStringLiteral("Other")));
+        QVERIFY(!NoticeShown(form, 2));
+        QCOMPARE(form->MainPageCtrl->count(), 3);
+
+        const int before = f.Server.Count("/room");
+        QTest::mouseClick(notice->ActionButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), before + 1, Patience);
+        const TRoomServer::TRequest again = f.Server.RequestsTo("/room").last();
+        QCOMPARE(again.Method, room ? QByteArray("POST") : QByteArray("GET"));
+        if (room)
+            QCOMPARE(again.Body, QByteArray("USER=guest&PASS="));
+        QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(Evaluate(crashing, QStringLiteral("document.title")),
+                                  QVariant(QStringLiteral("Room")), Patience);
+        QCOMPARE(Evaluate(going, QStringLiteral("document.title")),
+                 QVariant(QStringLiteral("Other")));
+    }
+
+    // A page in an endless loop is noticed within the bound while the window goes on
+    // handling input; waiting on brings the notice back, stopping ends the page's process
+    // and the tab then offers to log in again.
+    void HungPage_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("loop after load")
+            << "<script>onload = function () { setTimeout(function () { for (;;) {} }, 0); };"
+               "</script>";
+        QTest::newRow("loop while loading") << "<script>for (;;) {}</script>";
+    }
+    void HungPage()
+    {
+        QFETCH(QString, script);
+        TFormFixture f;
+        f.Server.SetPage("/room", Page(QStringLiteral("Hang"), script));
+        TForm1* form = LogIn(f, f.Server.Url("/room"));
+        QVERIFY(form);
+        QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 1, Patience);
+
+        // The window keeps handling timers and input while the page hangs.
+        int ticks = 0;
+        QTimer ticker;
+        ticker.callOnTimeout([&ticks] { ++ticks; });
+        ticker.start(100);
+        ClickTab(form, 0);
+        QCOMPARE(form->MainPageCtrl->currentIndex(), 0);
+        form->Pass->clear();
+        QTest::keyClicks(form->Pass, QStringLiteral("typed while it hangs"));
+        QCOMPARE(form->Pass->text(), QStringLiteral("typed while it hangs"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(NoticeShown(form, 1), HangPatience);
+        TTabNotice* notice = NoticeOf(form, 1);
+        // Six seconds at least went by: a blocked window would have ticked once at most.
+        QVERIFY2(ticks >= 20, qPrintable(QString::number(ticks)));
+        ClickTab(form, 1);
+        QCOMPARE(form->MainPageCtrl->currentIndex(), 1);
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->Title(), QStringLiteral("页面没有响应"));
+        QVERIFY2(notice->Text().contains(QStringLiteral("死循环")), qPrintable(notice->Text()));
+        QVERIFY(TextShownWhole(notice));
+        QCOMPARE(notice->ActionButton()->text(), QStringLiteral("停止页面"));
+        QCOMPARE(notice->OtherButton()->text(), QStringLiteral("继续等待"));
+        QVERIFY(notice->OtherButton()->isVisible());
+
+        // Waiting on: the notice goes, and comes back as the page still does not answer.
+        QTest::mouseClick(notice->OtherButton(), Qt::LeftButton);
+        QVERIFY(!notice->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), HangPatience);
+        QCOMPARE(notice->Title(), QStringLiteral("页面没有响应"));
+
+        TEmbeddedWB* browser = Tab(form, 1)->Browser();
+        const qint64 pid = browser->page()->renderProcessPid();
+        QVERIFY(pid > 0);
+        QVERIFY(ProcessLives(pid));
+        QTest::mouseClick(notice->ActionButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!ProcessLives(pid), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(notice->Title(), QStringLiteral("页面已停止"), Patience);
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->ActionButton()->text(), QStringLiteral("重新登录"));
+        QVERIFY(!notice->OtherButton()->isVisible());
+        QVERIFY(!ShowsBusyMark(form, 1));
+
+        f.Server.SetPage("/room", Page(QStringLiteral("Room")));
+        QTest::mouseClick(notice->ActionButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 2, Patience);
+        QCOMPARE(f.Server.RequestsTo("/room").last().Body, QByteArray("USER=guest&PASS="));
+        QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("Room"), Patience);
+        QVERIFY(!notice->isVisible());
+        QCOMPARE(Evaluate(browser, QStringLiteral("1 + 1")), QVariant(2));
+    }
+
+    // Closing a tab whose page hangs: the close loads a blank page first, which a hung
+    // page never takes, so the page's process is ended and the tab goes all the same,
+    // whether the hang was already found or is found while the close waits.
+    void CloseHungTab_data()
+    {
+        QTest::addColumn<bool>("found");
+        QTest::newRow("hang already found") << true;
+        QTest::newRow("hang found during the close") << false;
+    }
+    void CloseHungTab()
+    {
+        QFETCH(bool, found);
+        TFormFixture f;
+        f.Server.SetPage("/room", Page(QStringLiteral("Hang"),
+                                       "<script>onload = function () { setTimeout(function () "
+                                       "{ for (;;) {} }, 0); };</script>"));
+        TForm1* form = LogIn(f, f.Server.Url("/room"));
+        QVERIFY(form);
+        TEmbeddedWB* browser = Tab(form, 1)->Browser();
+        QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("Hang"), Patience);
+        if (found)
+            QTRY_VERIFY_WITH_TIMEOUT(NoticeShown(form, 1), HangPatience);
+        const qint64 pid = browser->page()->renderProcessPid();
+        QVERIFY(pid > 0);
+
+        // "关闭" from the tab menu; the close waits in a loop of its own.
+        bool closed = false;
+        QTimer::singleShot(0, form, [form, &closed] {
+            form->N7Click();
+            closed = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(closed, HangPatience + Patience);
+        QCOMPARE(form->MainPageCtrl->count(), 1);
+        QCOMPARE(form->MainPageCtrl->currentIndex(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!ProcessLives(pid), Patience);
+    }
+
+    // A web page that hangs while it opens holds the opening (it waits for the page to
+    // be complete); its notice still comes, and stopping the page ends the wait.
+    void StopPageThatHangsWhileOpening()
+    {
+        TFormFixture f;
+        f.Server.SetPage("/site", Page(QStringLiteral("Hang"), "<script>for (;;) {}</script>"));
+        QVERIFY(f.WriteIni(RoomIni(f.Server.Url("/room"))));
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        // The opening waits in a loop of its own, so the user's click comes from an event.
+        bool opened = false;
+        bool stopped = false;
+        QTimer user;
+        user.callOnTimeout([&] {
+            if (!stopped && NoticeShown(form, 1)) {
+                stopped = true;
+                QTest::mouseClick(NoticeOf(form, 1)->ActionButton(), Qt::LeftButton);
+            }
+        });
+        user.start(100);
+        QTimer::singleShot(0, form, [&] {
+            form->Manage()->OpenUrl(f.Server.Url("/site"));
+            opened = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(opened, HangPatience + Patience);
+        QVERIFY(stopped);
+        QCOMPARE(NoticeOf(form, 1)->Title(), QStringLiteral("页面已停止"));
+        QCOMPARE(NoticeOf(form, 1)->ActionButton()->text(), QStringLiteral("重新载入"));
+    }
+
+    // A page that is only busy for a while answers again, and its notice goes by itself.
+    void BusyPageAnswersAgain()
+    {
+        TFormFixture f;
+        f.Server.SetPage("/room", Page(QStringLiteral("Busy"),
+                                       "<script>onload = function () { setTimeout(function () {"
+                                       " var end = Date.now() + 16000; while (Date.now() < end) {}"
+                                       " document.title = 'Awake'; }, 0); };</script>"));
+        TForm1* form = LogIn(f, f.Server.Url("/room"));
+        QVERIFY(form);
+        QTRY_VERIFY_WITH_TIMEOUT(NoticeShown(form, 1), HangPatience);
+        TTabNotice* notice = NoticeOf(form, 1);
+        QCOMPARE(notice->Title(), QStringLiteral("页面没有响应"));
+        TEmbeddedWB* browser = Tab(form, 1)->Browser();
+        QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("Awake"), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), Patience);
+        QCOMPARE(f.Server.Count("/room"), 1);
+    }
+};
+
+QUORVEX_GUI_TEST_MAIN(TestNotice)
+#include "tst_notice.moc"

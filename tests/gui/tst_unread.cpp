@@ -1,0 +1,216 @@
+// Unread marks as the user meets them: a tab in the background whose page changes its
+// title or raises a message shows the mark in the strip until it is made active, and the
+// window title and the icon's tool tip count the marked tabs.
+
+#include "app/manage.h"
+#include "app/tabsheet.h"
+#include "app/unread.h"
+#include "formfixture.h"
+#include "platform/browser.h"
+#include "platform/tray.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QWebEnginePage>
+#include <memory>
+
+namespace {
+
+const QByteArray RoomPath = "/room";
+
+QByteArray RoomPage()
+{
+    return "<html><head><title>Room</title></head><body>room</body></html>";
+}
+
+} // namespace
+
+class TestUnread : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TFormFixture> FFixture;
+    TForm1* FForm = nullptr;
+
+    QTabWidget* Strip() const { return FForm->MainPageCtrl; }
+    QTabBar* Bar() const { return FForm->MainPageCtrl->tabBar(); }
+    TUnreadMarks* Unread() const { return FForm->Manage()->UnreadMarks(); }
+
+    void MakeForm()
+    {
+        QVERIFY(FFixture->WriteIni({"[system]", "tray=0", "[username]", "user=", "[room]",
+                            "房间=" + QString::fromLatin1(FFixture->Server.Url(RoomPath))}));
+        FForm = FFixture->StartShown();
+        QVERIFY(FForm);
+    }
+
+    // A room tab whose page has loaded and told its title; it is the active tab.
+    QWidget* OpenRoom(const QString& name)
+    {
+        FForm->Manage()->OpenRoom(Cp936::Encode(name), FFixture->Server.Url(RoomPath), "user",
+                                  "pw");
+        QWidget* tab = Strip()->currentWidget();
+        TEmbeddedWB* browser = TTabSheet::Of(tab)->Browser();
+        QString told;
+        connect(browser, &TEmbeddedWB::TitleChange, this,
+                [&told](TEmbeddedWB*, const QString& title) { told = title; });
+        const bool loaded = QTest::qWaitFor([&] { return told == QStringLiteral("Room"); }, 20000);
+        disconnect(browser, &TEmbeddedWB::TitleChange, this, nullptr);
+        return loaded ? tab : nullptr;
+    }
+
+    static void Run(QWidget* tab, const QString& script)
+    {
+        TTabSheet::Of(tab)->Browser()->page()->runJavaScript(script);
+    }
+
+    // The mark as it shows: the tab's text colour and the dot beside its caption.
+    bool Shown(QWidget* tab) const
+    {
+        const int index = Strip()->indexOf(tab);
+        bool dot = false;
+        for (const QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide})
+            if (QWidget* button = Bar()->tabButton(index, side))
+                dot = dot || (button->objectName() == TUnreadMarks::DotName() &&
+                              button->isVisibleTo(Bar()));
+        const bool colour = Bar()->tabTextColor(index) == TUnreadMarks::MarkColor();
+        return dot && colour;
+    }
+    bool Plain(QWidget* tab) const
+    {
+        const int index = Strip()->indexOf(tab);
+        for (const QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide})
+            if (QWidget* button = Bar()->tabButton(index, side))
+                if (button->objectName() == TUnreadMarks::DotName())
+                    return false;
+        return !Bar()->tabTextColor(index).isValid();
+    }
+
+    void VerifyCount(int count)
+    {
+        const QString title =
+            count ? QStringLiteral("Quorvex (%1)").arg(count) : QStringLiteral("Quorvex");
+        QTRY_COMPARE(FForm->windowTitle(), title);
+        QCOMPARE(FForm->Tray->Hint(), title);
+        QCOMPARE(Unread()->Count(), count);
+    }
+
+private slots:
+    void init()
+    {
+        FFixture = std::make_unique<TFormFixture>();
+        FFixture->Server.SetPage(RoomPath, RoomPage());
+        TRoomServer::TPage script;
+        script.ContentType = "application/javascript";
+        FFixture->Server.SetPage("/lab/quorvex2009/login.js", script);
+    }
+
+    void cleanup()
+    {
+        FForm = nullptr;
+        FFixture.reset();
+    }
+
+    void Marks_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("title change") << "document.title = 'news';";
+        QTest::newRow("message") << "alert('hello');";
+        QTest::newRow("question") << "confirm('sure?');";
+    }
+    // What a background tab's page does marks it until the user makes it active; the
+    // same on the active tab marks nothing.
+    void Marks()
+    {
+        QFETCH(QString, script);
+        MakeForm();
+        VerifyCount(0);
+        QWidget* a = OpenRoom(QStringLiteral("甲"));
+        QWidget* b = OpenRoom(QStringLiteral("乙"));
+        QVERIFY(a && b);
+        QCOMPARE(Strip()->currentWidget(), b);
+        QVERIFY(!Unread()->IsMarked(a) && Plain(a));
+        VerifyCount(0);
+
+        Run(a, script);
+        QTRY_VERIFY(Unread()->IsMarked(a));
+        QVERIFY(Shown(a));
+        VerifyCount(1);
+        // A room tab's caption stays the room's name whatever its page shows.
+        QCOMPARE(Strip()->tabText(Strip()->indexOf(a)), QStringLiteral("甲     "));
+
+        // The active tab's page doing the same marks nothing; the count stays.
+        Run(b, script);
+        Run(b, "document.title = 'seen';");
+        QTRY_COMPARE(TTabSheet::Of(b)->Browser()->title(), QStringLiteral("seen"));
+        QVERIFY(!Unread()->IsMarked(b));
+        QVERIFY(Plain(b));
+        VerifyCount(1);
+
+        // The user makes the marked tab active: the mark goes.
+        QTest::mouseClick(Bar(), Qt::LeftButton, Qt::NoModifier,
+                          Bar()->tabRect(Strip()->indexOf(a)).center());
+        QCOMPARE(Strip()->currentWidget(), a);
+        QVERIFY(!Unread()->IsMarked(a));
+        QVERIFY(Plain(a));
+        VerifyCount(0);
+    }
+
+    // Each marked tab counts once, however often its page speaks; closing a marked tab and
+    // activating one take it off the count. A web tab is marked like a room tab, and its
+    // caption still follows its title.
+    void Count()
+    {
+        MakeForm();
+        QWidget* a = OpenRoom(QStringLiteral("甲"));
+        QWidget* b = OpenRoom(QStringLiteral("乙"));
+        QVERIFY(a && b);
+        FForm->Manage()->OpenUrl(FFixture->Server.Url(RoomPath));
+        QWidget* web = Strip()->currentWidget();
+        QCOMPARE(TTabSheet::Of(web)->Kind(), TTabKind::Web);
+        // The home tab, active, leaves all three in the background.
+        QTest::mouseClick(Bar(), Qt::LeftButton, Qt::NoModifier, Bar()->tabRect(0).center());
+
+        Run(a, "document.title = 'one'; alert('two'); document.title = 'three';");
+        Run(b, "alert('b');");
+        Run(web, "document.title = 'web news';");
+        QTRY_COMPARE(Unread()->Count(), 3);
+        VerifyCount(3);
+        QVERIFY(Shown(a) && Shown(b) && Shown(web));
+        QCOMPARE(Strip()->tabText(Strip()->indexOf(web)), QStringLiteral("web news    "));
+
+        // The rightmost tab goes, the home tab comes back: two marks left.
+        QPointer<QWidget> closing = web;
+        FForm->Manage()->ClosePage(web);
+        QVERIFY(!closing);
+        QCOMPARE(Strip()->currentIndex(), 0);
+        VerifyCount(2);
+        QVERIFY(Shown(a) && Shown(b));
+
+        Strip()->setCurrentWidget(b);
+        VerifyCount(1);
+        QVERIFY(Plain(b) && Shown(a));
+    }
+
+    // Closing a tab blanks its page, which changes its title: no mark for a tab on its way
+    // out, nor for the one that takes its place.
+    void ClosingMarksNothing()
+    {
+        MakeForm();
+        QWidget* a = OpenRoom(QStringLiteral("甲"));
+        QWidget* b = OpenRoom(QStringLiteral("乙"));
+        QVERIFY(a && b);
+        QSignalSpy titles(FForm, &QWidget::windowTitleChanged);
+        FForm->Manage()->ClosePage(a);
+        QCOMPARE(Strip()->currentWidget(), b);
+        QCoreApplication::processEvents(); // whatever the close left queued
+        QCOMPARE(Unread()->Count(), 0);
+        QCOMPARE(titles.count(), 0);
+        VerifyCount(0);
+    }
+};
+
+QUORVEX_GUI_TEST_MAIN(TestUnread)
+#include "tst_unread.moc"
