@@ -1,9 +1,10 @@
 // Close: "关闭所有" on twenty room tabs (twenty rooms on four local hosts), from the command
 // to the home tab standing alone, for Quorvex's main window. The baseline is a bare window
 // with the same twenty pages in plain views that it simply deletes; beside it, the same
-// bare window letting each view in turn load a blank page before deleting it, the way one
-// tab is torn down so that its room sees its page left. Quorvex leaves all twenty pages at
-// once, waits for them together, then removes the tabs.
+// bare window letting each view in turn load a blank page before deleting it, a slower way
+// for a room to see its page left. Quorvex leaves all twenty pages at once as the engine
+// leaves the page of a closing window (their unload handlers run), waits for them
+// together, then removes the tabs.
 
 #include "app/main.h"
 #include "barewindow.h"

@@ -22,8 +22,8 @@ QByteArray Spaces(int n)
 
 const QByteArray LoadingCaption = QByteArrayLiteral("Loading...") + Spaces(2);
 
-// How long a close waits for its browser to show the blank page. A page whose process
-// hangs (an endless script) never shows it, and must not hold the close.
+// How long a close waits for its pages to be left. A page whose process hangs (an endless
+// script) never is, and must not hold the close.
 constexpr int CloseWaitMs = 2000;
 
 } // namespace
@@ -56,7 +56,7 @@ void TManage::SetCaption(QWidget* tab, const QByteArray& caption)
 
 void TManage::SetLoadMark(TTabSheet* tab)
 {
-    // A tab that is being torn down keeps its picture through its last blank load.
+    // A tab that is being torn down keeps its picture while its page is left.
     if (!FPageControl || FClosing.contains(tab))
         return;
     const int index = FPageControl->indexOf(tab);
@@ -92,7 +92,7 @@ void TManage::SetUpBrowser(TEmbeddedWB* browser, TTabSheet* tab)
             [this](TEmbeddedWB* sender, const QString& title) { DoTitleChange(sender, title); });
 
     // Something new on a page in the background marks its tab; a tab on its way out
-    // (its page going blank) is no news.
+    // (its page being left) is no news.
     const auto mark = [this, tab] {
         if (FUnread && !FClosing.contains(tab))
             FUnread->Mark(tab);
@@ -174,15 +174,16 @@ void TManage::ClosePages(const QList<QWidget*>& pages)
     if (tabs.isEmpty())
         return;
 
-    // Each page is left for a blank one, so that its room sees it go; all of them start
-    // together and are waited for together, the wait limited as one close's is.
+    // Each page is left as the engine leaves the page of a closing window, so that its room
+    // sees it go (its unload handlers run); all of them start together and are waited for
+    // together, the wait limited as one close's is.
     QList<TEmbeddedWB*> browsers;
     for (const QPointer<TTabSheet>& tab : tabs) {
         try {
             if (!tab)
                 continue;
             tab->setVisible(false);
-            // A page that hangs would never take the blank page: its watch ends it.
+            // A page that hangs would never be left: its watch ends it.
             if (TTabWatch* watch = TTabWatch::Of(tab))
                 watch->Closing();
             if (TEmbeddedWB* browser = tab->Browser()) {
@@ -196,7 +197,7 @@ void TManage::ClosePages(const QList<QWidget*>& pages)
         }
     }
     try {
-        TEmbeddedWB::NavigateWaitAll(browsers, QStringLiteral("about:blank"), CloseWaitMs);
+        TEmbeddedWB::LeaveAll(browsers, CloseWaitMs);
     } catch (...) {
     }
 

@@ -69,6 +69,8 @@ public:
         FOwnNavigation = true;
         FOwnStarted = isLoading();
     }
+    // The program closes the page: it is never kept again.
+    void BeginClose() { FClosing = true; }
 
 protected:
     // The script waits for these answers, so they come at once and the browser's event
@@ -83,7 +85,7 @@ protected:
     bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override
     {
         if (msg == LeavePageQuestion())
-            return FOwnNavigation;
+            return FOwnNavigation || FClosing;
         Deliver(securityOrigin, msg);
         return false;
     }
@@ -128,6 +130,7 @@ private:
     TEmbeddedWB* FBrowser;
     bool FOwnNavigation = false;
     bool FOwnStarted = false;
+    bool FClosing = false;
     QList<qint64> FOpened; // when the windows of the burst so far were asked for
 };
 
@@ -233,52 +236,73 @@ void TEmbeddedWB::Navigate(const QString& url, const QByteArray& postData,
 
 bool TEmbeddedWB::NavigateWait(const QString& url, int timeoutMs)
 {
-    return NavigateWaitAll({this}, url, timeoutMs);
-}
+    QPointer<TEmbeddedWB> self = this;
+    QWebEnginePage* current = page();
+    const QUrl target = ToUrl(url);
+    const bool loadsPage = target.isValid() && !LoadsNoPage(target, current->url());
+    Navigate(url);
+    if (ApplicationQuitting || !self || !loadsPage)
+        return true;
 
-bool TEmbeddedWB::NavigateWaitAll(const QList<TEmbeddedWB*>& browsers, const QString& url,
-                                  int timeoutMs)
-{
     // The engine reports the start of a load and its end (complete, failed, stopped, or
     // taken over by a later navigation and ended) from the event loop. An end reported
-    // before a navigation's load started belongs to an earlier one; a load running
+    // before this navigation's load started belongs to an earlier one; a load running
     // already has become this one.
-    struct TPending {
-        bool Started = false;
-        bool Ended = true;
-    };
-    std::vector<TPending> pending(size_t(browsers.size()));
-    const QUrl target = ToUrl(url);
+    bool started = current->isLoading();
+    bool timedOut = false;
     QEventLoop loop;
-    int open = 0;
-    const auto end = [&loop, &open](TPending& p) {
-        if (p.Ended)
+    connect(current, &QWebEnginePage::loadStarted, &loop, [&started] { started = true; });
+    connect(current, &QWebEnginePage::loadFinished, &loop, [&loop, &started, current] {
+        if (started && !current->isLoading())
+            loop.quit();
+    });
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
+    QTimer limit;
+    if (timeoutMs > 0) {
+        limit.setSingleShot(true);
+        connect(&limit, &QTimer::timeout, &loop, [&loop, &timedOut] {
+            timedOut = true;
+            loop.quit();
+        });
+        limit.start(timeoutMs);
+    }
+    loop.exec();
+    return !timedOut;
+}
+
+bool TEmbeddedWB::LeaveAll(const QList<TEmbeddedWB*>& browsers, int timeoutMs)
+{
+    // The engine closes a page in steps, each answered from the event loop: the leave-page
+    // handler runs, then the unload handlers, and the page then asks for its window to
+    // close. A page whose process has gone has nothing left to run; a page without
+    // handlers is closed without asking its process at all.
+    std::vector<bool> open(size_t(browsers.size()), false);
+    int left = 0;
+    QEventLoop loop;
+    const auto end = [&loop, &open, &left](size_t i) {
+        if (!open[i])
             return;
-        p.Ended = true;
-        if (--open == 0)
+        open[i] = false;
+        if (--left == 0)
             loop.quit();
     };
-    for (qsizetype i = 0; i < browsers.size(); ++i) {
-        QPointer<TEmbeddedWB> browser = browsers.at(i);
+    for (size_t i = 0; i < open.size(); ++i) {
+        TEmbeddedWB* browser = browsers.at(qsizetype(i));
         if (!browser)
             continue;
         QWebEnginePage* current = browser->page();
-        const bool loadsPage = target.isValid() && !LoadsNoPage(target, current->url());
-        browser->Navigate(url);
-        if (ApplicationQuitting || !browser || !loadsPage)
-            continue;
-        TPending& p = pending[size_t(i)];
-        p.Started = current->isLoading();
-        p.Ended = false;
-        ++open;
-        connect(current, &QWebEnginePage::loadStarted, &loop, [&p] { p.Started = true; });
-        connect(current, &QWebEnginePage::loadFinished, &loop, [&p, &end, current] {
-            if (p.Started && !current->isLoading())
-                end(p);
-        });
-        connect(browser, &QObject::destroyed, &loop, [&p, &end] { end(p); });
+        // Counted before the close starts, which may end at once.
+        open[i] = true;
+        ++left;
+        connect(current, &QWebEnginePage::windowCloseRequested, &loop, [&end, i] { end(i); });
+        connect(current, &QWebEnginePage::renderProcessTerminated, &loop, [&end, i] { end(i); });
+        connect(browser, &QObject::destroyed, &loop, [&end, i] { end(i); });
+        if (auto* own = dynamic_cast<TWebPage*>(current))
+            own->BeginClose();
+        current->triggerAction(QWebEnginePage::RequestClose);
     }
-    if (open == 0)
+    if (left == 0 || ApplicationQuitting)
         return true;
 
     bool timedOut = false;

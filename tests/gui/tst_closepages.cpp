@@ -4,6 +4,7 @@
 
 #include "app/manage.h"
 #include "formfixture.h"
+#include "pageinput.h"
 #include "platform/browser.h"
 
 #include <QPointer>
@@ -17,10 +18,14 @@ namespace {
 
 const QByteArray LeftPath = "/left";
 
-// A room's page that tells its server, as it is left, which room it was.
-QByteArray RoomPage(const QByteArray& room)
+// A room's page that tells its server, as it is left, which room it was. One that asks
+// also asks before it is left, once the user has typed into its field.
+QByteArray RoomPage(const QByteArray& room, bool asks = false)
 {
-    return "<html><head><title>" + room + "</title></head><body>" + room +
+    const QByteArray ask = "<input id=\"say\"><script>"
+                           "addEventListener('beforeunload', function (e) {"
+                           "  e.preventDefault(); e.returnValue = 'stay';});</script>";
+    return "<html><head><title>" + room + "</title></head><body>" + room + (asks ? ask : "") +
            "<script>addEventListener('unload', function () {"
            "  navigator.sendBeacon('" +
            LeftPath + "', '" + room + "');});</script></body></html>";
@@ -49,8 +54,9 @@ class TestClosePages : public QObject {
 private:
     std::unique_ptr<TFormFixture> FFixture;
     TForm1* FForm = nullptr;
-    // What happened to the room tabs once they were open, in order: "left A" when A's
-    // browser showed the blank page, "gone A" when A's tab was freed.
+    // What happened to the room tabs once they were open, in order: "left A" when the
+    // engine had left A's page (its unload handlers run) and asked for its window to close,
+    // "gone A" when A's tab was freed.
     QStringList FEvents;
 
     QTabWidget* Strip() const { return FForm->MainPageCtrl; }
@@ -81,21 +87,21 @@ private:
         QVERIFY(FForm);
     }
 
-    // A room tab per name, left to right, each with its page shown.
-    void OpenRooms(const QStringList& rooms)
+    // A room tab per name, left to right, each with its page shown; the pages of those
+    // named in asking ask before they are left.
+    void OpenRooms(const QStringList& rooms, const QStringList& asking = {})
     {
         for (const QString& room : rooms) {
-            FFixture->Server.SetPage(RoomPath(room), RoomPage(room.toLatin1()));
+            FFixture->Server.SetPage(RoomPath(room),
+                                     RoomPage(room.toLatin1(), asking.contains(room)));
             FForm->Manage()->OpenRoom(room.toLatin1(), FFixture->Server.Url(RoomPath(room)), "user",
                                       "pw");
             QWidget* tab = Strip()->currentWidget();
             TEmbeddedWB* browser = BrowserOf(tab);
             QVERIFY(browser);
             QTRY_COMPARE(browser->title(), room);
-            connect(browser, &QWebEngineView::urlChanged, this, [this, room](const QUrl& url) {
-                if (url == QUrl(QStringLiteral("about:blank")))
-                    FEvents.append(QStringLiteral("left ") + room);
-            });
+            connect(browser->page(), &QWebEnginePage::windowCloseRequested, this,
+                    [this, room] { FEvents.append(QStringLiteral("left ") + room); });
             connect(tab, &QObject::destroyed, this,
                     [this, room] { FEvents.append(QStringLiteral("gone ") + room); });
         }
@@ -172,6 +178,37 @@ private slots:
             QCOMPARE(BrowserOf(Strip()->widget(1))->title(), kept.at(1));
             QVERIFY(!RoomsLeft().contains(kept.at(1)));
         }
+    }
+
+    // A page that asks before it is left, once the user has typed into it, is left all the
+    // same: nobody sees the engine's question, and its room still sees the page go.
+    void RoomThatAsksSeesItsPageLeft_data()
+    {
+        QTest::addColumn<TCommand>("command");
+        QTest::addColumn<QString>("active");
+        QTest::addColumn<QStringList>("closed");
+        QTest::newRow("关闭") << TCommand([](TForm1* form) { form->N7Click(); }) << "A"
+                              << QStringList{"A"};
+        QTest::newRow("关闭所有") << TCommand([](TForm1* form) { form->N9Click(); }) << "B"
+                                  << QStringList{"A", "B"};
+        QTest::newRow("关闭其它") << TCommand([](TForm1* form) { form->N16Click(); }) << "B"
+                                  << QStringList{"A"};
+    }
+    void RoomThatAsksSeesItsPageLeft()
+    {
+        QFETCH(TCommand, command);
+        QFETCH(QString, active);
+        QFETCH(QStringList, closed);
+        MakeForm();
+        OpenRooms({"A", "B"}, {"A"});
+        QVERIFY(PageInput::TypeInto(BrowserOf(Strip()->widget(1)), QStringLiteral("say")));
+        Strip()->setCurrentIndex(int(Labels().indexOf(active)));
+
+        command(FForm);
+        QCOMPARE(Labels().size(), 3 - closed.size());
+        QTRY_COMPARE(RoomsLeft(), closed);
+        // Each page was left, not given up on at the close's time limit.
+        QCOMPARE(FEvents.count(QStringLiteral("left A")), 1);
     }
 
     // All the pages have been left before the first tab goes, and then the tabs go one by

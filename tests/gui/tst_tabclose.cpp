@@ -73,8 +73,9 @@ private:
 
     void MakeForm()
     {
-        QVERIFY(FFixture->WriteIni({"[system]", "tray=0", "[username]", "user=", "[room]",
-                            "房间=" + QString::fromLatin1(FFixture->Server.Url(RoomPath))}));
+        QVERIFY(
+            FFixture->WriteIni({"[system]", "tray=0", "[username]", "user=", "[room]",
+                                "房间=" + QString::fromLatin1(FFixture->Server.Url(RoomPath))}));
         FForm = FFixture->StartShown();
         QVERIFY(FForm);
         FForm->activateWindow();
@@ -212,7 +213,7 @@ private slots:
         QVERIFY(!browser);
         QCOMPARE(Labels(), left);
         QCOMPARE(Label(Strip()->currentIndex()), active);
-        // The page was left as ClosePage leaves it, on its way to a blank page.
+        // The page was left as ClosePage leaves it: its room saw it go.
         QTRY_COMPARE(LeftRooms(), QStringList{target});
     }
 
