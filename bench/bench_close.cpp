@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     std::printf("  bare, deleted      %s  (median %.1f)\n", qPrintable(Bench::Join(bareMs, 1)),
                 Bench::Median(bareMs));
     std::printf("close: quorvex/bare = %.2fx (median %.0f ms vs %.1f ms for deleting the views; "
-                "%.2fx against blanking each in turn)\n",
+                "%.2fx against blanking each in turn; target 1.50x)\n",
                 Bench::Median(quorvexMs) / Bench::Median(bareMs), Bench::Median(quorvexMs),
                 Bench::Median(bareMs), Bench::Median(quorvexMs) / Bench::Median(blankFirstMs));
     return 0;
