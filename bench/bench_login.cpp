@@ -23,7 +23,8 @@
 
 namespace {
 
-// Enough rounds that two runs in a row agree within some five per cent on a quiet machine.
+// Enough rounds that the turns balance out and a slow spell moves the trimmed mean little;
+// two runs in a row on this shared machine came within ten per cent of each other.
 constexpr int Rounds = 80;
 // The first logins of a program fill the engine's caches and make its profile's files.
 constexpr int WarmUp = 3;
