@@ -12,6 +12,8 @@ PACKAGES := build-essential cmake pkg-config \
             libsodium-dev libcpp-httplib-dev fonts-wqy-microhei qt6-translations-l10n \
             xvfb xauth xdotool libx11-dev dbus-daemon
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
+# The memory benchmark's peer: a browser the user might keep the rooms in instead.
+BENCH_PACKAGES := chromium
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 # Chromium refuses to run its sandbox as root; only then is it switched off, and only
@@ -74,18 +76,24 @@ fuzz: deps
 	  $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 $(FUZZ_BUILD)/corpus/$$(basename $$f) || exit 1; \
 	done
 
-# Each benchmark prints its figures and, last, its ratio against a baseline measured in
-# the same run, on a virtual X server as a user's desktop would show the windows.
+# Each benchmark prints its figures and, last, its ratios against baselines measured in
+# the same run, on a virtual X server as a user's desktop would show the windows; the
+# ratios of all of them are printed again at the end.
 BENCHMARKS := startup login memory close
 bench: deps
+	$(call install_missing,$(BENCH_PACKAGES))
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_WERROR=ON \
 	  -DQUORVEX_BENCH=ON -DQUORVEX_TESTS=OFF
 	cmake --build $(BENCH_BUILD) -j$(JOBS)
-	@for b in $(BENCHMARKS); do \
+	@out=$$(mktemp); status=$$(mktemp); \
+	for b in $(BENCHMARKS); do \
 	  echo "== $$b"; \
-	  $(ROOT_ENV) QT_LOGGING_RULES='qt.webenginecontext.info=false' \
-	    xvfb-run -a -s "-screen 0 1920x1200x24" $(BENCH_BUILD)/bin/bench_$$b || exit 1; \
-	done
+	  { $(ROOT_ENV) QT_LOGGING_RULES='qt.webenginecontext.info=false' \
+	      xvfb-run -a -s "-screen 0 1920x1200x24" $(BENCH_BUILD)/bin/bench_$$b; \
+	    echo $$? > $$status; } | tee -a $$out; \
+	  [ "$$(cat $$status)" = 0 ] || { rm -f $$out $$status; exit 1; }; \
+	done; \
+	echo "== ratios"; grep -E '^[a-z-]+: quorvex/' $$out; rm -f $$out $$status
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)

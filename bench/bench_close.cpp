@@ -1,8 +1,10 @@
 // Close: "关闭所有" on twenty room tabs (twenty rooms on four local hosts), from the command
 // to the home tab standing alone, for Quorvex's main window. The baseline is a bare window
 // with the same twenty pages in plain views that it simply deletes; beside it, the same
-// bare window letting each view load a blank page before deleting it, which is how Quorvex
-// tears a tab down so that each room sees its page left.
+// bare window letting each view in turn load a blank page before deleting it, a slower way
+// for a room to see its page left. Quorvex leaves all twenty pages at once as the engine
+// leaves the page of a closing window (their unload handlers run), waits for them
+// together, then removes the tabs.
 
 #include "app/main.h"
 #include "barewindow.h"
@@ -83,12 +85,12 @@ int main(int argc, char** argv)
                 Rounds);
     std::printf("  quorvex            %s  (median %.0f)\n", qPrintable(Bench::Join(quorvexMs)),
                 Bench::Median(quorvexMs));
-    std::printf("  bare, blank first  %s  (median %.0f)\n", qPrintable(Bench::Join(blankFirstMs)),
+    std::printf("  bare, blank each   %s  (median %.0f)\n", qPrintable(Bench::Join(blankFirstMs)),
                 Bench::Median(blankFirstMs));
     std::printf("  bare, deleted      %s  (median %.1f)\n", qPrintable(Bench::Join(bareMs, 1)),
                 Bench::Median(bareMs));
     std::printf("close: quorvex/bare = %.2fx (median %.0f ms vs %.1f ms for deleting the views; "
-                "%.2fx against blank-first)\n",
+                "%.2fx against blanking each in turn; target 1.50x)\n",
                 Bench::Median(quorvexMs) / Bench::Median(bareMs), Bench::Median(quorvexMs),
                 Bench::Median(bareMs), Bench::Median(quorvexMs) / Bench::Median(blankFirstMs));
     return 0;

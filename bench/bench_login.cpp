@@ -1,7 +1,10 @@
 // Login: from "登 录" pressed to the login's POST arriving at a local room server, for
 // Quorvex's main window, against a bare QWebEngineView made and given the same POST request
-// with load(). Both run in this one process, in windows of the same size, in turns;
-// each round starts with the room's earlier page and its engine process gone.
+// with load(). Both run in this one process, in windows of the same size, in turns, after a
+// few logins each that are not counted; each round starts with the room's earlier page and
+// its engine process gone and the engine quiet again. The ratio is that of the trimmed
+// means: most of a login is the engine's own work (a new page and its process), which
+// varies from round to round far more than anything of Quorvex's.
 
 #include "app/main.h"
 #include "app/manage.h"
@@ -20,7 +23,11 @@
 
 namespace {
 
-constexpr int Rounds = 30;
+// Enough rounds that the turns balance out and a slow spell moves the trimmed mean little;
+// two runs in a row on this shared machine came within ten per cent of each other.
+constexpr int Rounds = 80;
+// The first logins of a program fill the engine's caches and make its profile's files.
+constexpr int WarmUp = 3;
 
 } // namespace
 
@@ -49,8 +56,13 @@ int main(int argc, char** argv)
             return -1.0;
         return Bench::Ms(site.PostArrival(posts++) - start);
     };
+    const auto settle = [&] {
+        Bench::WaitForTreeSize(self, int(idle), 20000);
+        Bench::WaitFor([] { return false; }, 300);
+    };
     const auto quorvexRound = [&] {
         // The button, then the room tab goes again.
+        settle();
         const qint64 start = Bench::NowNs();
         form.LoginBtn->click();
         quorvexMs.append(arrived(start));
@@ -63,6 +75,7 @@ int main(int argc, char** argv)
     };
     const auto bareRound = [&] {
         // A view made, shown and given the request.
+        settle();
         const qint64 start = Bench::NowNs();
         bare.OpenRoom(roomUrl, Bench::LoginBody());
         bareMs.append(arrived(start));
@@ -72,6 +85,12 @@ int main(int argc, char** argv)
     };
     // Each takes the first turn every other round, so that a slow spell of the machine
     // falls on both alike.
+    for (int round = 0; round < WarmUp; ++round) {
+        bareRound();
+        quorvexRound();
+    }
+    quorvexMs.clear();
+    bareMs.clear();
     for (int round = 0; round < Rounds; ++round) {
         if (round % 2)
             bareRound();
@@ -87,13 +106,14 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::printf("login to POST arrival, %d rounds each, ms:\n", Rounds);
-    std::printf("  quorvex  %s  (median %.1f)\n", qPrintable(Bench::Join(quorvexMs, 1)),
-                Bench::Median(quorvexMs));
-    std::printf("  bare     %s  (median %.1f)\n", qPrintable(Bench::Join(bareMs, 1)),
-                Bench::Median(bareMs));
-    std::printf("login: quorvex/bare = %.2fx (median %.1f ms vs %.1f ms; target 1.10x)\n",
-                Bench::Median(quorvexMs) / Bench::Median(bareMs), Bench::Median(quorvexMs),
-                Bench::Median(bareMs));
+    std::printf("login to POST arrival, %d rounds each after %d not counted, ms:\n", Rounds,
+                WarmUp);
+    std::printf("  quorvex  %s\n", qPrintable(Bench::Join(quorvexMs, 1)));
+    std::printf("  bare     %s\n", qPrintable(Bench::Join(bareMs, 1)));
+    std::printf("  medians %.1f vs %.1f ms (%.2fx)\n", Bench::Median(quorvexMs),
+                Bench::Median(bareMs), Bench::Median(quorvexMs) / Bench::Median(bareMs));
+    std::printf("login: quorvex/bare = %.2fx (trimmed mean %.1f ms vs %.1f ms; target 1.10x)\n",
+                Bench::TrimmedMean(quorvexMs) / Bench::TrimmedMean(bareMs),
+                Bench::TrimmedMean(quorvexMs), Bench::TrimmedMean(bareMs));
     return 0;
 }

@@ -4,14 +4,18 @@
 // same twenty pages in plain views; again after "关闭所有"; over repeated open/close
 // cycles; under the engine's default process model and under --process-per-site. Then the
 // cost of sessions: twenty rooms of one site logged into by twenty users, so twenty
-// profiles, against the same rooms logged into by one user, so one profile.
+// profiles, against the same rooms logged into by one user, so one profile. Beside them,
+// Debian's Chromium with the same home page and the same twenty rooms, as a browser the
+// user might keep the rooms in instead.
 
 #include "benchkit.h"
+#include "chromium.h"
 #include "proxysink.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QUrl>
 #include <cstdio>
 #include <memory>
 
@@ -179,6 +183,57 @@ bool MeasureSessions(const QString& bin, const QString& dir, const QByteArray& c
     return true;
 }
 
+struct TPeer {
+    qint64 HomeKb = 0;
+    QList<qint64> OpenKb;
+    int OpenProcesses = 0;
+    qint64 HandlersKb = 0;
+    qsizetype Requests = 0;
+};
+
+constexpr int ChromiumStarts = 3;
+
+// Chromium, started anew with a fresh profile each time, on the home page; then the twenty
+// rooms, each from a local page that posts the same login form as Quorvex does.
+bool MeasureChromium(const Bench::TFourSites& sites, const QString& home,
+                     const QByteArray& proxyFlag, TPeer& peer)
+{
+    const QString dir = Bench::RunDir() + QStringLiteral("/chromium");
+    QStringList logins;
+    for (qsizetype i = 0; i < sites.Rooms.size(); ++i)
+        logins.append(Bench::WriteLoginPage(dir, int(i + 1), sites.Rooms.at(i)));
+    const auto posts = [&] {
+        int n = 0;
+        for (const auto& site : sites.Sites)
+            n += site->Posts();
+        return n;
+    };
+    for (int start = 0; start < ChromiumStarts; ++start) {
+        QDir(Bench::RunDir() + QStringLiteral("/chromium-profile")).removeRecursively();
+        Bench::TChromium chromium(proxyFlag, {QUrl::fromLocalFile(home).toString()});
+        if (!chromium.Running())
+            return false;
+        // Nothing tells from outside when the home page is done: its processes are given
+        // time to come up, then to settle.
+        Bench::WaitFor([] { return false; }, 3000);
+        const qint64 homeKb = SettledPssKb(chromium.Pid());
+        const int before = posts();
+        if (!chromium.Open(logins) ||
+            !Bench::WaitFor([&] { return posts() >= before + int(logins.size()); }, 120000))
+            return false;
+        for (const auto& site : sites.Sites)
+            if (site->LastBody() != Bench::LoginBody())
+                return false;
+        peer.OpenKb.append(SettledPssKb(chromium.Pid()));
+        if (start == 0) {
+            peer.HomeKb = homeKb;
+            peer.OpenProcesses = int(Bench::ProcessTree(chromium.Pid()).size());
+            peer.HandlersKb = chromium.HandlersPssKb();
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -189,7 +244,7 @@ int main(int argc, char** argv)
     const QString dir = Bench::RunDir();
     // "bench_memory sessions" measures the sessions alone.
     if (app.arguments().contains(QStringLiteral("sessions"))) {
-        const Bench::TProxySink sink;
+        const TProxySink sink;
         return MeasureSessions(bin, dir, sink.ChromiumFlag()) ? 0 : 1;
     }
 
@@ -247,10 +302,37 @@ int main(int argc, char** argv)
     if (!MeasureSessions(bin, dir, sink.ChromiumFlag()))
         return 1;
 
+    TPeer chromium;
+    const bool peer = !Bench::TChromium::Program().isEmpty();
+    if (peer) {
+        const qsizetype requests = sink.Lines.size();
+        if (!MeasureChromium(sites, page, sink.ChromiumFlag(), chromium)) {
+            std::fprintf(stderr, "chromium did not open the rooms\n");
+            return 1;
+        }
+        chromium.Requests = sink.Lines.size() - requests;
+        std::printf("chromium (its own window, default model, %d starts with a fresh profile):\n",
+                    ChromiumStarts);
+        std::printf("           home only %.0f MB; 20 rooms, per start, MB: %s  (%d processes)\n",
+                    Mb(chromium.HomeKb), qPrintable(JoinMb(chromium.OpenKb)),
+                    chromium.OpenProcesses);
+        std::printf("           per room tab %.1f MB; its crash handlers outside the tree %.0f MB "
+                    "(not counted); %lld requests held at the sink over the starts\n",
+                    (MedianMb(chromium.OpenKb) - Mb(chromium.HomeKb)) / 20, Mb(chromium.HandlersKb),
+                    static_cast<long long>(chromium.Requests));
+    } else {
+        std::printf("chromium: not installed, no peer figure\n");
+    }
+
     const TModel& shipped = models.first();
     std::printf("memory: quorvex/bare = %.2fx (20 room tabs, default model: %.0f MB vs %.0f MB; "
                 "target 1.05x)\n",
                 MedianMb(shipped.Quorvex.OpenKb) / MedianMb(shipped.Bare.OpenKb),
                 MedianMb(shipped.Quorvex.OpenKb), MedianMb(shipped.Bare.OpenKb));
+    if (peer)
+        std::printf("memory: quorvex/chromium = %.2fx (20 room tabs: %.0f MB vs %.0f MB; "
+                    "target 0.75x)\n",
+                    MedianMb(shipped.Quorvex.OpenKb) / MedianMb(chromium.OpenKb),
+                    MedianMb(shipped.Quorvex.OpenKb), MedianMb(chromium.OpenKb));
     return 0;
 }

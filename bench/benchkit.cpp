@@ -7,9 +7,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <mutex>
@@ -37,6 +38,18 @@ double Median(QList<double> values)
     std::sort(values.begin(), values.end());
     const qsizetype n = values.size();
     return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
+}
+
+double TrimmedMean(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype cut = values.size() / 5;
+    double sum = 0;
+    for (qsizetype i = cut; i < values.size() - cut; ++i)
+        sum += values.at(i);
+    return sum / double(values.size() - 2 * cut);
 }
 
 QString Join(const QList<double>& values, int decimals)
@@ -70,14 +83,25 @@ void PrepareEnvironment()
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs)
 {
+    if (done())
+        return true;
+    // A running event loop, as in a program at work: the engine's tasks for this thread
+    // are taken the moment they come, not at the next turn of a polling loop, and what was
+    // handed to deleteLater goes.
     const qint64 end = NowNs() + qint64(timeoutMs) * 1000000;
-    while (!done()) {
-        if (NowNs() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(500);
-    }
-    return true;
+    bool met = false;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setTimerType(Qt::PreciseTimer);
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        met = done();
+        if (met || NowNs() > end)
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
+    return met;
 }
 
 namespace {

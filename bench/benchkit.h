@@ -20,6 +20,9 @@ namespace Bench {
 qint64 NowNs();
 double Ms(qint64 ns);
 double Median(QList<double> values);
+// The mean of the middle values, the lowest and highest fifth of them set aside: steadier
+// than the median on few values, and no more moved by a slow spell of the machine.
+double TrimmedMean(QList<double> values);
 QString Join(const QList<double>& values, int decimals = 0);
 
 // Points the per-user folders (key, profile, picture, caches) of this process and of the

@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
@@ -463,6 +464,18 @@ void TForm1::N4Click()
 }
 
 void TForm1::TrayMinimizeToTray() {}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (FManage)
+        Dialogs::Guarded([this] {
+            QList<QWidget*> tabs;
+            for (int i = 1; i < MainPageCtrl->count(); ++i)
+                tabs.append(MainPageCtrl->widget(i));
+            FManage->ClosePages(tabs);
+        });
+    QMainWindow::closeEvent(event);
+}
 
 void TForm1::changeEvent(QEvent* event)
 {

@@ -137,6 +137,9 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // Quitting leaves the pages of the open tabs as "关闭所有" does, so that every room
+    // sees its page left.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void CreateMenus();

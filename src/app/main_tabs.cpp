@@ -265,15 +265,13 @@ void TForm1::N9Click()
     if (!FManage)
         return;
     Dialogs::Guarded([this] {
-        // The tabs there are now, left to right. Tabs that pages open while the closes
-        // wait are not among them, so a page that keeps opening tabs cannot keep the
-        // command going; a tab that is being closed already goes by itself.
-        QList<QPointer<QWidget>> tabs;
+        // The tabs there are now, left to right, closed together. Tabs that pages open while
+        // the close waits are not among them; a tab that is being closed already goes by
+        // itself.
+        QList<QWidget*> tabs;
         for (int i = 1; i < MainPageCtrl->count(); ++i)
             tabs.append(MainPageCtrl->widget(i));
-        for (const QPointer<QWidget>& tab : tabs)
-            if (tab)
-                FManage->ClosePage(tab);
+        FManage->ClosePages(tabs);
     });
 }
 
@@ -282,30 +280,24 @@ void TForm1::N16Click()
     if (!FManage || MainPageCtrl->currentIndex() <= 0)
         return;
     Dialogs::Guarded([this] {
-        // The tabs there are now on either side of the kept one; as in N9Click, those that
-        // arrive meanwhile stay.
+        // The tabs there are now on either side of the kept one, closed together; as in
+        // N9Click, those that arrive meanwhile stay.
         const int keep = MainPageCtrl->currentIndex();
-        QList<QPointer<QWidget>> left;
-        QList<QPointer<QWidget>> right;
+        QList<QWidget*> left;
+        QList<QWidget*> right;
         for (int i = 1; i < keep; ++i)
             left.append(MainPageCtrl->widget(i));
         for (int i = keep + 1; i < MainPageCtrl->count(); ++i)
             right.append(MainPageCtrl->widget(i));
-        // The first tab still there, taken from the front or the back of the list.
-        const auto next = [](QList<QPointer<QWidget>>& tabs, bool fromFront) -> QWidget* {
-            while (!tabs.isEmpty()) {
-                QPointer<QWidget> tab = fromFront ? tabs.takeFirst() : tabs.takeLast();
-                if (tab)
-                    return tab;
-            }
-            return nullptr;
-        };
-        // One tab left of the kept one, from the left, then one right of it, from the right.
+        // They go in turns: one left of the kept one, from the left, then one right of it,
+        // from the right.
+        QList<QWidget*> tabs;
         while (!left.isEmpty() || !right.isEmpty()) {
-            if (QWidget* tab = next(left, true))
-                FManage->ClosePage(tab);
-            if (QWidget* tab = next(right, false))
-                FManage->ClosePage(tab);
+            if (!left.isEmpty())
+                tabs.append(left.takeFirst());
+            if (!right.isEmpty())
+                tabs.append(right.takeLast());
         }
+        FManage->ClosePages(tabs);
     });
 }

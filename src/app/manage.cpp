@@ -23,8 +23,8 @@ QByteArray Spaces(int n)
 
 const QByteArray LoadingCaption = QByteArrayLiteral("Loading...") + Spaces(2);
 
-// How long a close waits for its browser to show the blank page. A page whose process
-// hangs (an endless script) never shows it, and must not hold the close.
+// How long a close waits for its pages to be left. A page whose process hangs (an endless
+// script) never is, and must not hold the close.
 constexpr int CloseWaitMs = 2000;
 
 } // namespace
@@ -57,7 +57,7 @@ void TManage::SetCaption(QWidget* tab, const QByteArray& caption)
 
 void TManage::SetLoadMark(TTabSheet* tab)
 {
-    // A tab that is being torn down keeps its picture through its last blank load.
+    // A tab that is being torn down keeps its picture while its page is left.
     if (!FPageControl || FClosing.contains(tab))
         return;
     const int index = FPageControl->indexOf(tab);
@@ -93,7 +93,7 @@ void TManage::SetUpBrowser(TEmbeddedWB* browser, TTabSheet* tab)
             [this](TEmbeddedWB* sender, const QString& title) { DoTitleChange(sender, title); });
 
     // Something new on a page in the background marks its tab; a tab on its way out
-    // (its page going blank) is no news.
+    // (its page being left) is no news.
     const auto mark = [this, tab] {
         if (FUnread && !FClosing.contains(tab))
             FUnread->Mark(tab);
@@ -167,40 +167,90 @@ TEmbeddedWB* TManage::OpenUrl(const QByteArray& url, QWebEngineProfile* profile)
 
 void TManage::ClosePage(QWidget* page)
 {
-    TTabSheet* tab = TTabSheet::Of(page);
-    if (!tab || !FPageControl || FClosing.contains(tab) || FPageControl->indexOf(tab) < 0)
+    ClosePages({page});
+}
+
+void TManage::ClosePages(const QList<QWidget*>& pages)
+{
+    if (!FPageControl)
         return;
-    // The waits below let further commands in, this same close among them.
-    FClosing.insert(tab);
-    QPointer<QWidget> guard = tab;
+    // The wait below lets further commands in, a close of these same tabs among them.
+    QList<QWidget*> taken;
+    QList<QPointer<TTabSheet>> tabs;
+    for (QWidget* page : pages) {
+        TTabSheet* tab = TTabSheet::Of(page);
+        if (!tab || FClosing.contains(tab) || FPageControl->indexOf(tab) < 0)
+            continue;
+        FClosing.insert(tab);
+        taken.append(tab);
+        tabs.append(tab);
+    }
+    if (tabs.isEmpty())
+        return;
+
+    // Each page is left as the engine leaves the page of a closing window, so that its room
+    // sees it go (its unload handlers run); all of them start together and are waited for
+    // together, the wait limited as one close's is.
+    QList<TEmbeddedWB*> browsers;
+    for (const QPointer<TTabSheet>& tab : tabs) {
+        try {
+            if (!tab)
+                continue;
+            tab->setVisible(false);
+            // A page that hangs would never be left: its watch ends it.
+            if (TTabWatch* watch = TTabWatch::Of(tab))
+                watch->Closing();
+            if (TEmbeddedWB* browser = tab->Browser()) {
+                try {
+                    browser->Stop();
+                } catch (...) {
+                }
+                browsers.append(browser);
+            }
+        } catch (...) {
+        }
+    }
     try {
-        tab->setVisible(false);
-        if (TTabWatch* watch = TTabWatch::Of(tab))
-            watch->Closing();
-        // The controls go from the last to the first: the browser, then the login record.
-        if (QPointer<TEmbeddedWB> browser = tab->Browser()) {
-            try {
-                browser->Stop();
-            } catch (...) {
-            }
-            browser->NavigateWait(QStringLiteral("about:blank"), CloseWaitMs);
-            delete browser.data();
-        }
-        if (guard)
-            delete tab->LoginRecord();
-        if (guard && FPageControl) {
-            const int index = FPageControl->indexOf(tab);
-            if (index >= 0) {
-                FPageControl->removeTab(index);
-                // The tab that followed becomes active, or the first one when it was the
-                // last, whichever tab was active before.
-                FPageControl->setCurrentIndex(index < FPageControl->count() ? index : 0);
-            }
-            delete tab;
-        }
+        TEmbeddedWB::LeaveAll(browsers, CloseWaitMs);
     } catch (...) {
     }
-    FClosing.remove(tab);
+
+    // Then the tabs go one by one, with nothing let in between: each its browser first, then
+    // its login record, then itself. The tab the rule leaves active when they have gone
+    // (the one that followed the last to go, or the first) is made active before any goes,
+    // so that no tab is shown, and drawn, on the way only to go next.
+    if (FPageControl) {
+        QList<QWidget*> strip;
+        for (int i = 0; i < FPageControl->count(); ++i)
+            strip.append(FPageControl->widget(i));
+        QWidget* active = nullptr;
+        for (const QPointer<TTabSheet>& tab : tabs) {
+            const qsizetype index = strip.indexOf(tab.data());
+            if (!tab || index < 0)
+                continue;
+            strip.removeAt(index);
+            active = strip.value(index < strip.size() ? index : 0);
+        }
+        if (active)
+            FPageControl->setCurrentWidget(active);
+    }
+    for (const QPointer<TTabSheet>& tab : tabs) {
+        try {
+            if (!tab)
+                continue;
+            delete tab->Browser();
+            delete tab->LoginRecord();
+            if (FPageControl) {
+                const int index = FPageControl->indexOf(tab);
+                if (index >= 0)
+                    FPageControl->removeTab(index);
+            }
+            delete tab.data();
+        } catch (...) {
+        }
+    }
+    for (QWidget* tab : taken)
+        FClosing.remove(tab);
 }
 
 void TManage::RefreshPage(QWidget* page)

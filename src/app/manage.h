@@ -34,6 +34,10 @@ public:
     // Tears the tab down and removes it; a tab that is already being closed, a page that is
     // no tab of this strip's (the home tab) or nullptr is left alone.
     void ClosePage(QWidget* tab);
+    // Closes the tabs as ClosePage closes each, in the order given, with the tab strip left
+    // as those closes one after the other would leave it; but every page is left at once,
+    // and the browsers are waited for together. The same tabs are left alone.
+    void ClosePages(const QList<QWidget*>& tabs);
     void RefreshPage(QWidget* tab);
 
     void PostLogin(TEmbeddedWB* browser, const QByteArray& roomUrl, const QByteArray& userName,
@@ -52,7 +56,7 @@ public:
     // port of its page, the caption when the page has none); code page 936.
     QByteArray MessageSource(QWidget* tab) const;
 
-    // True while ClosePage is tearing the tab down.
+    // True while ClosePage or ClosePages is tearing the tab down.
     bool IsClosing(QWidget* tab) const { return FClosing.contains(tab); }
     // The marks of the tabs whose pages showed something new in the background.
     TUnreadMarks* UnreadMarks() const { return FUnread; }

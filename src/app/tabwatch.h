@@ -52,9 +52,9 @@ public:
     // The notice over the tab; nullptr until the page first goes wrong.
     TTabNotice* Notice() const { return FNotice; }
 
-    // The tab is being closed. A page that does not answer would never take the blank
-    // page the close loads, so its process is ended, with no notice: now when the page
-    // is known to hang, else as soon as it is found to.
+    // The tab is being closed. A page that does not answer would never run the unload
+    // handlers the close asks for, so its process is ended, with no notice: now when the
+    // page is known to hang, else as soon as it is found to.
     void Closing();
 
     // The mark a tab shows in the strip while it is loading.

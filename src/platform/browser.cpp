@@ -16,6 +16,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <vector>
 
 namespace {
 
@@ -68,6 +69,8 @@ public:
         FOwnNavigation = true;
         FOwnStarted = isLoading();
     }
+    // The program closes the page: it is never kept again.
+    void BeginClose() { FClosing = true; }
 
 protected:
     // The script waits for these answers, so they come at once and the browser's event
@@ -82,7 +85,7 @@ protected:
     bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override
     {
         if (msg == LeavePageQuestion())
-            return FOwnNavigation;
+            return FOwnNavigation || FClosing;
         Deliver(securityOrigin, msg);
         return false;
     }
@@ -127,6 +130,7 @@ private:
     TEmbeddedWB* FBrowser;
     bool FOwnNavigation = false;
     bool FOwnStarted = false;
+    bool FClosing = false;
     QList<qint64> FOpened; // when the windows of the burst so far were asked for
 };
 
@@ -253,6 +257,55 @@ bool TEmbeddedWB::NavigateWait(const QString& url, int timeoutMs)
             loop.quit();
     });
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
+    QTimer limit;
+    if (timeoutMs > 0) {
+        limit.setSingleShot(true);
+        connect(&limit, &QTimer::timeout, &loop, [&loop, &timedOut] {
+            timedOut = true;
+            loop.quit();
+        });
+        limit.start(timeoutMs);
+    }
+    loop.exec();
+    return !timedOut;
+}
+
+bool TEmbeddedWB::LeaveAll(const QList<TEmbeddedWB*>& browsers, int timeoutMs)
+{
+    // The engine closes a page in steps, each answered from the event loop: the leave-page
+    // handler runs, then the unload handlers, and the page then asks for its window to
+    // close. A page whose process has gone has nothing left to run; a page without
+    // handlers is closed without asking its process at all.
+    std::vector<bool> open(size_t(browsers.size()), false);
+    int left = 0;
+    QEventLoop loop;
+    const auto end = [&loop, &open, &left](size_t i) {
+        if (!open[i])
+            return;
+        open[i] = false;
+        if (--left == 0)
+            loop.quit();
+    };
+    for (size_t i = 0; i < open.size(); ++i) {
+        TEmbeddedWB* browser = browsers.at(qsizetype(i));
+        if (!browser)
+            continue;
+        QWebEnginePage* current = browser->page();
+        // Counted before the close starts, which may end at once.
+        open[i] = true;
+        ++left;
+        connect(current, &QWebEnginePage::windowCloseRequested, &loop, [&end, i] { end(i); });
+        connect(current, &QWebEnginePage::renderProcessTerminated, &loop, [&end, i] { end(i); });
+        connect(browser, &QObject::destroyed, &loop, [&end, i] { end(i); });
+        if (auto* own = dynamic_cast<TWebPage*>(current))
+            own->BeginClose();
+        current->triggerAction(QWebEnginePage::RequestClose);
+    }
+    if (left == 0 || ApplicationQuitting)
+        return true;
+
+    bool timedOut = false;
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
     QTimer limit;
     if (timeoutMs > 0) {

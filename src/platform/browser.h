@@ -22,6 +22,7 @@
 // Its downloads go through TDownloads.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QUrl>
 #include <QWebEngineView>
@@ -52,6 +53,14 @@ public:
     // events go on being handled meanwhile; the browser may even be deleted by one of them,
     // which ends the wait (check with a QPointer before touching it again).
     bool NavigateWait(const QString& url, int timeoutMs = 0);
+    // Leaves the pages as the engine leaves the page of a closing window, all at once: each
+    // page's leave-page handler runs (its question, if any, is answered yes: the program
+    // itself closes the page) and then its unload handlers. One nested event loop waits
+    // for them all, ending when each page has been left, its process has gone or its
+    // browser is gone; also when the application quits, and after timeoutMs (0: no
+    // limit), which is then the result's false. Each page is done with afterwards: the
+    // caller frees its browser.
+    static bool LeaveAll(const QList<TEmbeddedWB*>& browsers, int timeoutMs = 0);
     void Stop();
     void Refresh();
     // Loads page text that the program carries (never fetched from the network).

@@ -63,7 +63,7 @@ private:
 
     void MakeForm()
     {
-        FForm = FFixture->StartWithRoom(RoomPath, true);
+        FForm = FFixture->StartWithRoom(RoomPath);
         QVERIFY(FForm);
     }
 
@@ -198,7 +198,7 @@ private slots:
         QVERIFY(!browser);
         QCOMPARE(Labels(), left);
         QCOMPARE(Label(Strip()->currentIndex()), active);
-        // The page was left as ClosePage leaves it, on its way to a blank page.
+        // The page was left as ClosePage leaves it: its room saw it go.
         QTRY_COMPARE(LeftRooms(), QStringList{target});
     }
 

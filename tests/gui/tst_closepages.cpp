@@ -1,0 +1,247 @@
+// Closing many tabs at once: "关闭所有", "关闭其它" and quitting with tabs open. Every room
+// still sees its page left, the pages are all left before the first tab goes, and the tabs
+// go in the order the one-by-one rule gives. Seen as the room server and the strip show it.
+
+#include "app/manage.h"
+#include "formfixture.h"
+#include "pageinput.h"
+#include "platform/browser.h"
+
+#include <QPointer>
+#include <QTabWidget>
+#include <QWebEnginePage>
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QByteArray LeftPath = "/left";
+
+// A room's page that tells its server, as it is left, which room it was. One that asks
+// also asks before it is left, once the user has typed into its field.
+QByteArray RoomPage(const QByteArray& room, bool asks = false)
+{
+    const QByteArray ask = "<input id=\"say\"><script>"
+                           "addEventListener('beforeunload', function (e) {"
+                           "  e.preventDefault(); e.returnValue = 'stay';});</script>";
+    return "<html><head><title>" + room + "</title></head><body>" + room + (asks ? ask : "") +
+           "<script>addEventListener('unload', function () {"
+           "  navigator.sendBeacon('" +
+           LeftPath + "', '" + room + "');});</script></body></html>";
+}
+
+QByteArray RoomPath(const QString& room)
+{
+    return "/room/" + room.toLatin1();
+}
+
+TEmbeddedWB* BrowserOf(QWidget* tab)
+{
+    TTabSheet* sheet = TTabSheet::Of(tab);
+    return sheet ? sheet->Browser() : nullptr;
+}
+
+using TCommand = std::function<void(TForm1*)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(TCommand)
+
+class TestClosePages : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TFormFixture> FFixture;
+    TForm1* FForm = nullptr;
+    // What happened to the room tabs once they were open, in order: "left A" when the
+    // engine had left A's page (its unload handlers run) and asked for its window to close,
+    // "gone A" when A's tab was freed.
+    QStringList FEvents;
+
+    QTabWidget* Strip() const { return FForm->MainPageCtrl; }
+
+    QStringList Labels() const
+    {
+        QStringList labels;
+        for (int i = 0; i < Strip()->count(); ++i)
+            labels.append(i == 0 ? QStringLiteral("H") : Strip()->tabText(i).trimmed());
+        return labels;
+    }
+
+    // The rooms whose page told the server it was left, in alphabetical order.
+    QStringList RoomsLeft() const
+    {
+        QStringList rooms;
+        for (const TRoomServer::TRequest& request : FFixture->Server.RequestsTo(LeftPath))
+            rooms.append(QString::fromLatin1(request.Body));
+        rooms.sort();
+        return rooms;
+    }
+
+    void MakeForm()
+    {
+        QVERIFY(FFixture->WriteIni({"[system]", "tray=0", "[username]", "user=", "[room]",
+                                    "A=" + QString::fromLatin1(FFixture->Server.Url("/room/A"))}));
+        FForm = FFixture->StartShown();
+        QVERIFY(FForm);
+    }
+
+    // A room tab per name, left to right, each with its page shown; the pages of those
+    // named in asking ask before they are left.
+    void OpenRooms(const QStringList& rooms, const QStringList& asking = {})
+    {
+        for (const QString& room : rooms) {
+            FFixture->Server.SetPage(RoomPath(room),
+                                     RoomPage(room.toLatin1(), asking.contains(room)));
+            FForm->Manage()->OpenRoom(room.toLatin1(), FFixture->Server.Url(RoomPath(room)), "user",
+                                      "pw");
+            QWidget* tab = Strip()->currentWidget();
+            TEmbeddedWB* browser = BrowserOf(tab);
+            QVERIFY(browser);
+            QTRY_COMPARE(browser->title(), room);
+            connect(browser->page(), &QWebEnginePage::windowCloseRequested, this,
+                    [this, room] { FEvents.append(QStringLiteral("left ") + room); });
+            connect(tab, &QObject::destroyed, this,
+                    [this, room] { FEvents.append(QStringLiteral("gone ") + room); });
+        }
+    }
+
+    // The rows: a command with the room made active before it, the rooms it closes in
+    // their order, the labels the strip keeps and the one of them active in the end.
+    void AddCommands()
+    {
+        QTest::addColumn<TCommand>("command");
+        QTest::addColumn<QString>("active");
+        QTest::addColumn<QStringList>("closed");
+        QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<QString>("activeAfter");
+        const TCommand closeAll = [](TForm1* form) {
+            form->N9Click();
+        };
+        const TCommand closeOthers = [](TForm1* form) {
+            form->N16Click();
+        };
+        QTest::newRow("关闭所有") << closeAll << "B" << QStringList{"A", "B", "C", "D", "E"}
+                                  << QStringList{"H"} << "H";
+        QTest::newRow("关闭其它, the middle one")
+            << closeOthers << "C" << QStringList{"A", "E", "B", "D"} << QStringList{"H", "C"}
+            << "H";
+        QTest::newRow("关闭其它, the second one")
+            << closeOthers << "B" << QStringList{"A", "E", "D", "C"} << QStringList{"H", "B"}
+            << "H";
+        QTest::newRow("关闭其它, the last one")
+            << closeOthers << "E" << QStringList{"A", "B", "C", "D"} << QStringList{"H", "E"}
+            << "E";
+        QTest::newRow("退出") << TCommand([](TForm1* form) { form->N4Click(); }) << "B"
+                              << QStringList{"A", "B", "C", "D", "E"} << QStringList{"H"} << "H";
+    }
+
+private slots:
+    void init()
+    {
+        FFixture = std::make_unique<TFormFixture>();
+        TRoomServer::TPage script;
+        script.ContentType = "application/javascript";
+        FFixture->Server.SetPage("/lab/quorvex2009/login.js", script);
+        TRoomServer::TPage none;
+        none.Status = 204;
+        FFixture->Server.SetPage(LeftPath, none);
+        FEvents.clear();
+    }
+
+    void cleanup()
+    {
+        FForm = nullptr;
+        FFixture.reset();
+    }
+
+    // Each closed room's page runs its unload, and the room hears of it; the kept one's
+    // page stays.
+    void EveryRoomSeesItsPageLeft_data() { AddCommands(); }
+    void EveryRoomSeesItsPageLeft()
+    {
+        QFETCH(TCommand, command);
+        QFETCH(QString, active);
+        QFETCH(QStringList, closed);
+        QFETCH(QStringList, kept);
+        MakeForm();
+        OpenRooms({"A", "B", "C", "D", "E"});
+        Strip()->setCurrentIndex(int(Labels().indexOf(active)));
+
+        command(FForm);
+        QCOMPARE(Labels(), kept);
+        QStringList expected = closed;
+        expected.sort();
+        QTRY_COMPARE(RoomsLeft(), expected);
+        if (kept.size() > 1) {
+            QCOMPARE(BrowserOf(Strip()->widget(1))->title(), kept.at(1));
+            QVERIFY(!RoomsLeft().contains(kept.at(1)));
+        }
+    }
+
+    // A page that asks before it is left, once the user has typed into it, is left all the
+    // same: nobody sees the engine's question, and its room still sees the page go.
+    void RoomThatAsksSeesItsPageLeft_data()
+    {
+        QTest::addColumn<TCommand>("command");
+        QTest::addColumn<QString>("active");
+        QTest::addColumn<QStringList>("closed");
+        QTest::newRow("关闭") << TCommand([](TForm1* form) { form->N7Click(); }) << "A"
+                              << QStringList{"A"};
+        QTest::newRow("关闭所有") << TCommand([](TForm1* form) { form->N9Click(); }) << "B"
+                                  << QStringList{"A", "B"};
+        QTest::newRow("关闭其它") << TCommand([](TForm1* form) { form->N16Click(); }) << "B"
+                                  << QStringList{"A"};
+    }
+    void RoomThatAsksSeesItsPageLeft()
+    {
+        QFETCH(TCommand, command);
+        QFETCH(QString, active);
+        QFETCH(QStringList, closed);
+        MakeForm();
+        OpenRooms({"A", "B"}, {"A"});
+        QVERIFY(PageInput::TypeInto(BrowserOf(Strip()->widget(1)), QStringLiteral("say")));
+        Strip()->setCurrentIndex(int(Labels().indexOf(active)));
+
+        command(FForm);
+        QCOMPARE(Labels().size(), 3 - closed.size());
+        QTRY_COMPARE(RoomsLeft(), closed);
+        // Each page was left, not given up on at the close's time limit.
+        QCOMPARE(FEvents.count(QStringLiteral("left A")), 1);
+    }
+
+    // All the pages have been left before the first tab goes, and then the tabs go one by
+    // one in the order the rule gives, leaving the active tab the rule leaves.
+    void PagesAreLeftBeforeTabsGo_data() { AddCommands(); }
+    void PagesAreLeftBeforeTabsGo()
+    {
+        QFETCH(TCommand, command);
+        QFETCH(QString, active);
+        QFETCH(QStringList, closed);
+        QFETCH(QStringList, kept);
+        QFETCH(QString, activeAfter);
+        MakeForm();
+        OpenRooms({"A", "B", "C", "D", "E"});
+        Strip()->setCurrentIndex(int(Labels().indexOf(active)));
+
+        command(FForm);
+        QCOMPARE(Labels(), kept);
+        QCOMPARE(Labels().at(Strip()->currentIndex()), activeAfter);
+        QCOMPARE(FEvents.size(), 2 * closed.size());
+        QStringList left = FEvents.mid(0, closed.size());
+        left.sort();
+        QStringList expectedLeft;
+        QStringList expectedGone;
+        for (const QString& room : closed) {
+            expectedLeft.append(QStringLiteral("left ") + room);
+            expectedGone.append(QStringLiteral("gone ") + room);
+        }
+        expectedLeft.sort();
+        QCOMPARE(left, expectedLeft);
+        QCOMPARE(FEvents.mid(closed.size()), expectedGone);
+    }
+};
+
+QUORVEX_GUI_TEST_MAIN(TestClosePages)
+#include "tst_closepages.moc"
