@@ -63,7 +63,7 @@ private:
 
     void MakeForm()
     {
-        FForm = FFixture->StartWithRoom(RoomPath);
+        FForm = FFixture->StartWithRoom(RoomPath, true);
         QVERIFY(FForm);
     }
 
