@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QHash>
-#include <QTimer>
 #include <QUrl>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
@@ -57,12 +56,11 @@ constexpr char WatchedProperty[] = "quorvexSweepWatch";
 constexpr char SiteProperty[] = "quorvexSite";
 
 // From the event loop: the page that went last may still be on the stack, and the engine
-// wants a profile to outlive its pages. A profile whose pages have gone waits a moment
-// more, so that the same user logging in again soon (after a failed login, or to the room
-// just closed) does not open it from disk anew.
-void QueueSweep(QWebEngineProfile* profile, int delayMs = 0)
+// wants a profile to outlive its pages.
+void QueueSweep(QWebEngineProfile* profile)
 {
-    QTimer::singleShot(delayMs, profile, [profile] { Sweep(profile); });
+    QMetaObject::invokeMethod(
+        profile, [profile] { Sweep(profile); }, Qt::QueuedConnection);
 }
 
 void Sweep(QWebEngineProfile* profile)
@@ -137,7 +135,7 @@ QWebEngineProfile* ForLogin(const QString& roomUrl, const QByteArray& userName)
     Logins().insert(name, profile);
     PageCounts().insert(profile, 0);
     // Freed again should no page ever come.
-    QueueSweep(profile, IdleKeepMs);
+    QueueSweep(profile);
     return profile;
 }
 
@@ -154,7 +152,7 @@ void Track(QWebEnginePage* page)
     ++PageCounts()[profile];
     QObject::connect(page, &QObject::destroyed, profile, [profile] {
         if (--PageCounts()[profile] == 0)
-            QueueSweep(profile, IdleKeepMs);
+            QueueSweep(profile);
     });
 }
 

@@ -6,10 +6,9 @@
 //              and port, with the user name. Two accounts on one site never share a session,
 //              and one account keeps its session across the rooms of its site.
 // A login's folder is named by a hash of the login, so no user name reaches a path.
-// A login's profile lives while a page uses it. Once its last page has been gone for
-// IdleKeepMs and no download of its is running, it is freed from the event loop, never
-// under a page that still refers to it; the next login of that user to that site opens the
-// same folder again.
+// A login's profile lives while a page uses it. Once its last page is gone and no download
+// of its is running, it is freed from the event loop, never under a page that still refers
+// to it; the next login of that user to that site opens the same folder again.
 
 #include <QByteArray>
 #include <QString>
@@ -19,10 +18,6 @@ class QWebEnginePage;
 class QWebEngineProfile;
 
 namespace Profiles {
-
-// How long a login's profile outlives its last page: a login again within it finds the
-// profile open.
-constexpr int IdleKeepMs = 5000;
 
 QWebEngineProfile* Shared();
 

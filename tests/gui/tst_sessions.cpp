@@ -326,8 +326,8 @@ private slots:
         QCOMPARE(ProfileOf(web), TEmbeddedWB::SharedProfile());
     }
 
-    // A login's profile lives as long as a page of its does, and goes a moment after the
-    // last one has gone; the shared profile and the other logins' stay.
+    // A login's profile lives as long as a page of its does, and goes once the last one
+    // has gone; the shared profile and the other logins' stay.
     void LastTabOfSessionFreesIt()
     {
         TTwoSessions s;
@@ -349,9 +349,6 @@ private slots:
 
         s.Form->Manage()->ClosePage(popup);
         QVERIFY(!popup);
-        // It waits a moment for a login again, then goes.
-        Flush();
-        QVERIFY(alice);
         QTRY_VERIFY_WITH_TIMEOUT(!alice, 20000);
         QVERIFY(bob);
         QVERIFY(shared);
