@@ -155,6 +155,26 @@ bool LoadsNoPage(const QUrl& url, const QUrl& shown)
            url.adjusted(QUrl::RemoveFragment) == shown.adjusted(QUrl::RemoveFragment);
 }
 
+// Runs loop until whoever set it up ends it, the program quits, or timeoutMs (when above
+// zero) have passed; false when the time ran out.
+bool WaitIn(QEventLoop& loop, int timeoutMs)
+{
+    bool timedOut = false;
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop,
+                     &QEventLoop::quit);
+    QTimer limit;
+    if (timeoutMs > 0) {
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &loop, [&loop, &timedOut] {
+            timedOut = true;
+            loop.quit();
+        });
+        limit.start(timeoutMs);
+    }
+    loop.exec();
+    return !timedOut;
+}
+
 // Leaves no separator first, last or next to another.
 void TidySeparators(QMenu* menu)
 {
@@ -249,7 +269,6 @@ bool TEmbeddedWB::NavigateWait(const QString& url, int timeoutMs)
     // before this navigation's load started belongs to an earlier one; a load running
     // already has become this one.
     bool started = current->isLoading();
-    bool timedOut = false;
     QEventLoop loop;
     connect(current, &QWebEnginePage::loadStarted, &loop, [&started] { started = true; });
     connect(current, &QWebEnginePage::loadFinished, &loop, [&loop, &started, current] {
@@ -257,18 +276,7 @@ bool TEmbeddedWB::NavigateWait(const QString& url, int timeoutMs)
             loop.quit();
     });
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
-    QTimer limit;
-    if (timeoutMs > 0) {
-        limit.setSingleShot(true);
-        connect(&limit, &QTimer::timeout, &loop, [&loop, &timedOut] {
-            timedOut = true;
-            loop.quit();
-        });
-        limit.start(timeoutMs);
-    }
-    loop.exec();
-    return !timedOut;
+    return WaitIn(loop, timeoutMs);
 }
 
 bool TEmbeddedWB::LeaveAll(const QList<TEmbeddedWB*>& browsers, int timeoutMs)
@@ -305,19 +313,7 @@ bool TEmbeddedWB::LeaveAll(const QList<TEmbeddedWB*>& browsers, int timeoutMs)
     if (left == 0 || ApplicationQuitting)
         return true;
 
-    bool timedOut = false;
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
-    QTimer limit;
-    if (timeoutMs > 0) {
-        limit.setSingleShot(true);
-        connect(&limit, &QTimer::timeout, &loop, [&loop, &timedOut] {
-            timedOut = true;
-            loop.quit();
-        });
-        limit.start(timeoutMs);
-    }
-    loop.exec();
-    return !timedOut;
+    return WaitIn(loop, timeoutMs);
 }
 
 void TEmbeddedWB::Stop()

@@ -61,13 +61,7 @@ private:
 
     QTabWidget* Strip() const { return FForm->MainPageCtrl; }
 
-    QStringList Labels() const
-    {
-        QStringList labels;
-        for (int i = 0; i < Strip()->count(); ++i)
-            labels.append(i == 0 ? QStringLiteral("H") : Strip()->tabText(i).trimmed());
-        return labels;
-    }
+    QStringList Labels() const { return TabLabels(FForm); }
 
     // The rooms whose page told the server it was left, in alphabetical order.
     QStringList RoomsLeft() const
