@@ -16,6 +16,7 @@
 #include "platform/downloads.h"
 #include "platform/elidedlabel.h"
 #include "platform/menuaccel.h"
+#include "platform/profiles.h"
 #include "platform/rowheight.h"
 #include "platform/tray.h"
 
@@ -38,6 +39,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
 #include <functional>
@@ -55,6 +57,10 @@ constexpr int MaxTabWidth = 200;
 constexpr int MinTabWidth = 120;
 constexpr int StatusBarHeight = 23;
 constexpr int ListItemHeight = 12;
+// How long the login panel stays as it is before its login is opened ahead of the press;
+// at start, long enough for the window and its home page to come up first.
+constexpr int ExpectDelayMs = 300;
+constexpr int StartExpectDelayMs = 2000;
 
 // R(n / 2): the nearest whole number, a half going to the even neighbour.
 int HalfToEven(int n)
@@ -254,6 +260,13 @@ void TForm1::CreatePages()
     // A typed password belongs to the name it was typed for: once another name is picked
     // or typed, it must not go to that name's room.
     connect(NameList, &QComboBox::currentTextChanged, Pass, &QLineEdit::clear);
+    // The login shown is opened ahead of the press, once the user has stopped picking.
+    FExpectTimer = new QTimer(this);
+    FExpectTimer->setSingleShot(true);
+    connect(FExpectTimer, &QTimer::timeout, this, &TForm1::ExpectLogin);
+    for (QComboBox* list : {RoomList, NameList})
+        connect(list, &QComboBox::currentTextChanged, FExpectTimer,
+                [this] { FExpectTimer->start(ExpectDelayMs); });
 
     LoginBtn = new QPushButton(QStringLiteral("登 录"), LoginFormPanel);
     LoginBtn->setGeometry(67, 88, 62, 27);
@@ -346,6 +359,8 @@ void TForm1::FormCreate()
         WebsiteRegExpr = new QRegularExpression;
         FManage = std::make_unique<TManage>(MainPageCtrl, Tray);
         RefreshSettings();
+        // Not while the window and its home page are coming up.
+        FExpectTimer->start(StartExpectDelayMs);
         try {
             HomePage::WritePicture();
         } catch (...) {
@@ -360,6 +375,8 @@ void TForm1::FormCreate()
 
 void TForm1::FormDestroy()
 {
+    FExpectTimer->stop();
+    Profiles::Expect(QString(), QByteArray());
     delete WebsiteRegExpr;
     WebsiteRegExpr = nullptr;
     FConf.reset();
@@ -516,6 +533,23 @@ void TForm1::LoginBtnClick()
         const QByteArray address = FConf->ReadRoom(room);
         FManage->OpenRoom(room, address, user, password);
     });
+}
+
+void TForm1::ExpectLogin()
+{
+    QString address;
+    const QString user = NameList->currentText();
+    // A name being typed is opened by its press: no folder for every prefix of a name.
+    const bool stored =
+        !user.isEmpty() && NameList->findText(user, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0;
+    if (FConf && stored && !RoomList->currentText().isEmpty()) {
+        try {
+            address = Cp936::Decode(FConf->ReadRoom(Cp936::Encode(RoomList->currentText())));
+        } catch (...) {
+            // An unreadable file is told when the user presses; nothing is opened ahead.
+        }
+    }
+    Profiles::Expect(address, Cp936::Encode(user));
 }
 
 void TForm1::webShowMessage(const QString& text)

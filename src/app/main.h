@@ -150,6 +150,9 @@ private:
     void CreateTabStrip();
     void InstallMsgHandler();
     void ShowWebsiteList(bool list);
+    // Opens the profile of the login the panel shows (a stored user in a room with an
+    // address), so that "登 录" finds it open; FExpectTimer calls it once the panel settles.
+    void ExpectLogin();
 
     QString FIniPath;
     std::unique_ptr<TConf> FConf;
@@ -163,4 +166,5 @@ private:
     QPointer<QWidget> FMiddlePressed;
     // "网站(&S)" as a plain command, standing in for WebsiteMenu while it has no items.
     QAction* FWebsiteEntry;
+    QTimer* FExpectTimer;
 };

@@ -22,6 +22,12 @@ QHash<QString, QWebEngineProfile*>& Logins()
     return logins;
 }
 
+QString& ExpectedName()
+{
+    static QString name;
+    return name;
+}
+
 QHash<QWebEngineProfile*, int>& PageCounts()
 {
     static QHash<QWebEngineProfile*, int> counts;
@@ -66,6 +72,8 @@ void QueueSweep(QWebEngineProfile* profile)
 void Sweep(QWebEngineProfile* profile)
 {
     if (PageCounts().value(profile) > 0)
+        return;
+    if (!ExpectedName().isEmpty() && Logins().value(ExpectedName()) == profile)
         return;
     // A download belongs to its profile and would end with it.
     if (DownloadRunning(profile)) {
@@ -137,6 +145,19 @@ QWebEngineProfile* ForLogin(const QString& roomUrl, const QByteArray& userName)
     // Freed again should no page ever come.
     QueueSweep(profile);
     return profile;
+}
+
+void Expect(const QString& roomUrl, const QByteArray& userName)
+{
+    const QString name = roomUrl.isEmpty() ? QString() : LoginName(roomUrl, userName);
+    if (name == ExpectedName())
+        return;
+    QWebEngineProfile* before = Logins().value(ExpectedName());
+    ExpectedName() = name;
+    if (!name.isEmpty())
+        ForLogin(roomUrl, userName);
+    if (before)
+        QueueSweep(before);
 }
 
 QUrl Site(const QWebEngineProfile* profile)

@@ -9,6 +9,8 @@
 // A login's profile lives while a page uses it. Once its last page is gone and no download
 // of its is running, it is freed from the event loop, never under a page that still refers
 // to it; the next login of that user to that site opens the same folder again.
+// The login the user is about to make is opened ahead of its first page (Expect), and
+// kept, pages or none, while it stays the one expected.
 
 #include <QByteArray>
 #include <QString>
@@ -24,6 +26,11 @@ QWebEngineProfile* Shared();
 // The profile of that login, made on first use. roomUrl is read as the browser reads an
 // address it is told to load.
 QWebEngineProfile* ForLogin(const QString& roomUrl, const QByteArray& userName);
+// Opens that login's profile now, ahead of its first page, and keeps it open while it stays
+// the one expected, so that the login finds it ready rather than opening it from disk; an
+// empty roomUrl expects none. A profile expected before is freed once nothing uses it.
+void Expect(const QString& roomUrl, const QByteArray& userName);
+
 // The site a login's profile belongs to (scheme, host and port of its room address, as
 // an address with no path); empty for the shared profile and for nullptr.
 QUrl Site(const QWebEngineProfile* profile);

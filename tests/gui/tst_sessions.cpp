@@ -123,6 +123,17 @@ QByteArray NextCookie(const TRoomServer& server, TTabSheet* tab, const QByteArra
     return request ? request->Header("Cookie") : QByteArray("<no request>");
 }
 
+// The open profile of that name, if any: looked for without opening one.
+QWebEngineProfile* OpenProfile(const QString& name)
+{
+    const auto profiles =
+        qApp->findChildren<QWebEngineProfile*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWebEngineProfile* profile : profiles)
+        if (profile->storageName() == name)
+            return profile;
+    return nullptr;
+}
+
 // Runs every call already posted: what the program deferred has happened by then.
 void Flush()
 {
@@ -359,6 +370,59 @@ private slots:
         QCOMPARE(s.Form->MainPageCtrl->count(), 1);
         Flush();
         QVERIFY(shared);
+    }
+
+    // The login the panel shows is opened before its press and stays open while the panel
+    // shows it, its tab closed or not; the panel moving to another login frees it. A name
+    // being typed is opened by its press only.
+    void PanelLoginIsOpenedAhead()
+    {
+        TFormFixture f;
+        f.Server.SetPage("/room1", SessionRoom("sid=ahead-1"));
+        QStringList ini = Ini(f.Server);
+        ini.insert(ini.indexOf("[username]") + 1, "alice=pw");
+        ini.insert(ini.indexOf("[username]") + 2, "carol=pw2");
+        QVERIFY(f.WriteIni(ini));
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        const QString room = QString::fromLatin1(f.Server.Url("/room1"));
+        QTRY_VERIFY_WITH_TIMEOUT(OpenProfile(Profiles::LoginName(room, "alice")), 20000);
+        QPointer<QWebEngineProfile> alice = OpenProfile(Profiles::LoginName(room, "alice"));
+        QCOMPARE(f.Server.Count("/room1"), 0);
+
+        // The press logs in on the profile already open, which outlives the room's tab.
+        QPointer<TTabSheet> tab = LogIn(form, QStringLiteral("一号"), QStringLiteral("alice"));
+        QVERIFY(tab);
+        QCOMPARE(ProfileOf(tab), alice.data());
+        QCOMPARE(f.Server.RequestsTo("/room1").first().Body, QByteArray("USER=alice&PASS=pw"));
+        form->Manage()->ClosePage(tab);
+        QVERIFY(!tab);
+        Flush();
+        Flush();
+        QVERIFY(alice);
+
+        // Another room of the same site is the same login.
+        form->RoomList->setCurrentIndex(form->RoomList->findText(QStringLiteral("二号")));
+        QTest::qWait(1000);
+        QVERIFY(alice);
+
+        // Another saved user: that login is opened and the one before is freed.
+        form->NameList->setCurrentIndex(form->NameList->findText(QStringLiteral("carol")));
+        QTRY_VERIFY_WITH_TIMEOUT(!alice, 20000);
+        QPointer<QWebEngineProfile> carol = OpenProfile(Profiles::LoginName(room, "carol"));
+        QVERIFY(carol);
+
+        // A typed name: the saved one is freed and nothing is opened for the new one.
+        form->NameList->setEditText(QStringLiteral("bob"));
+        QTRY_VERIFY_WITH_TIMEOUT(!carol, 20000);
+        QVERIFY(!OpenProfile(Profiles::LoginName(room, "bob")));
+
+        // The window going frees the login it showed.
+        form->NameList->setEditText(QStringLiteral("carol"));
+        QTRY_VERIFY_WITH_TIMEOUT(OpenProfile(Profiles::LoginName(room, "carol")), 20000);
+        carol = OpenProfile(Profiles::LoginName(room, "carol"));
+        f.Form.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!carol, 20000);
     }
 
     // A download belongs to its profile: the profile waits for it past its last tab.
