@@ -23,8 +23,7 @@
 
 namespace {
 
-// Enough rounds that the turns balance out and a slow spell moves the trimmed mean little;
-// two runs in a row on this shared machine came within ten per cent of each other.
+// Enough rounds that the turns balance out and a slow spell moves the trimmed mean little.
 constexpr int Rounds = 80;
 // The first logins of a program fill the engine's caches and make its profile's files.
 constexpr int WarmUp = 3;
