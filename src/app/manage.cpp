@@ -62,9 +62,13 @@ void TManage::SetLoadMark(TTabSheet* tab)
         return;
     const int index = FPageControl->indexOf(tab);
     const TTabWatch* watch = TTabWatch::Of(tab);
-    if (index >= 0 && watch)
-        FPageControl->setTabIcon(index,
-                                 watch->IsLoading() ? TTabWatch::BusyIcon() : tab->Picture());
+    if (index < 0 || !watch)
+        return;
+    // The strip is laid out and drawn again on every change of a mark, so only a change
+    // is made: the progress of a load leaves the mark as it is.
+    const QIcon icon = watch->IsLoading() ? TTabWatch::BusyIcon() : tab->Picture();
+    if (FPageControl->tabIcon(index).cacheKey() != icon.cacheKey())
+        FPageControl->setTabIcon(index, icon);
 }
 
 void TManage::SetUpBrowser(TEmbeddedWB* browser, TTabSheet* tab)
@@ -139,6 +143,8 @@ void TManage::OpenRoom(const QByteArray& roomName, const QByteArray& roomUrl,
     });
     auto* browser = new TEmbeddedWB(tab, profile);
     SetUpBrowser(browser, tab);
+    if (TTabWatch* watch = TTabWatch::Of(tab))
+        watch->LoadAsked();
     PostLogin(browser, roomUrl, userName, password);
 }
 

@@ -20,9 +20,14 @@ TTabSheet* TTabSheet::Of(QWidget* page)
 
 QIcon TTabSheet::Picture() const
 {
-    const QString path = FKind == TTabKind::Room ? QStringLiteral(":/resources/tab_room.svg")
-                                                 : QStringLiteral(":/resources/tab_web.svg");
-    return QFile::exists(path) ? QIcon(path) : QIcon();
+    // One icon of each kind for every tab, so that a tab given its picture again is seen to
+    // have it already.
+    const auto load = [](const QString& path) {
+        return QFile::exists(path) ? QIcon(path) : QIcon();
+    };
+    static const QIcon room = load(QStringLiteral(":/resources/tab_room.svg"));
+    static const QIcon web = load(QStringLiteral(":/resources/tab_web.svg"));
+    return FKind == TTabKind::Room ? room : web;
 }
 
 void TTabSheet::SetLogin(const TLogin& login)

@@ -45,6 +45,11 @@ public:
     static TTabWatch* Of(QWidget* page);
 
     void Watch(TEmbeddedWB* browser);
+    // The program is about to load the watched page. The tab shows it loading from now
+    // on, so that a new tab is drawn with its mark at once and is not drawn again while
+    // the engine sends the request. The engine reports the start and the end of every
+    // load it is given, one it can make nothing of included.
+    void LoadAsked() { SetLoading(true, 0); }
 
     bool IsLoading() const { return FLoading; }
     int Progress() const { return FProgress; }

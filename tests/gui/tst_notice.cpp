@@ -205,6 +205,46 @@ private slots:
 
     // A server that refuses or answers with an error: the tab says so in Chinese, and its
     // button tries again, a room by posting its login again, a web tab by loading again.
+    // A login's tab shows itself busy from the press, drawn with its mark at once rather
+    // than again when the engine gets the load going; the mark goes with the load, also
+    // when the engine cannot make anything of the address.
+    void BusyFromThePress_data()
+    {
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("a room") << true;
+        QTest::newRow("an address that is no address") << false;
+    }
+    void BusyFromThePress()
+    {
+        QFETCH(bool, loads);
+        TFormFixture f;
+        TRoomServer::TPage room;
+        room.Body = Page(QStringLiteral("Room"), QString());
+        room.Held = true;
+        f.Server.SetPage("/room", room);
+        QVERIFY(f.WriteIni(RoomIni(loads ? f.Server.Url("/room") : QByteArray("http://["))));
+        TForm1* form = f.StartShown();
+        QVERIFY(form);
+        form->NameList->setEditText(QStringLiteral("guest"));
+
+        form->LoginBtn->click();
+        QCOMPARE(form->MainPageCtrl->count(), 2);
+        QCOMPARE(form->MainPageCtrl->currentIndex(), 1);
+        QVERIFY(ShowsBusyMark(form, 1));
+        QVERIFY(form->LoadMeter->isVisible());
+
+        if (loads) {
+            QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 1, Patience);
+            QVERIFY(ShowsBusyMark(form, 1));
+            f.Server.Release("/room");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(ShowsPicture(form, 1), Patience);
+        QVERIFY(!form->LoadMeter->isVisible());
+        QCOMPARE(NoticeShown(form, 1), !loads);
+        if (loads)
+            QCOMPARE(Tab(form, 1)->Browser()->title(), QStringLiteral("Room"));
+    }
+
     void FailedLoad_data()
     {
         QTest::addColumn<bool>("room");
