@@ -203,8 +203,6 @@ private slots:
                  Image(QIcon(QStringLiteral(":/resources/tab_home.svg"))));
     }
 
-    // A server that refuses or answers with an error: the tab says so in Chinese, and its
-    // button tries again, a room by posting its login again, a web tab by loading again.
     // A login's tab shows itself busy from the press, drawn with its mark at once rather
     // than again when the engine gets the load going; the mark goes with the load, also
     // when the engine cannot make anything of the address.
@@ -245,6 +243,8 @@ private slots:
             QCOMPARE(Tab(form, 1)->Browser()->title(), QStringLiteral("Room"));
     }
 
+    // A server that refuses or answers with an error: the tab says so in Chinese, and its
+    // button tries again, a room by posting its login again, a web tab by loading again.
     void FailedLoad_data()
     {
         QTest::addColumn<bool>("room");
