@@ -200,7 +200,9 @@ private slots:
         QCOMPARE(tab->Kind(), TTabKind::Room);
         QCOMPARE(tab->Tag(), 1);
         QCOMPARE(tab->ImageIndex(), 1);
-        QVERIFY(ShowsPicture(FPages, 1, QStringLiteral(":/resources/tab_room.svg")));
+        // The room's picture once its page is in (until then, the busy mark).
+        QTRY_VERIFY_WITH_TIMEOUT(
+            ShowsPicture(FPages, 1, QStringLiteral(":/resources/tab_room.svg")), 20000);
         const QString caption = QStringLiteral("聊天大厅     ");
         QCOMPARE(Caption(1), caption);
 
