@@ -64,8 +64,8 @@ void TManage::SetLoadMark(TTabSheet* tab)
     const TTabWatch* watch = TTabWatch::Of(tab);
     if (index < 0 || !watch)
         return;
-    // The strip is laid out and drawn again on every change of a mark, so only a change
-    // is made: the progress of a load leaves the mark as it is.
+    // Setting a mark lays the strip out and draws it again even when the mark is the same,
+    // so only a change is made: the progress of a load leaves the mark as it is.
     const QIcon icon = watch->IsLoading() ? TTabWatch::BusyIcon() : tab->Picture();
     if (FPageControl->tabIcon(index).cacheKey() != icon.cacheKey())
         FPageControl->setTabIcon(index, icon);
