@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -18,85 +19,171 @@
 namespace SafeFile {
 namespace {
 
-// The marks of an in-place rewrite. The first starts the appended part, right after the old
-// content; the record follows it at an offset that copying the new content to the front
-// cannot reach, and the new content follows the record. The start mark opens with a byte
-// that code page 936 text never holds, so that even its first byte alone, left by a writer
-// killed at once, is known for what it is.
-const QByteArray StartMark = QByteArrayLiteral("\xFF\r\n;~quorvex-pending\r\n");
-const QByteArray RecordMark = QByteArrayLiteral(";~quorvex-commit ");
-// What may follow the start mark while the record is still being written.
-const QByteArray RecordChars = QByteArrayLiteral(" \r;~-0123456789abcdefghijklmnopqrstuvwxyz");
+// The in-place rewrite keeps a journal at the end of the file while it works. Its records
+// are fixed-size and open with a mark that holds a NUL and a 0xFF byte, which no text the
+// program writes holds, and each carries a checksum of itself; they count only where the
+// writer puts them, as the file's size says:
+//
+//   [content L][header][zeros][region X][trailer]
+//
+// - The header stands right after the old content, at offset L, and says: "the content is
+//   the first L bytes". While it is being written it is the file's last Size bytes (the file
+//   was first grown by Size zero bytes in one step), so even a header cut after any byte,
+//   zeros behind it, tells where the old content ends.
+// - The region is a copy of the smaller of the old and the new content, at an offset N0 that
+//   copying the new content to the front cannot reach.
+// - The trailer, the file's last Size bytes, says "the content is the region" and carries the
+//   region's checksum. With a copy of the new content it commits the rewrite; with a copy of
+//   the old one it keeps the old content readable while the front is written over, and the
+//   rewrite commits when the file is cut to the new content.
+//
+// So the file never holds more than old + new + 2 * RecordSize bytes, and a file without a
+// NUL byte is always read as it stands.
+const QByteArray Mark = QByteArrayLiteral("\0\xFFqvxj\xFF\0");
+constexpr char HeaderKind = 'H';
+constexpr char TrailerKind = 'T';
+constexpr int NumberDigits = 16;
+constexpr int HashDigits = 64;
 
 QByteArray Checksum(QByteArrayView bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
-struct TPending {
-    enum class TState { None, Uncommitted, Committed } State = TState::None;
-    qsizetype Keep = 0; // Uncommitted: the old content is the first Keep bytes
-    QByteArray Next;    // Committed: the new content
+struct TRecord {
+    char Kind = 0;
+    qint64 Keep = 0;   // the old content's length
+    qint64 Region = 0; // where the region starts
+    qint64 Length = 0; // the region's length
+    QByteArray RegionSum;
 };
 
-std::optional<qint64> Number(const QByteArray& text)
+QByteArray Hex(qint64 n)
 {
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-    }
-    bool ok = false;
-    const qint64 n = text.toLongLong(&ok);
-    return ok ? std::optional<qint64>(n) : std::nullopt;
+    return QByteArray::number(n, 16).rightJustified(NumberDigits, '0');
 }
 
-TPending FindPending(const QByteArray& raw)
+QByteArray Format(const TRecord& record)
+{
+    QByteArray bytes = Mark;
+    bytes += record.Kind;
+    bytes += Hex(record.Keep) + Hex(record.Region) + Hex(record.Length) + record.RegionSum;
+    bytes += Checksum(bytes);
+    return bytes;
+}
+
+bool IsHex(QByteArrayView text)
+{
+    for (const char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+std::optional<qint64> HexNumber(QByteArrayView text)
+{
+    if (!IsHex(text))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 n = text.toByteArray().toLongLong(&ok, 16);
+    return ok && n >= 0 ? std::optional<qint64>(n) : std::nullopt;
+}
+
+// The record at the offset, when one that checks out stands there.
+std::optional<TRecord> Parse(QByteArrayView raw, qint64 at)
+{
+    if (at < 0 || at + RecordSize > raw.size())
+        return std::nullopt;
+    const QByteArrayView bytes = raw.sliced(at, RecordSize);
+    if (!bytes.startsWith(Mark))
+        return std::nullopt;
+    const QByteArrayView body = bytes.first(RecordSize - HashDigits);
+    if (Checksum(body) != bytes.sliced(RecordSize - HashDigits))
+        return std::nullopt;
+    qsizetype i = Mark.size();
+    TRecord record;
+    record.Kind = bytes.at(i++);
+    const std::optional<qint64> keep = HexNumber(bytes.sliced(i, NumberDigits));
+    const std::optional<qint64> region = HexNumber(bytes.sliced(i + NumberDigits, NumberDigits));
+    const std::optional<qint64> length =
+        HexNumber(bytes.sliced(i + 2 * NumberDigits, NumberDigits));
+    if (!keep || !region || !length)
+        return std::nullopt;
+    record.Keep = *keep;
+    record.Region = *region;
+    record.Length = *length;
+    record.RegionSum = bytes.sliced(i + 3 * NumberDigits, HashDigits).toByteArray();
+    if (!IsHex(record.RegionSum))
+        return std::nullopt;
+    return record;
+}
+
+// Where a rewrite from l bytes to m bytes puts its region, and the file's size meanwhile.
+qint64 RegionAt(qint64 l, qint64 m)
+{
+    return qMax(l + RecordSize, m);
+}
+qint64 JournalSize(const TRecord& record)
+{
+    return record.Region + record.Length + RecordSize;
+}
+
+// A header cut short: the file's last RecordSize bytes are the start of a header, zeros
+// behind it.
+bool IsHeaderBeingWritten(QByteArrayView raw)
+{
+    if (raw.size() < RecordSize)
+        return false;
+    const QByteArrayView tail = raw.last(RecordSize);
+    qsizetype written = tail.size();
+    while (written > 0 && tail.at(written - 1) == '\0')
+        --written;
+    const qsizetype marked = qMin(written, Mark.size());
+    if (tail.first(marked) != QByteArrayView(Mark).first(marked))
+        return false;
+    if (written <= Mark.size())
+        return true;
+    return tail.at(Mark.size()) == HeaderKind &&
+           IsHex(tail.sliced(Mark.size() + 1, written - Mark.size() - 1));
+}
+
+struct TPending {
+    enum class TState { None, Old, Region } State = TState::None;
+    qint64 Keep = 0;   // Old: the content is the first Keep bytes
+    qint64 Region = 0; // Region: the content is Length bytes from Region
+    qint64 Length = 0;
+};
+
+TPending FindPending(QByteArrayView raw)
 {
     TPending pending;
-    const qsizetype record = raw.lastIndexOf(RecordMark);
-    if (record >= 0) {
-        const qsizetype end = raw.indexOf("\r\n", record);
-        const QByteArrayList fields =
-            end < 0
-                ? QByteArrayList()
-                : raw.mid(record + RecordMark.size(), end - record - RecordMark.size()).split(' ');
-        if (fields.size() == 3) {
-            const std::optional<qint64> keep = Number(fields[0]);
-            const std::optional<qint64> size = Number(fields[1]);
-            if (keep && size && *keep <= record) {
-                const QByteArrayView next = QByteArrayView(raw).sliced(end + 2);
-                if (next.size() == *size && Checksum(next) == fields[2]) {
-                    pending.State = TPending::TState::Committed;
-                    pending.Next = next.toByteArray();
-                    return pending;
-                }
-                if (QByteArrayView(raw).sliced(*keep).startsWith(StartMark)) {
-                    pending.State = TPending::TState::Uncommitted;
-                    pending.Keep = *keep;
-                    return pending;
-                }
-            }
-        }
-    }
-    // Killed before the record was whole: the start mark tells where the old content ends.
-    const qsizetype start = raw.lastIndexOf(StartMark);
-    if (start >= 0) {
-        const QByteArrayView rest = QByteArrayView(raw).sliced(start + StartMark.size());
-        for (const char c : rest) {
-            if (!RecordChars.contains(c))
-                return pending;
-        }
-        pending.State = TPending::TState::Uncommitted;
-        pending.Keep = start;
+    const qint64 size = raw.size();
+    // A trailer at the end whose region checks out.
+    if (const std::optional<TRecord> trailer = Parse(raw, size - RecordSize);
+        trailer && trailer->Kind == TrailerKind && JournalSize(*trailer) == size &&
+        trailer->Region >= trailer->Length &&
+        Checksum(raw.sliced(trailer->Region, trailer->Length)) == trailer->RegionSum) {
+        pending.State = TPending::TState::Region;
+        pending.Region = trailer->Region;
+        pending.Length = trailer->Length;
         return pending;
     }
-    // Killed within the start mark itself.
-    for (qsizetype part = StartMark.size() - 1; part > 0; --part) {
-        if (raw.endsWith(QByteArrayView(StartMark).first(part))) {
-            pending.State = TPending::TState::Uncommitted;
-            pending.Keep = raw.size() - part;
-            break;
+    // A header right after the old content, the file ending with it or with the journal it
+    // describes.
+    for (qsizetype at = raw.indexOf(Mark); at >= 0; at = raw.indexOf(Mark, at + 1)) {
+        const std::optional<TRecord> header = Parse(raw, at);
+        if (header && header->Kind == HeaderKind && header->Keep == at &&
+            header->Region >= at + RecordSize &&
+            (size == at + RecordSize || size == JournalSize(*header))) {
+            pending.State = TPending::TState::Old;
+            pending.Keep = at;
+            return pending;
         }
+    }
+    if (IsHeaderBeingWritten(raw)) {
+        pending.State = TPending::TState::Old;
+        pending.Keep = size - RecordSize;
     }
     return pending;
 }
@@ -199,6 +286,63 @@ QByteArray TempName(const QByteArray& target)
     return target + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 16) + ".new";
 }
 
+// Whether a name in the target's folder is one that TempName gives.
+bool IsTempName(const QByteArray& name, const QByteArray& base)
+{
+    static const QByteArray suffix = QByteArrayLiteral(".new");
+    if (!name.startsWith(base + '.') || !name.endsWith(suffix))
+        return false;
+    const QByteArrayView hex =
+        QByteArrayView(name).sliced(base.size() + 1, name.size() - base.size() - 1 - suffix.size());
+    if (hex.isEmpty() || hex.size() > 16)
+        return false;
+    for (const char c : hex) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+// A temporary file is locked by the writer that makes it for as long as it lives, so one
+// that can be locked was left by a writer that was killed.
+bool LockTemp(int fd)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// Removes what killed writers left beside the target. Called under the target's lock, which
+// every writer that makes such a file beside an existing target holds.
+void RemoveLeftovers(const QByteArray& target)
+{
+    const QByteArray folder = FolderOf(target);
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray base = slash < 0 ? target : target.mid(slash + 1);
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    QByteArrayList found;
+    while (const struct dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (IsTempName(name, base))
+            found.append(folder + '/' + name);
+    }
+    ::closedir(dir);
+    for (const QByteArray& path : found) {
+        const TFd fd(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st {};
+        if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        struct flock lock {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        if (::fcntl(fd.Get(), F_OFD_SETLK, &lock) == 0 && SameFile(path, st))
+            ::unlink(path.constData());
+    }
+}
+
 void SyncFolder(const QByteArray& path)
 {
     const int fd = ::open(FolderOf(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -219,7 +363,7 @@ bool ReplaceBeside(const QByteArray& target, const struct stat& held, const QByt
     if (fd < 0)
         return false;
     struct stat made {};
-    bool ok = ::fstat(fd, &made) == 0;
+    bool ok = LockTemp(fd) && ::fstat(fd, &made) == 0;
     if (ok && (made.st_uid != held.st_uid || made.st_gid != held.st_gid))
         ok = ::fchown(fd, held.st_uid, held.st_gid) == 0;
     ok = ok && ::fchmod(fd, held.st_mode & 07777) == 0;
@@ -245,8 +389,8 @@ TCreated CreateNew(const QByteArray& target, const QByteArray& content)
         ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return TCreated::Failed;
-    bool ok = FileWrite::WriteAndSync(fd, content);
-    ok = ::close(fd) == 0 && ok;
+    // Linked while still open and locked, so that no writer takes it for a leftover.
+    const bool ok = LockTemp(fd) && FileWrite::WriteAndSync(fd, content);
     TCreated result = TCreated::Failed;
     if (ok) {
         if (::link(temp.constData(), target.constData()) == 0)
@@ -255,9 +399,55 @@ TCreated CreateNew(const QByteArray& target, const QByteArray& content)
             result = TCreated::Exists;
     }
     ::unlink(temp.constData());
+    ::close(fd);
     if (result == TCreated::Created)
         SyncFolder(target);
     return result;
+}
+
+// RewriteInPlace's part, after any earlier rewrite was finished or undone.
+bool Journal(const QByteArray& old, const QByteArray& next, const TFileOps& ops)
+{
+    const qint64 keep = old.size();
+    const bool copyNew = next.size() <= old.size();
+    const QByteArray& region = copyNew ? next : old;
+    TRecord record;
+    record.Keep = keep;
+    record.Region = RegionAt(keep, next.size());
+    record.Length = region.size();
+    record.RegionSum = Checksum(region);
+    record.Kind = HeaderKind;
+    const QByteArray header = Format(record);
+    record.Kind = TrailerKind;
+    const QByteArray trailer = Format(record);
+
+    const auto undo = [&] {
+        (void)ops.Resize(keep);
+        (void)ops.Sync();
+        return false;
+    };
+    // 1. Room for the header in one step, then the header: the old content stays first.
+    if (!ops.Resize(keep + RecordSize) || !ops.WriteAt(keep, header) || !ops.Sync())
+        return undo();
+    // 2. The region and the trailer behind it.
+    if (!ops.Resize(JournalSize(record)) || !ops.WriteAt(record.Region, region) || !ops.Sync() ||
+        !ops.WriteAt(record.Region + record.Length, trailer) || !ops.Sync())
+        return undo();
+    // 3. The new content to the front, and the file cut to it. With a copy of the new content
+    //    the trailer committed it already; with a copy of the old one the cut commits it.
+    if (!ops.WriteAt(0, next) || !ops.Sync()) {
+        if (copyNew)
+            return true; // the trailer stands for the new content; the next write ends it
+        // The front is torn, but the trailer still reads as the old content: put it back.
+        if (ops.WriteAt(0, old) && ops.Sync())
+            return undo();
+        return false;
+    }
+    if (ops.Resize(next.size()))
+        (void)ops.Sync();
+    else if (!copyNew)
+        return false; // still reads as the old content through its trailer
+    return true;
 }
 
 } // namespace
@@ -266,9 +456,9 @@ QByteArray Resolve(const QByteArray& raw)
 {
     const TPending pending = FindPending(raw);
     switch (pending.State) {
-    case TPending::TState::Committed:
-        return pending.Next;
-    case TPending::TState::Uncommitted:
+    case TPending::TState::Region:
+        return raw.mid(pending.Region, pending.Length);
+    case TPending::TState::Old:
         return raw.left(pending.Keep);
     case TPending::TState::None:
         break;
@@ -282,37 +472,19 @@ bool RewriteInPlace(const QByteArray& raw, const QByteArray& next, const TFileOp
     // content below is whole at the front of the file.
     QByteArray old = raw;
     const TPending pending = FindPending(raw);
-    if (pending.State == TPending::TState::Committed) {
-        // The new content lies beyond its own length, so copying it to the front keeps it.
-        if (!ops.WriteAt(0, pending.Next) || !ops.Resize(pending.Next.size()) || !ops.Sync())
+    if (pending.State == TPending::TState::Region) {
+        // The region lies beyond its own length, so copying it to the front keeps it.
+        old = raw.mid(pending.Region, pending.Length);
+        if (!ops.WriteAt(0, old) || !ops.Sync() || !ops.Resize(old.size()) || !ops.Sync())
             return false;
-        old = pending.Next;
-    } else if (pending.State == TPending::TState::Uncommitted) {
-        if (!ops.Resize(pending.Keep) || !ops.Sync())
-            return false;
+    } else if (pending.State == TPending::TState::Old) {
         old = raw.left(pending.Keep);
+        if (!ops.Resize(old.size()) || !ops.Sync())
+            return false;
     }
     if (old == next)
         return true;
-
-    // 1. Append the start mark, the record and the new content, and sync: committed. The
-    //    record stands where step 2 cannot reach it.
-    const qsizetype recordAt = qMax(old.size() + StartMark.size(), next.size());
-    QByteArray tail = StartMark;
-    tail += QByteArray(recordAt - old.size() - StartMark.size(), ' ');
-    tail += RecordMark + QByteArray::number(old.size()) + ' ' + QByteArray::number(next.size()) +
-            ' ' + Checksum(next) + "\r\n";
-    tail += next;
-    if (!ops.WriteAt(old.size(), tail) || !ops.Sync()) {
-        (void)ops.Resize(old.size());
-        (void)ops.Sync();
-        return false;
-    }
-    // 2. Copy the new content to the front; 3. cut the file to it. An interruption here
-    //    leaves the record, which the next reader and writer follow.
-    if (ops.WriteAt(0, next) && ops.Resize(next.size()))
-        (void)ops.Sync();
-    return true;
+    return Journal(old, next, ops);
 }
 
 TContent Read(const QString& path)
@@ -382,6 +554,7 @@ bool Update(const QString& path, bool createMissing,
                 return false;
             continue; // replaced while we waited
         }
+        RemoveLeftovers(target);
         const std::optional<QByteArray> raw = ReadAll(fd.Get());
         if (!raw)
             return false;

@@ -11,10 +11,15 @@
 //   it.
 // - Where it does not (or the owner cannot be kept), the file is rewritten in place so that
 //   an interruption at any point leaves a file that reads as the old content or the new one:
-//   the new content is first appended behind a record of both lengths and its checksum and
-//   synced, which commits it; then it is copied to the front and the file is cut to it. A
-//   reader that finds such a record at the end reads what it stands for, and the next write
-//   finishes or undoes it first.
+//   a journal at the file's end (a header that marks where the old content ends, a copy of
+//   the smaller of the two contents and a trailer that stands for that copy, each record
+//   checked by its own checksum and found only where the file's size puts it) keeps one of
+//   them readable while the front is written over, and the file is then cut to the new
+//   content. A reader that finds such a journal reads what it stands for, and the next write
+//   finishes or undoes it first. A file with no NUL byte in it, as every text the program
+//   writes is, is always read as it stands: no value can pass for the journal.
+// - A temporary file of this program's naming ("chat.ini.<hex>.new") that a killed writer
+//   left beside the file is removed at the next write.
 // - A symbolic link is followed to the file it names; that file is updated, the link stays.
 
 #include <QByteArray>
@@ -29,6 +34,11 @@ namespace SafeFile {
 // before it reads without it: a moment, never a frozen window.
 constexpr int WriteLockWaitMs = 2000;
 constexpr int ReadLockWaitMs = 250;
+
+// The size of each of the in-place rewrite's two records; the file never grows beyond the
+// old and the new content and JournalOverhead bytes.
+constexpr qsizetype RecordSize = 8 + 1 + 3 * 16 + 2 * 64;
+constexpr qsizetype JournalOverhead = 2 * RecordSize;
 
 // What a path holds; Exists is false when there is nothing there.
 struct TContent {

@@ -69,6 +69,24 @@ B ChurnFile(qint64 n)
            "\r\n";
 }
 
+// The value of round n of the varied writer: long and short by turns, so that its rewrites
+// both grow and shrink the file.
+B VariedValue(qint64 n)
+{
+    return B::number(n) + ":" + B(n % 2 ? 1 << 12 : 1 << 17, char('a' + n % 26));
+}
+
+// Values that the rewrite's bookkeeping of old took for its own records.
+const B FakeCommit = "http://x.example/;~quorvex-commit 0 0 "
+                     "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+const B FakeCommitShort = "http://x.example/;~quorvex-commit 1";
+
+// The temporary files of a writer beside chat.ini.
+QStringList Leftovers(const QString& folder)
+{
+    return QDir(folder).entryList({"chat.ini.*.new"}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
 // The writers that share an install folder without owning it (root's, 0755, with a chat.ini
 // of 0666) can make no file there: the superuser's test runs them as "nobody"; any other
 // user's takes the folder's write right away.
@@ -98,6 +116,14 @@ int RunChild(QStringList args)
         // Rewrites one big value for ever, reporting each finished round.
         for (qint64 n = 0;; ++n) {
             conf.WriteValue("big", PadKey, B::number(n) + ":" + B(PadSize, char('a' + n % 26)));
+            std::printf("%lld\n", static_cast<long long>(n));
+            std::fflush(stdout);
+        }
+    }
+    if (args.value(1) == "--varied") {
+        // Rewrites one value for ever, long and short by turns, reporting each round.
+        for (qint64 n = 0;; ++n) {
+            conf.WriteValue("big", PadKey, VariedValue(n));
             std::printf("%lld\n", static_cast<long long>(n));
             std::fflush(stdout);
         }
@@ -646,6 +672,96 @@ private slots:
         QVERIFY(FileBytes(FPath) == ChurnFile(n) + "after=1\r\n");
     }
 
+    // A site's address may hold any text, the old bookkeeping's included: it is content, the
+    // lists stay whole, and the next write keeps every account and room.
+    void BookkeepingTextInAValueIsContent_data()
+    {
+        QTest::addColumn<B>("address");
+        QTest::addColumn<bool>("confined");
+        for (bool confined : {false, true}) {
+            const char* where = confined ? "folder taking no new files" : "own folder";
+            QTest::addRow("empty commit record, %s", where) << FakeCommit << confined;
+            QTest::addRow("short commit record, %s", where) << FakeCommitShort << confined;
+        }
+    }
+    void BookkeepingTextInAValueIsContent()
+    {
+        QFETCH(B, address);
+        QFETCH(bool, confined);
+        TConf conf(FPath);
+        if (confined)
+            LockFolder();
+        if (QTest::currentTestFailed())
+            return;
+        WriteAsChild({"website", "zz", QString::fromLatin1(address)}, confined);
+        QCOMPARE(conf.GetUsers(), QByteArrayList{Guest});
+        QCOMPARE(conf.GetRooms(), KeysOf(5, 8));
+        QCOMPARE(conf.GetKeys(TConf::WebsiteSection), KeysOf(9, 21) + QByteArrayList{"zz"});
+        QCOMPARE(conf.ReadValue(TConf::WebsiteSection, "zz"), address);
+        WriteAsChild({"system", "tray", "1"}, confined);
+        QList<B> lines = DefaultLines;
+        lines[1] = "tray=1";
+        lines.append("zz=" + address);
+        QVERIFY(FileBytes(FPath) == lines.join("\r\n") + "\r\n");
+    }
+
+    // Writers killed again and again, at every point of their rewrites, with the old
+    // bookkeeping's text in a value: what is read is always one whole round, the file never
+    // grows beyond two rounds and the journal, and the next write leaves only chat.ini.
+    void KilledWritersNeitherGrowNorLeaveFiles_data()
+    {
+        QTest::addColumn<bool>("confined");
+        QTest::newRow("own folder") << false;
+        QTest::newRow("folder taking no new files") << true;
+    }
+    void KilledWritersNeitherGrowNorLeaveFiles()
+    {
+        QFETCH(bool, confined);
+        const B seed = "[website]\r\nu=" + FakeCommitShort + "\r\n";
+        QVERIFY(WriteFileBytes(FPath, seed));
+        if (confined)
+            LockFolder();
+        if (QTest::currentTestFailed())
+            return;
+        const qsizetype longest =
+            seed.size() + B("[big]\r\npad=\r\n").size() + VariedValue(0).size() + 8;
+        for (int kill = 0; kill < 40; ++kill) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(),
+                        QStringList{"--varied", FPath} +
+                            (confined ? QStringList{Confined} : QStringList{}));
+            QVERIFY(child.waitForStarted());
+            // Killed after a varying number of finished rounds, somewhere in the next one.
+            for (int seen = 0; seen <= kill % 3;) {
+                QVERIFY2(child.waitForReadyRead(60000), "the writer made no progress");
+                while (child.canReadLine())
+                    child.readLine(), ++seen;
+            }
+            QThread::usleep(static_cast<unsigned long>((kill * 7919) % 4000));
+            child.kill();
+            QVERIFY(child.waitForFinished());
+
+            const B raw = FileBytes(FPath);
+            QVERIFY2(raw.size() <= 2 * longest + SafeFile::JournalOverhead,
+                     qPrintable(QStringLiteral("kill %1: %2 bytes").arg(kill).arg(raw.size())));
+            const B bytes = SafeFile::Resolve(raw);
+            QVERIFY2(bytes.startsWith(seed + "[big]\r\npad="), qPrintable(QString::number(kill)));
+            const qsizetype from = seed.size() + 11;
+            bool ok = false;
+            const qint64 n = bytes.mid(from, bytes.indexOf(':', from) - from).toLongLong(&ok);
+            QVERIFY(ok);
+            QVERIFY2(bytes == seed + "[big]\r\npad=" + VariedValue(n) + "\r\n",
+                     qPrintable(QString::number(kill)));
+        }
+        WriteAsChild({"big", "after", "1"}, confined);
+        if (QTest::currentTestFailed())
+            return;
+        const B raw = FileBytes(FPath);
+        QVERIFY(raw.startsWith(seed + "[big]\r\npad=") && raw.endsWith("\r\nafter=1\r\n"));
+        QVERIFY(!raw.contains('\0'));
+        QCOMPARE(Leftovers(FDir->Path()), QStringList{});
+    }
+
     // Two processes writing at once lose nothing, and two that need the password key for
     // the first time at once end up with one key.
     void ConcurrentWritersLoseNothing_data()
@@ -701,7 +817,7 @@ private slots:
         }
         QCOMPARE(conf.GetKeys("website"), KeysOf(9, 21));
         QCOMPARE(conf.ReadValue("system", "tray"), B("0"));
-        QVERIFY(!FileBytes(FPath).contains(";~quorvex"));
+        QVERIFY(!FileBytes(FPath).contains('\0')); // no journal left behind
         qputenv("XDG_DATA_HOME", FHome.path().toLocal8Bit());
     }
 };
@@ -710,7 +826,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() > 2 && (args[1] == "--churn" || args[1] == "--keys" || args[1] == "--one"))
+    if (args.size() > 2 && (args[1] == "--churn" || args[1] == "--varied" || args[1] == "--keys" ||
+                            args[1] == "--one"))
         return RunChild(args);
     TestConf test;
     return QTest::qExec(&test, argc, argv);

@@ -71,6 +71,35 @@ B Applied(B file, const TOp& op, qsizetype cut)
     return file;
 }
 
+// The file that a rewrite of raw into next leaves when it is cut off after the first cut bytes
+// of its operation number at.
+B Interrupted(const B& raw, const B& next, qsizetype at, qsizetype cut)
+{
+    bool done = false;
+    const QList<TOp> ops = Record(raw, next, &done);
+    B file = raw;
+    for (qsizetype i = 0; i < at; ++i)
+        file = Applied(file, ops.at(i), ops.at(i).Bytes.size());
+    return Applied(file, ops.at(at), cut);
+}
+
+// The index of the rewrite's first operation of the kind at the offset, from the given one on.
+qsizetype OpAt(const B& raw, const B& next, TOp::TKind kind, qint64 offset, qsizetype from = 0)
+{
+    bool done = false;
+    const QList<TOp> ops = Record(raw, next, &done);
+    for (qsizetype i = from; i < ops.size(); ++i) {
+        if (ops.at(i).Kind == kind && ops.at(i).Offset == offset)
+            return i;
+    }
+    return -1;
+}
+
+// Texts that the rewrite's bookkeeping of old used, and that a user may well store.
+const B FakeCommit = "http://x.example/;~quorvex-commit 0 0 "
+                     "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+const B FakeCommitShort = "http://x.example/;~quorvex-commit 1";
+
 // Holds a write lock on the file, as a writer in the middle of a write does, until told to
 // stop or killed. Run as this executable with "--hold path".
 int RunHolder(const QString& path)
@@ -111,14 +140,42 @@ private slots:
         QTest::newRow("double-byte")
             << B("[\xD3\xCE]\r\n\xBF\xCD=1\r\n") << B("[\xD3\xCE]\r\n\xBF\xCD=1\r\n\xC1\xC4=2\r\n");
         QTest::newRow("ten times longer") << small << small.repeated(10);
+        // Values holding what looks like bookkeeping are content like any other.
+        const B sites = "[system]\r\ntray=0\r\n[website]\r\n";
+        QTest::newRow("a fake commit in a value") << sites << sites + "zz=" + FakeCommit + "\r\n";
+        QTest::newRow("a fake commit in a value, then tray")
+            << sites + "zz=" + FakeCommit + "\r\n"
+            << B("[system]\r\ntray=1\r\n[website]\r\nzz=") + FakeCommit + "\r\n";
+        QTest::newRow("a short fake commit in a value, grows")
+            << sites + "u=" + FakeCommitShort + "\r\n"
+            << sites + "u=" + FakeCommitShort + "\r\n[room]\r\nr=http://r.example/\r\n";
+        QTest::newRow("a short fake commit in a value, shrinks")
+            << sites + "u=" + FakeCommitShort + "\r\n[room]\r\nr=http://r.example/\r\n"
+            << sites + "u=" + FakeCommitShort + "\r\n";
+        QTest::newRow("an old pending mark in a value")
+            << sites + "u=\xFF\r\n"
+            << sites + "u=\xFF\r\n;~quorvex-pending\r\nv=1\r\n";
         // A file left by an earlier rewrite that was killed: first finished or undone.
-        bool done = false;
-        const QList<TOp> ops = Record(small, grown, &done);
-        const B appended = Applied(small, ops.first(), ops.first().Bytes.size());
-        const B torn = Applied(appended, ops.at(2), 7);
-        QTest::newRow("left uncommitted") << Applied(small, ops.first(), 30) << B("[t]\r\n");
-        QTest::newRow("left committed, front torn") << torn << B("[t]\r\n");
-        QTest::newRow("left committed, then shrinks") << appended << B();
+        using K = TOp::TKind;
+        const qsizetype header = OpAt(small, grown, K::Write, small.size());
+        const qsizetype front = OpAt(small, grown, K::Write, 0);
+        const qsizetype frontShrink = OpAt(grown, small, K::Write, 0);
+        const qsizetype region =
+            OpAt(grown, small, K::Resize, grown.size() + SafeFile::RecordSize) + 2;
+        QTest::newRow("left growing, room for the header only")
+            << Interrupted(small, grown, header, 0) << B("[t]\r\n");
+        QTest::newRow("left growing, header cut")
+            << Interrupted(small, grown, header, 11) << B("[t]\r\n");
+        QTest::newRow("left shrinking, copy of the new content cut")
+            << Interrupted(grown, small, region, 5) << B("[t]\r\n");
+        QTest::newRow("left growing, front torn")
+            << Interrupted(small, grown, front, 7) << B("[t]\r\n");
+        QTest::newRow("left shrinking, front torn")
+            << Interrupted(grown, small, frontShrink, 7) << B("[t]\r\n");
+        QTest::newRow("left shrinking, front torn, then to empty")
+            << Interrupted(grown, small, frontShrink, 7) << B();
+        QTest::newRow("left growing, front torn, then the same again")
+            << Interrupted(small, grown, front, 7) << grown;
     }
     void EveryCutReadsOldOrNew()
     {
@@ -133,12 +190,22 @@ private slots:
         bool synced = false;   // the new content is on disk
         for (qsizetype i = 0; i < ops.size(); ++i) {
             const TOp& op = ops.at(i);
-            // The old content is written over only once the new one is safe from a power cut.
-            if (op.Kind == TOp::TKind::Write && op.Offset == 0 && op.Bytes == next)
-                QVERIFY2(synced, qPrintable(QStringLiteral("op %1").arg(i)));
+            // The front is written over only once the journal that stands for the content
+            // meanwhile is safe from a power cut.
+            if (op.Kind == TOp::TKind::Write && op.Offset == 0 && op.Bytes == next && i > 0)
+                QVERIFY2(ops.at(i - 1).Kind == TOp::TKind::Sync,
+                         qPrintable(QStringLiteral("op %1").arg(i)));
             const qsizetype cuts = op.Kind == TOp::TKind::Write ? op.Bytes.size() : 1;
             for (qsizetype cut = 0; cut <= cuts; ++cut) {
-                const B read = SafeFile::Resolve(Applied(file, op, cut));
+                const B state = Applied(file, op, cut);
+                // A killed writer's file never grows beyond both contents and the journal.
+                QVERIFY2(state.size() <=
+                             qMax(raw.size(), old.size() + next.size() + SafeFile::JournalOverhead),
+                         qPrintable(QStringLiteral("op %1, cut %2: %3 bytes")
+                                        .arg(i)
+                                        .arg(cut)
+                                        .arg(state.size())));
+                const B read = SafeFile::Resolve(state);
                 QVERIFY2(read == next || (!readsNew && read == old),
                          qPrintable(QStringLiteral("op %1, cut %2").arg(i).arg(cut)));
                 readsNew = read == next;
@@ -162,6 +229,23 @@ private slots:
         QTest::newRow("a record that checks nothing")
             << B("[s]\r\n;~quorvex-commit 1 2 abc\r\nk=1\r\n");
         QTest::newRow("NUL bytes") << QByteArrayLiteral("[s]\r\n\0\0k=1\r\n");
+        QTest::newRow("a fake commit in the last value")
+            << B("[system]\r\ntray=0\r\n[website]\r\nzz=") + FakeCommit + "\r\n";
+        QTest::newRow("a fake commit at the very end") << B("[website]\r\nzz=") + FakeCommit;
+        QTest::newRow("a short fake commit") << B("[website]\r\nu=") + FakeCommitShort + "\r\n";
+        QTest::newRow("UTF-16 without a byte-order mark, ending in 0xFF")
+            << QByteArrayLiteral("[\0s\0]\0\r\0\n\0k\0=\0\x01\xFF");
+        QTest::newRow("0xFF at the end") << B("[s]\r\nk=1\r\n\xFF");
+        // The journal's own records count only where the file's size puts them.
+        const B small = "[s]\r\nk=1\r\n";
+        const B grown = "[s]\r\nk=1\r\nj=2\r\n";
+        const B journal = Interrupted(small, grown, OpAt(small, grown, TOp::TKind::Write, 0), 0);
+        QTest::newRow("a header and a trailer in the middle")
+            << B("[s]\r\n") + journal.mid(small.size()) + "k=1\r\n";
+        QTest::newRow("a journal with a byte more at its end") << journal + "\n";
+        QTest::newRow("a header's first bytes not at the end")
+            << Interrupted(small, grown, OpAt(small, grown, TOp::TKind::Write, small.size()), 9) +
+                   "x";
     }
     void OrdinaryBytesReadAsThemselves()
     {
