@@ -27,17 +27,17 @@ namespace {
 //   [content L][header][zeros][region X][trailer]
 //
 // - The header stands right after the old content, at offset L, and says: "the content is
-//   the first L bytes". While it is being written it is the file's last Size bytes (the file
-//   was first grown by Size zero bytes in one step), so even a header cut after any byte,
-//   zeros behind it, tells where the old content ends.
-// - The region is a copy of the smaller of the old and the new content, at an offset N0 that
+//   the first L bytes". While it is being written it is the file's last RecordSize bytes
+//   (the file was first grown by that many zero bytes in one step), so even a header cut
+//   after any byte, zeros behind it, tells where the old content ends.
+// - The region is a copy of the smaller of the old and the new content, at an offset that
 //   copying the new content to the front cannot reach.
-// - The trailer, the file's last Size bytes, says "the content is the region" and carries the
+// - The trailer, the file's last RecordSize bytes, says "the content is the region" and carries the
 //   region's checksum. With a copy of the new content it commits the rewrite; with a copy of
 //   the old one it keeps the old content readable while the front is written over, and the
 //   rewrite commits when the file is cut to the new content.
 //
-// So the file never holds more than old + new + 2 * RecordSize bytes, and a file without a
+// So the file never holds more than old + new + JournalOverhead bytes, and a file without a
 // NUL byte is always read as it stands.
 const QByteArray Mark = QByteArrayLiteral("\0\xFFqvxj\xFF\0");
 constexpr char HeaderKind = 'H';
@@ -420,6 +420,7 @@ bool Journal(const QByteArray& old, const QByteArray& next, const TFileOps& ops)
     const QByteArray header = Format(record);
     record.Kind = TrailerKind;
     const QByteArray trailer = Format(record);
+    Q_ASSERT(header.size() == RecordSize && trailer.size() == RecordSize);
 
     const auto undo = [&] {
         (void)ops.Resize(keep);
