@@ -1,16 +1,21 @@
 // Quorvex: logs its user into web chat rooms and keeps each room in a tab.
 
 #include "app/application.h"
+#include "app/instance.h"
 #include "app/main.h"
 #include "platform/translations.h"
 
 int main(int argc, char** argv)
 {
     TApplication app(argc, argv);
+    TSingleInstance instance;
+    if (instance.Claim() == TSingleInstance::TRole::Handed)
+        return 0;
     // Before the first browser: the engine takes its language when it starts.
     Translations::Install();
 
     TForm1 form;
     form.show();
+    instance.ShowOnRequest(&form);
     return app.exec();
 }
