@@ -82,11 +82,13 @@ public:
     // and written as safefile.h describes.
     QByteArray ReadString(const QByteArray& section, const QByteArray& key) const;
     QByteArrayList ReadSection(const QByteArray& section) const;
-    // Throws EIniNameError, saying what is wrong, for an entry the file cannot hold, and
-    // EIniFileException ("Unable to write to %s") when the file refuses the write; the file
-    // is then left as it was.
+    // Throws EIniNameError, saying what is wrong, for an entry the file cannot hold,
+    // EIniEncodingError, with the warning of iniencoding.h, for a file saved in another
+    // encoding, and EIniFileException ("Unable to write to %s") when the file refuses the
+    // write; the file is then left as it was.
     void WriteString(const QByteArray& section, const QByteArray& key, const QByteArray& value);
-    // A refused delete changes nothing and reports nothing.
+    // A file in another encoding is refused as by WriteString; any other refused delete
+    // changes nothing and reports nothing.
     void DeleteKey(const QByteArray& section, const QByteArray& key);
 
 private:

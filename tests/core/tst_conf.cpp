@@ -1,5 +1,6 @@
 #include "core/conf.h"
 #include "core/errors.h"
+#include "core/iniencoding.h"
 #include "core/protect.h"
 #include "core/safefile.h"
 #include "testfiles.h"
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -18,6 +20,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 using B = QByteArray;
 
@@ -316,6 +319,72 @@ private slots:
         QCOMPARE(conf.ReadRoom("R1"), B("http://new.example/"));
         QCOMPARE(conf.ReadValue(TConf::WebsiteSection, "big").size(),
                  before.contains("big=") ? 2047 : 0);
+    }
+
+    // A file saved as UTF-8 or UTF-16 takes no code page 936 bytes: every write is refused
+    // with the start-up warning, and the file keeps every byte.
+    void AnotherEncodingIsNeverWritten_data()
+    {
+        QTest::addColumn<B>("bytes");
+        QTest::addColumn<int>("operation");
+        // Ends with "！" (U+FF01): its little-endian form ends with the byte 0xFF.
+        const QString text = QStringLiteral("[system]\r\ntray=0\r\n[username]\r\n游客=258\r\n"
+                                            "[room]\r\nr=http://r.example/\r\n[website]\r\n"
+                                            "学聊=http://x.example/！");
+        const auto encoded = [&](QStringConverter::Encoding encoding, bool mark) {
+            QStringEncoder encoder(encoding, mark ? QStringConverter::Flag::WriteBom
+                                                  : QStringConverter::Flag::Default);
+            return B(encoder(text));
+        };
+        const std::pair<const char*, B> files[] = {
+            {"UTF-8", encoded(QStringConverter::Utf8, false)},
+            {"UTF-8 with a mark", encoded(QStringConverter::Utf8, true)},
+            {"UTF-16 LE", encoded(QStringConverter::Utf16LE, false)},
+            {"UTF-16 BE", encoded(QStringConverter::Utf16BE, false)},
+            {"UTF-16 LE with a mark", encoded(QStringConverter::Utf16LE, true)},
+        };
+        const char* const operations[] = {"tray",        "room",          "user",
+                                          "delete tray", "delete a room", "new section"};
+        for (const auto& [name, bytes] : files) {
+            for (int op = 0; op < 6; ++op)
+                QTest::addRow("%s, %s", name, operations[op]) << bytes << op;
+        }
+    }
+    void AnotherEncodingIsNeverWritten()
+    {
+        QFETCH(B, bytes);
+        QFETCH(int, operation);
+        QVERIFY(WriteFileBytes(FPath, bytes));
+        TConf conf(FPath);
+        const QString warning = IniEncoding::Warning(FPath);
+        QVERIFY(!warning.isEmpty());
+        try {
+            switch (operation) {
+            case 0:
+                conf.WriteValue(TConf::SystemSection, TConf::TrayKey, "1");
+                break;
+            case 1:
+                conf.WriteRoom("r", "http://new.example/");
+                break;
+            case 2:
+                conf.WriteUser("bob", "pw");
+                break;
+            case 3:
+                conf.DeleteKey(TConf::SystemSection, TConf::TrayKey);
+                break;
+            case 4:
+                conf.DeleteRoom("r");
+                break;
+            default:
+                conf.WriteValue("new", "k", "v");
+                break;
+            }
+            QFAIL("the write was not refused");
+        } catch (const EIniEncodingError& e) {
+            QCOMPARE(e.Message(), warning);
+        }
+        QVERIFY(FileBytes(FPath) == bytes);
+        QCOMPARE(QDir(FDir->Path()).entryList(QDir::Files | QDir::Hidden), QStringList{"chat.ini"});
     }
 
     void TwoInstancesShareTheFile()
