@@ -461,6 +461,13 @@ private slots:
         QTest::newRow("not Base64") << B("a+b/c==d");
         QTest::newRow("Base64 with a blank")
             << B("QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlq a2xtbm8=");
+        // Shorter than any protected text, or holding what no Base64 holds.
+        QTest::newRow("53 letters and digits") << B(B(26, 'x') + "0123456789" + B(17, 'Y'));
+        QTest::newRow("long, with punctuation") << B(B(70, 'a') + "!");
+        QTest::newRow("long, = inside") << B(B(40, 'a') + "=" + B(40, 'b'));
+        QTest::newRow("long, double-byte") << B(B(60, 'a') + "\xC3\xDC");
+        QTest::newRow("long, with a dot")
+            << B("my.long.hand.written.password.for.the.big.chat.site.ok");
     }
     void PlainFallback()
     {
@@ -494,6 +501,16 @@ private slots:
                    .arg(key);
         QTest::newRow("key is a link")
             << "link" << QStringLiteral("密码密钥文件“%1”是一个符号链接，不能使用").arg(key);
+        // Damage that leaves no Base64 of a protected text, though it plainly was one.
+        const QString damaged = QStringLiteral("它是加密保存的，但已经损坏");
+        QTest::newRow("padding dropped") << "unpadded" << damaged;
+        QTest::newRow("one = dropped") << "half padded" << damaged;
+        QTest::newRow("one = more") << "padded more" << damaged;
+        QTest::newRow("URL-safe alphabet") << "url-safe" << damaged;
+        QTest::newRow("a character lost") << "lost" << damaged;
+        QTest::newRow("cut short") << "cut" << damaged;
+        QTest::newRow("shortest length, unpadded") << "54" << damaged;
+        QTest::newRow("shortest length, padded") << "56" << other;
     }
     void UnopenablePassword()
     {
@@ -516,6 +533,20 @@ private slots:
             QVERIFY(QFile::link(keyPath + ".real", keyPath));
         } else if (change == "foreign") {
             stored = "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm8=";
+        } else if (change == "unpadded" || change == "half padded") {
+            QVERIFY(stored.endsWith("=="));
+            stored.chop(change == "unpadded" ? 2 : 1);
+        } else if (change == "padded more") {
+            stored += '=';
+        } else if (change == "url-safe") {
+            stored = B::fromBase64(stored).toBase64(B::Base64UrlEncoding);
+            stored[0] = '-';
+        } else if (change == "lost") {
+            stored.remove(30, 1);
+        } else if (change == "cut") {
+            stored.truncate(61);
+        } else if (change == "54" || change == "56") {
+            stored = B(change.toInt(), 'A');
         } else {
             const int at = change == "nonce" ? 3 : change == "tag" ? 40 : 60;
             B sealed = B::fromBase64(stored);
