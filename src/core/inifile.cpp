@@ -220,6 +220,8 @@ TIniFault TIniText::Check(const QByteArray& section, const QByteArray& key, cons
         header.Name != Trimmed(section))
         return TIniFault::SectionName;
 
+    if (Trimmed(key).isEmpty())
+        return TIniFault::BlankName;
     if (HasLineBreak(key))
         return TIniFault::LineBreakInName;
     if (key.contains('\0'))
@@ -254,6 +256,8 @@ QString FaultMessage(TIniFault fault)
     switch (fault) {
     case TIniFault::None:
         break;
+    case TIniFault::BlankName:
+        return QStringLiteral("名称不能为空，也不能只有空格    ");
     case TIniFault::LineBreakInName:
         return QStringLiteral("名称中不能有换行    ");
     case TIniFault::NulInName:

@@ -24,6 +24,7 @@
 // Why an entry cannot be written as it is: it would not read back as written.
 enum class TIniFault {
     None,
+    BlankName,            // a key of blanks only, or none: it would be stored as an empty name
     LineBreakInName,      // CR or LF in the key
     NulInName,            // a NUL byte in the key
     EqualsInName,         // "=" in the key: the key would end there

@@ -14,6 +14,12 @@ constexpr qsizetype KeySize = 32;
 // What protection adds to the bytes before Base64: a nonce and a tag.
 constexpr qsizetype Overhead = 24 + 16;
 
+// The most bytes whose protected text takes at most that many characters.
+constexpr qsizetype MaxPlainSize(qsizetype textSize)
+{
+    return textSize / 4 * 3 - Overhead;
+}
+
 // Full path of the user's key file.
 QString KeyFilePath();
 

@@ -174,6 +174,8 @@ private slots:
     }
     void cleanup()
     {
+        // A test that gave the key a folder of its own and failed leaves it pointing there.
+        qputenv("XDG_DATA_HOME", FHome.path().toLocal8Bit());
         QFile::setPermissions(FDir->Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         FDir.reset();
     }
@@ -444,12 +446,75 @@ private slots:
         QVERIFY(conf.ReadValue(TConf::UserSection, Guest) != stored); // a fresh nonce every time
     }
 
+    // A password whose protected text chat.ini cannot hold is refused as too long, saying
+    // how long one may be, before anything is written: no file error, no key file made.
+    void PasswordTooLongRefused_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("one byte too long") << int(TConf::MaxPasswordSize + 1);
+        QTest::newRow("1,500 bytes") << 1500;
+        QTest::newRow("1,600 bytes") << 1600;
+        QTest::newRow("1 MB") << (1 << 20);
+    }
     void PasswordTooLongRefused()
     {
+        QFETCH(int, size);
+        QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
         TConf conf(FPath);
         const B before = FileBytes(FPath);
-        QVERIFY_THROWS_EXCEPTION(EIniFileException, conf.WriteUser("bob", B(1600, 'p')));
+        try {
+            conf.WriteUser("bob", B(size, 'p'));
+            QFAIL("the password was stored");
+        } catch (const EIniFileException& e) {
+            QFAIL(qPrintable("refused as: " + e.Message()));
+        } catch (const EInputError& e) {
+            QCOMPARE(e.Message(), QStringLiteral("密码太长：最多 1493 个字节（一个汉字占两个"
+                                                 "字节），请改短后再试    "));
+        }
         QCOMPARE(FileBytes(FPath), before);
+        QVERIFY(!QFile::exists(Protection::KeyFilePath()));
+        qputenv("XDG_DATA_HOME", FHome.path().toLocal8Bit());
+    }
+
+    // The longest password that fits is stored and read back whole.
+    void LongestPasswordFits()
+    {
+        QCOMPARE(TConf::MaxPasswordSize, qsizetype(1493));
+        TConf conf(FPath);
+        const B password(TConf::MaxPasswordSize, '\xB0');
+        conf.WriteUser("bob", password);
+        QVERIFY(conf.ReadUser("bob") == password);
+        QCOMPARE(conf.ReadValue(TConf::UserSection, "bob").size(), qsizetype(2044));
+    }
+
+    // A name of blanks would be stored as no name at all: refused before the key is made.
+    void BlankUserNameRefused_data()
+    {
+        QTest::addColumn<B>("name");
+        QTest::newRow("empty") << B();
+        QTest::newRow("one blank") << B(" ");
+        QTest::newRow("blanks and tabs") << B(" \t  \t");
+    }
+    void BlankUserNameRefused()
+    {
+        QFETCH(B, name);
+        QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+        TConf conf(FPath);
+        const B before = FileBytes(FPath);
+        try {
+            conf.WriteUser(name, "pw");
+            QFAIL("the user was stored");
+        } catch (const EIniNameError& e) {
+            QCOMPARE(e.Message(), QStringLiteral("名称不能为空，也不能只有空格    "));
+        }
+        QVERIFY_THROWS_EXCEPTION(EIniNameError, conf.WriteRoom(name, "http://r.example/"));
+        QVERIFY_THROWS_EXCEPTION(EIniNameError,
+                                 conf.WriteValue(TConf::WebsiteSection, name, "http://w.example/"));
+        QCOMPARE(FileBytes(FPath), before);
+        QVERIFY(!QFile::exists(Protection::KeyFilePath()));
+        qputenv("XDG_DATA_HOME", FHome.path().toLocal8Bit());
     }
 
     // A value that is not in protected form was written by hand: it is the password itself.

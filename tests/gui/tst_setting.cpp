@@ -749,6 +749,25 @@ private slots:
         QTest::newRow("site name with an emoji")
             << 3 << QStringLiteral("站\U0001F600") << "http://s.example/"
             << QStringLiteral("网站名称") + tail << BaseIni;
+
+        // A name of blanks would be stored as no name at all.
+        const QString blank = QStringLiteral("名称不能为空，也不能只有空格    ");
+        QTest::newRow("user name of blanks") << 1 << "   "
+                                             << "pw" << blank << BaseIni;
+        QTest::newRow("room name of a blank") << 2 << " "
+                                              << "http://r.example/" << blank << BaseIni;
+        QTest::newRow("site name of blanks") << 3 << "  "
+                                             << "http://s.example/" << blank << BaseIni;
+
+        // A password whose protected form the file cannot hold is said to be too long.
+        const QString tooLong = QStringLiteral("密码太长：最多 1493 个字节（一个汉字占两个字节），"
+                                               "请改短后再试    ");
+        QTest::newRow("password of 1,500 bytes")
+            << 1 << "王五" << QString(750, u'密') << tooLong << BaseIni;
+        QTest::newRow("password one byte too long")
+            << 1 << "王五" << QString(1494, u'p') << tooLong << BaseIni;
+        QTest::newRow("longest password") << 1 << "王五" << QString(1493, u'p') << ""
+                                          << Inserted(BaseIni, 5, QStringLiteral("王五=*"));
     }
 
     void enterChecksItsBoxes()
