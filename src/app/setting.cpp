@@ -4,6 +4,7 @@
 #include "core/conf.h"
 #include "core/cp936.h"
 #include "core/errors.h"
+#include "core/iniencoding.h"
 #include "core/paths.h"
 #include "platform/dialogs.h"
 #include "platform/rowheight.h"
@@ -269,6 +270,9 @@ void TForm2::FormCreate()
     }
     if (!FConf)
         Dialogs::ShowError(FStoreError);
+    else if (const QString warning = IniEncoding::Warning(FIniPath); !warning.isEmpty())
+        // Every change would be refused with this message: say it before one is made.
+        Dialogs::ShowMessage(warning);
     RefreshList();
 }
 

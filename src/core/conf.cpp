@@ -109,6 +109,8 @@ void WriteDefaultFile(const QString& path)
 
 } // namespace
 
+const qsizetype TConf::MaxPasswordSize = Protection::MaxPlainSize(TIniText::ValueBufferSize - 1);
+
 TConf::TConf(const QString& path)
 {
     WriteDefaultFile(path);
@@ -122,13 +124,18 @@ TConf::~TConf() = default;
 
 void TConf::WriteUser(const QByteArray& userName, const QByteArray& password)
 {
+    // Input mistakes are told before anything is written, the key file included.
+    if (const TIniFault fault = TIniText::Check(FUserSection, userName, QByteArray());
+        fault != TIniFault::None)
+        throw EIniNameError(FaultMessage(fault));
+    // A protected value longer than a read takes could never be opened again.
+    if (password.size() > MaxPasswordSize)
+        throw EInputError(
+            QStringLiteral("密码太长：最多 %1 个字节（一个汉字占两个字节），请改短后再试    ")
+                .arg(MaxPasswordSize));
     // Without a usable key the password is not written at all, rather than in the clear; the
     // error names the key file and what is wrong with it.
-    const QByteArray value = Protection::Protect(password);
-    // A value longer than a read takes could never be opened again.
-    if (value.size() > TIniText::ValueBufferSize - 1)
-        throw EIniFileException(FIni->FileName());
-    FIni->WriteString(FUserSection, userName, value);
+    FIni->WriteString(FUserSection, userName, Protection::Protect(password));
 }
 
 void TConf::DeleteUser(const QByteArray& userName)

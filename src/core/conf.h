@@ -27,7 +27,12 @@ public:
     TConf(const TConf&) = delete;
     TConf& operator=(const TConf&) = delete;
 
-    // Stores the password protected; EKeyFileError when the password key cannot be used.
+    // The longest password that chat.ini can hold in protected form, in bytes.
+    static const qsizetype MaxPasswordSize;
+
+    // Stores the password protected; EKeyFileError when the password key cannot be used,
+    // EInputError for a password longer than MaxPasswordSize, EIniNameError for a name the
+    // file cannot hold.
     void WriteUser(const QByteArray& userName, const QByteArray& password);
     void DeleteUser(const QByteArray& userName);
     QByteArrayList GetUsers() const;

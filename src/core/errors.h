@@ -50,6 +50,13 @@ public:
     using EInputError::EInputError;
 };
 
+// chat.ini is saved in an encoding other than code page 936 (iniencoding.h): nothing is
+// written into it; the message says so and how to convert it.
+class EIniEncodingError : public EInputError {
+public:
+    using EInputError::EInputError;
+};
+
 // A stored password in protected form that this user's key cannot open; it must be entered
 // again rather than posted as it stands.
 class EPasswordUnreadable : public EInputError {

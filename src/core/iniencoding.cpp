@@ -3,6 +3,8 @@
 #include "core/cp936.h"
 #include "core/safefile.h"
 
+#include <utility>
+
 namespace IniEncoding {
 namespace {
 
@@ -79,20 +81,48 @@ bool IsGb2312Text(const QByteArray& bytes)
     return true;
 }
 
-// UTF-16 without a byte-order mark: the zero high bytes of its ASCII characters (brackets,
-// "=", addresses) put NUL bytes on one side far more than on the other. Code page 936 text
-// holds no NUL byte at all.
-bool LooksLikeUtf16(const QByteArray& bytes)
+// The zero bytes of UTF-16 text at even and at odd offsets.
+std::pair<qsizetype, qsizetype> ZerosBySide(const QByteArray& bytes)
 {
     qsizetype zeros[2] = {0, 0};
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         if (bytes.at(i) == '\0')
             ++zeros[i % 2];
     }
+    return {zeros[0], zeros[1]};
+}
+
+// UTF-16 without a byte-order mark: the zero high bytes of its ASCII characters (brackets,
+// "=", addresses) put NUL bytes on one side far more than on the other. Code page 936 text
+// holds no NUL byte at all.
+bool LooksLikeUtf16(const QByteArray& bytes)
+{
+    const auto [even, odd] = ZerosBySide(bytes);
     const qsizetype pairs = bytes.size() / 2;
-    const qsizetype more = qMax(zeros[0], zeros[1]);
-    const qsizetype fewer = qMin(zeros[0], zeros[1]);
+    const qsizetype more = qMax(even, odd);
+    const qsizetype fewer = qMin(even, odd);
     return pairs > 0 && more * 4 >= pairs && more >= fewer * 4;
+}
+
+// iconv's name for the file's form of UTF-16. With a byte-order mark "UTF-16" reads either
+// order and drops the mark (naming the order would keep the mark, which GBK cannot hold);
+// without one, "UTF-16" takes an order of its own choosing, so the order is named.
+QString Utf16Name(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return QStringLiteral("UTF-16");
+    // The zero high bytes of ASCII characters come second in little-endian text.
+    const auto [even, odd] = ZerosBySide(bytes);
+    return odd >= even ? QStringLiteral("UTF-16LE") : QStringLiteral("UTF-16BE");
+}
+
+// The command that gives the GBK text of a UTF-8 chat.ini on its standard output. iconv keeps
+// a byte-order mark as a character, which GBK cannot hold, so a mark is cut off first.
+QString Utf8Command(const QByteArray& bytes)
+{
+    return bytes.startsWith("\xEF\xBB\xBF")
+               ? QStringLiteral("tail -c +4 chat.ini | iconv -f UTF-8 -t GBK")
+               : QStringLiteral("iconv -f UTF-8 -t GBK chat.ini");
 }
 
 } // namespace
@@ -113,25 +143,33 @@ QString Warning(const QString& path)
     const SafeFile::TContent content = SafeFile::Read(path);
     if (!content.Readable)
         return QString();
-    switch (Guess(content.Bytes)) {
+    return Warning(path, content.Bytes);
+}
+
+QString Warning(const QString& path, const QByteArray& bytes)
+{
+    // The last sentence holds whether the message comes at start or for a refused write.
+    const QString tail =
+        QStringLiteral("然后重新启动本程序。在它改存为 GBK 编码之前，本程序不会改动这个文件，"
+                       "设置中的更改也不会保存。    ");
+    switch (Guess(bytes)) {
     case TEncoding::Cp936:
         break;
     case TEncoding::Utf8:
-        return QStringLiteral(
-                   "配置文件“%1”是用 UTF-8 编码保存的，而本程序只认 GBK（GB2312）编码，"
-                   "所以其中的中文名称会显示成乱码，登录也会失败。\n"
-                   "请用文本编辑器把它另存为 GBK 编码，或者在它所在的文件夹里运行：\n"
-                   "iconv -f UTF-8 -t GBK chat.ini > chat-gbk.ini && mv chat-gbk.ini chat.ini\n"
-                   "然后重新启动本程序。本程序没有改动这个文件。    ")
-            .arg(path);
+        return QStringLiteral("配置文件“%1”是用 UTF-8 编码保存的，而本程序只认 GBK（GB2312）编码，"
+                              "所以其中的中文名称会显示成乱码，登录也会失败。\n"
+                              "请用文本编辑器把它另存为 GBK 编码，或者在它所在的文件夹里运行：\n"
+                              "%2 > chat-gbk.ini && mv chat-gbk.ini chat.ini\n")
+                   .arg(path, Utf8Command(bytes)) +
+               tail;
     case TEncoding::Utf16:
         return QStringLiteral(
                    "配置文件“%1”是用 UTF-16（Unicode）编码保存的，而本程序只认 GBK（GB2312）"
                    "编码，所以读不出其中的用户、聊天室和网站。\n"
                    "请用文本编辑器把它另存为 GBK 编码，或者在它所在的文件夹里运行：\n"
-                   "iconv -f UTF-16 -t GBK chat.ini > chat-gbk.ini && mv chat-gbk.ini chat.ini\n"
-                   "然后重新启动本程序。本程序没有改动这个文件。    ")
-            .arg(path);
+                   "iconv -f %2 -t GBK chat.ini > chat-gbk.ini && mv chat-gbk.ini chat.ini\n")
+                   .arg(path, Utf16Name(bytes)) +
+               tail;
     }
     return QString();
 }

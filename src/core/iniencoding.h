@@ -1,7 +1,9 @@
 #pragma once
 // chat.ini is code page 936. A file saved by an editor in UTF-8 or UTF-16 reads as garbage
-// (names garbled, lists empty, logins that post nothing), so the program says so once at start,
-// and how to put it right; it never converts the file itself.
+// (names garbled, lists empty, logins that post nothing), so the program says so at start and
+// when the settings open, and how to put it right. It never converts the file itself, and it
+// writes nothing into it while it is in another encoding: code page 936 bytes in a UTF-16 file
+// would spoil it for every program.
 
 #include <QByteArray>
 #include <QString>
@@ -21,5 +23,7 @@ TEncoding Guess(const QByteArray& bytes);
 // otherwise a message for the user, in Chinese, naming the file, what is wrong with it and
 // how to fix it.
 QString Warning(const QString& path);
+// The same for the bytes of the file at the path, as a writer read them.
+QString Warning(const QString& path, const QByteArray& bytes);
 
 } // namespace IniEncoding

@@ -2,11 +2,13 @@
 
 #include "core/cp936.h"
 #include "core/errors.h"
+#include "core/iniencoding.h"
 #include "core/safefile.h"
 
 #include <QSet>
 
 #include <cstring>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -218,6 +220,8 @@ TIniFault TIniText::Check(const QByteArray& section, const QByteArray& key, cons
         header.Name != Trimmed(section))
         return TIniFault::SectionName;
 
+    if (Trimmed(key).isEmpty())
+        return TIniFault::BlankName;
     if (HasLineBreak(key))
         return TIniFault::LineBreakInName;
     if (key.contains('\0'))
@@ -252,6 +256,8 @@ QString FaultMessage(TIniFault fault)
     switch (fault) {
     case TIniFault::None:
         break;
+    case TIniFault::BlankName:
+        return QStringLiteral("名称不能为空，也不能只有空格    ");
     case TIniFault::LineBreakInName:
         return QStringLiteral("名称中不能有换行    ");
     case TIniFault::NulInName:
@@ -358,30 +364,46 @@ QByteArrayList TIniFile::ReadSection(const QByteArray& section) const
     return TIniText(Load()).ReadSection(section);
 }
 
+namespace {
+
+// Edits the file's bytes under the write lock, unless they are in another encoding: code page
+// 936 bytes written into them would spoil the file. The check is made on the bytes the edit
+// is given, so that a file saved anew meanwhile is not missed. Returns what Update returns.
+bool EditCp936(const QString& path, bool createMissing,
+               const std::function<bool(TIniText& text)>& edit)
+{
+    QString foreign;
+    const bool updated = SafeFile::Update(path, createMissing, [&](QByteArray& bytes) {
+        if (IniEncoding::Guess(bytes) != IniEncoding::TEncoding::Cp936) {
+            foreign = IniEncoding::Warning(path, bytes);
+            return false;
+        }
+        TIniText text(bytes);
+        if (!edit(text))
+            return false;
+        bytes = text.Bytes();
+        return true;
+    });
+    if (!foreign.isEmpty())
+        throw EIniEncodingError(foreign);
+    return updated;
+}
+
+} // namespace
+
 void TIniFile::WriteString(const QByteArray& section, const QByteArray& key,
                            const QByteArray& value)
 {
     // What is wrong with a name is told as such; the file's own error is kept for the file.
     if (const TIniFault fault = TIniText::Check(section, key, value); fault != TIniFault::None)
         throw EIniNameError(FaultMessage(fault));
-    const bool written = SafeFile::Update(FFileName, true, [&](QByteArray& bytes) {
-        TIniText text(bytes);
-        if (!text.WriteString(section, key, value))
-            return false;
-        bytes = text.Bytes();
-        return true;
-    });
+    const bool written = EditCp936(
+        FFileName, true, [&](TIniText& text) { return text.WriteString(section, key, value); });
     if (!written)
         throw EIniFileException(FFileName);
 }
 
 void TIniFile::DeleteKey(const QByteArray& section, const QByteArray& key)
 {
-    SafeFile::Update(FFileName, false, [&](QByteArray& bytes) {
-        TIniText text(bytes);
-        if (!text.DeleteKey(section, key))
-            return false;
-        bytes = text.Bytes();
-        return true;
-    });
+    EditCp936(FFileName, false, [&](TIniText& text) { return text.DeleteKey(section, key); });
 }

@@ -24,6 +24,7 @@
 // Why an entry cannot be written as it is: it would not read back as written.
 enum class TIniFault {
     None,
+    BlankName,            // a key of blanks only, or none: it would be stored as an empty name
     LineBreakInName,      // CR or LF in the key
     NulInName,            // a NUL byte in the key
     EqualsInName,         // "=" in the key: the key would end there
@@ -82,11 +83,13 @@ public:
     // and written as safefile.h describes.
     QByteArray ReadString(const QByteArray& section, const QByteArray& key) const;
     QByteArrayList ReadSection(const QByteArray& section) const;
-    // Throws EIniNameError, saying what is wrong, for an entry the file cannot hold, and
-    // EIniFileException ("Unable to write to %s") when the file refuses the write; the file
-    // is then left as it was.
+    // Throws EIniNameError, saying what is wrong, for an entry the file cannot hold,
+    // EIniEncodingError, with the warning of iniencoding.h, for a file saved in another
+    // encoding, and EIniFileException ("Unable to write to %s") when the file refuses the
+    // write; the file is then left as it was.
     void WriteString(const QByteArray& section, const QByteArray& key, const QByteArray& value);
-    // A refused delete changes nothing and reports nothing.
+    // A file in another encoding is refused as by WriteString; any other refused delete
+    // changes nothing and reports nothing.
     void DeleteKey(const QByteArray& section, const QByteArray& key);
 
 private:

@@ -16,6 +16,8 @@
 namespace Protection {
 namespace {
 
+static_assert(Overhead == qsizetype(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES));
+
 bool SodiumReady()
 {
     static const bool ready = sodium_init() >= 0;
@@ -159,6 +161,32 @@ std::optional<QByteArray> Sealed(const QByteArray& text)
     return decoded.decoded;
 }
 
+// Whether a stored value is, or was, a protected text rather than a password written by
+// hand: at least as many characters as the shortest protected text without its padding (a
+// nonce and a tag, 54 characters), all of the Base64 alphabet, standard or URL-safe, and
+// any "=" only at the end. A protected text that lost or gained padding, lost characters
+// or had some changed within the alphabet stays one and is refused, never posted as its own
+// text. A password written by hand is plain when it is shorter or holds any other character
+// (a blank, other punctuation, a Chinese character); a longer one of letters and digits
+// alone has to be entered in the settings, which store it protected.
+bool InProtectedForm(const QByteArray& text)
+{
+    constexpr qsizetype shortest = (Overhead * 4 + 2) / 3;
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == '=')
+        --end;
+    if (end < shortest)
+        return false;
+    for (qsizetype i = 0; i < end; ++i) {
+        const char c = text.at(i);
+        const bool base64 = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                            (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '-' || c == '_';
+        if (!base64)
+            return false;
+    }
+    return true;
+}
+
 std::optional<QByteArray> Open(const QByteArray& sealed, const QByteArray& key)
 {
     if (!SodiumReady() || key.size() != KeySize)
@@ -225,10 +253,14 @@ std::optional<QByteArray> Unprotect(const QByteArray& text)
 TOpened OpenStored(const QByteArray& text)
 {
     TOpened opened;
-    const std::optional<QByteArray> sealed = Sealed(text);
-    if (!sealed)
+    if (!InProtectedForm(text))
         return opened;
     opened.Kind = TOpened::TKind::Unopenable;
+    const std::optional<QByteArray> sealed = Sealed(text);
+    if (!sealed) {
+        opened.Why = QStringLiteral("它是加密保存的，但已经损坏");
+        return opened;
+    }
     TKey key;
     const TKeyState state = LoadKey(key, false);
     if (!state.Usable) {

@@ -11,6 +11,14 @@
 namespace Protection {
 
 constexpr qsizetype KeySize = 32;
+// What protection adds to the bytes before Base64: a nonce and a tag.
+constexpr qsizetype Overhead = 24 + 16;
+
+// The most bytes whose protected text takes at most that many characters.
+constexpr qsizetype MaxPlainSize(qsizetype textSize)
+{
+    return textSize / 4 * 3 - Overhead;
+}
 
 // Full path of the user's key file.
 QString KeyFilePath();
@@ -23,13 +31,15 @@ QByteArray Protect(const QByteArray& plain);
 // under this user's key (plain text, a damaged text, another key, no usable key file).
 std::optional<QByteArray> Unprotect(const QByteArray& text);
 
-// A stored value, opened. A value in the form of a protected text (canonical Base64 of at
-// least a nonce and a tag) is one; anything else was written by hand and is plain.
+// A stored value, opened. A value in the form of a protected text is one, even when damaged:
+// at least 54 characters (a nonce and a tag) of the Base64 alphabet, standard or URL-safe,
+// with "=" only at the end; anything else was written by hand and is plain.
 struct TOpened {
     enum class TKind {
         Plain,      // not in protected form: the value is the password itself
         Opened,     // Plain holds what was protected
-        Unopenable, // protected, but this user's key cannot open it now; Why says why
+        Unopenable, // protected, but damaged or not to be opened with this user's key now;
+                    // Why says why
     };
     TKind Kind = TKind::Plain;
     QByteArray Plain;

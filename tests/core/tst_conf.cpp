@@ -1,5 +1,6 @@
 #include "core/conf.h"
 #include "core/errors.h"
+#include "core/iniencoding.h"
 #include "core/protect.h"
 #include "core/safefile.h"
 #include "testfiles.h"
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -18,6 +20,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 using B = QByteArray;
 
@@ -197,6 +200,8 @@ private slots:
     }
     void cleanup()
     {
+        // A test that gave the key a folder of its own and failed leaves it pointing there.
+        qputenv("XDG_DATA_HOME", FHome.path().toLocal8Bit());
         QFile::setPermissions(FDir->Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         FDir.reset();
     }
@@ -344,6 +349,72 @@ private slots:
                  before.contains("big=") ? 2047 : 0);
     }
 
+    // A file saved as UTF-8 or UTF-16 takes no code page 936 bytes: every write is refused
+    // with the start-up warning, and the file keeps every byte.
+    void AnotherEncodingIsNeverWritten_data()
+    {
+        QTest::addColumn<B>("bytes");
+        QTest::addColumn<int>("operation");
+        // Ends with "！" (U+FF01): its little-endian form ends with the byte 0xFF.
+        const QString text = QStringLiteral("[system]\r\ntray=0\r\n[username]\r\n游客=258\r\n"
+                                            "[room]\r\nr=http://r.example/\r\n[website]\r\n"
+                                            "学聊=http://x.example/！");
+        const auto encoded = [&](QStringConverter::Encoding encoding, bool mark) {
+            QStringEncoder encoder(encoding, mark ? QStringConverter::Flag::WriteBom
+                                                  : QStringConverter::Flag::Default);
+            return B(encoder(text));
+        };
+        const std::pair<const char*, B> files[] = {
+            {"UTF-8", encoded(QStringConverter::Utf8, false)},
+            {"UTF-8 with a mark", encoded(QStringConverter::Utf8, true)},
+            {"UTF-16 LE", encoded(QStringConverter::Utf16LE, false)},
+            {"UTF-16 BE", encoded(QStringConverter::Utf16BE, false)},
+            {"UTF-16 LE with a mark", encoded(QStringConverter::Utf16LE, true)},
+        };
+        const char* const operations[] = {"tray",        "room",          "user",
+                                          "delete tray", "delete a room", "new section"};
+        for (const auto& [name, bytes] : files) {
+            for (int op = 0; op < 6; ++op)
+                QTest::addRow("%s, %s", name, operations[op]) << bytes << op;
+        }
+    }
+    void AnotherEncodingIsNeverWritten()
+    {
+        QFETCH(B, bytes);
+        QFETCH(int, operation);
+        QVERIFY(WriteFileBytes(FPath, bytes));
+        TConf conf(FPath);
+        const QString warning = IniEncoding::Warning(FPath);
+        QVERIFY(!warning.isEmpty());
+        try {
+            switch (operation) {
+            case 0:
+                conf.WriteValue(TConf::SystemSection, TConf::TrayKey, "1");
+                break;
+            case 1:
+                conf.WriteRoom("r", "http://new.example/");
+                break;
+            case 2:
+                conf.WriteUser("bob", "pw");
+                break;
+            case 3:
+                conf.DeleteKey(TConf::SystemSection, TConf::TrayKey);
+                break;
+            case 4:
+                conf.DeleteRoom("r");
+                break;
+            default:
+                conf.WriteValue("new", "k", "v");
+                break;
+            }
+            QFAIL("the write was not refused");
+        } catch (const EIniEncodingError& e) {
+            QCOMPARE(e.Message(), warning);
+        }
+        QVERIFY(FileBytes(FPath) == bytes);
+        QCOMPARE(QDir(FDir->Path()).entryList(QDir::Files | QDir::Hidden), QStringList{"chat.ini"});
+    }
+
     void TwoInstancesShareTheFile()
     {
         TConf first(FPath);
@@ -401,12 +472,75 @@ private slots:
         QVERIFY(conf.ReadValue(TConf::UserSection, Guest) != stored); // a fresh nonce every time
     }
 
+    // A password whose protected text chat.ini cannot hold is refused as too long, saying
+    // how long one may be, before anything is written: no file error, no key file made.
+    void PasswordTooLongRefused_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("one byte too long") << int(TConf::MaxPasswordSize + 1);
+        QTest::newRow("1,500 bytes") << 1500;
+        QTest::newRow("1,600 bytes") << 1600;
+        QTest::newRow("1 MB") << (1 << 20);
+    }
     void PasswordTooLongRefused()
     {
+        QFETCH(int, size);
+        QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
         TConf conf(FPath);
         const B before = FileBytes(FPath);
-        QVERIFY_THROWS_EXCEPTION(EIniFileException, conf.WriteUser("bob", B(1600, 'p')));
+        try {
+            conf.WriteUser("bob", B(size, 'p'));
+            QFAIL("the password was stored");
+        } catch (const EIniFileException& e) {
+            QFAIL(qPrintable("refused as: " + e.Message()));
+        } catch (const EInputError& e) {
+            QCOMPARE(e.Message(), QStringLiteral("密码太长：最多 1493 个字节（一个汉字占两个"
+                                                 "字节），请改短后再试    "));
+        }
         QCOMPARE(FileBytes(FPath), before);
+        QVERIFY(!QFile::exists(Protection::KeyFilePath()));
+        qputenv("XDG_DATA_HOME", FHome.path().toLocal8Bit());
+    }
+
+    // The longest password that fits is stored and read back whole.
+    void LongestPasswordFits()
+    {
+        QCOMPARE(TConf::MaxPasswordSize, qsizetype(1493));
+        TConf conf(FPath);
+        const B password(TConf::MaxPasswordSize, '\xB0');
+        conf.WriteUser("bob", password);
+        QVERIFY(conf.ReadUser("bob") == password);
+        QCOMPARE(conf.ReadValue(TConf::UserSection, "bob").size(), qsizetype(2044));
+    }
+
+    // A name of blanks would be stored as no name at all: refused before the key is made.
+    void BlankUserNameRefused_data()
+    {
+        QTest::addColumn<B>("name");
+        QTest::newRow("empty") << B();
+        QTest::newRow("one blank") << B(" ");
+        QTest::newRow("blanks and tabs") << B(" \t  \t");
+    }
+    void BlankUserNameRefused()
+    {
+        QFETCH(B, name);
+        QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+        TConf conf(FPath);
+        const B before = FileBytes(FPath);
+        try {
+            conf.WriteUser(name, "pw");
+            QFAIL("the user was stored");
+        } catch (const EIniNameError& e) {
+            QCOMPARE(e.Message(), QStringLiteral("名称不能为空，也不能只有空格    "));
+        }
+        QVERIFY_THROWS_EXCEPTION(EIniNameError, conf.WriteRoom(name, "http://r.example/"));
+        QVERIFY_THROWS_EXCEPTION(EIniNameError,
+                                 conf.WriteValue(TConf::WebsiteSection, name, "http://w.example/"));
+        QCOMPARE(FileBytes(FPath), before);
+        QVERIFY(!QFile::exists(Protection::KeyFilePath()));
+        qputenv("XDG_DATA_HOME", FHome.path().toLocal8Bit());
     }
 
     // A value that is not in protected form was written by hand: it is the password itself.
@@ -418,6 +552,13 @@ private slots:
         QTest::newRow("not Base64") << B("a+b/c==d");
         QTest::newRow("Base64 with a blank")
             << B("QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlq a2xtbm8=");
+        // Shorter than any protected text, or holding what no Base64 holds.
+        QTest::newRow("53 letters and digits") << B(B(26, 'x') + "0123456789" + B(17, 'Y'));
+        QTest::newRow("long, with punctuation") << B(B(70, 'a') + "!");
+        QTest::newRow("long, = inside") << B(B(40, 'a') + "=" + B(40, 'b'));
+        QTest::newRow("long, double-byte") << B(B(60, 'a') + "\xC3\xDC");
+        QTest::newRow("long, with a dot")
+            << B("my.long.hand.written.password.for.the.big.chat.site.ok");
     }
     void PlainFallback()
     {
@@ -451,6 +592,16 @@ private slots:
                    .arg(key);
         QTest::newRow("key is a link")
             << "link" << QStringLiteral("密码密钥文件“%1”是一个符号链接，不能使用").arg(key);
+        // Damage that leaves no Base64 of a protected text, though it plainly was one.
+        const QString damaged = QStringLiteral("它是加密保存的，但已经损坏");
+        QTest::newRow("padding dropped") << "unpadded" << damaged;
+        QTest::newRow("one = dropped") << "half padded" << damaged;
+        QTest::newRow("one = more") << "padded more" << damaged;
+        QTest::newRow("URL-safe alphabet") << "url-safe" << damaged;
+        QTest::newRow("a character lost") << "lost" << damaged;
+        QTest::newRow("cut short") << "cut" << damaged;
+        QTest::newRow("shortest length, unpadded") << "54" << damaged;
+        QTest::newRow("shortest length, padded") << "56" << other;
     }
     void UnopenablePassword()
     {
@@ -473,6 +624,20 @@ private slots:
             QVERIFY(QFile::link(keyPath + ".real", keyPath));
         } else if (change == "foreign") {
             stored = "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm8=";
+        } else if (change == "unpadded" || change == "half padded") {
+            QVERIFY(stored.endsWith("=="));
+            stored.chop(change == "unpadded" ? 2 : 1);
+        } else if (change == "padded more") {
+            stored += '=';
+        } else if (change == "url-safe") {
+            stored = B::fromBase64(stored).toBase64(B::Base64UrlEncoding);
+            stored[0] = '-';
+        } else if (change == "lost") {
+            stored.remove(30, 1);
+        } else if (change == "cut") {
+            stored.truncate(61);
+        } else if (change == "54" || change == "56") {
+            stored = B(change.toInt(), 'A');
         } else {
             const int at = change == "nonce" ? 3 : change == "tag" ? 40 : 60;
             B sealed = B::fromBase64(stored);

@@ -1,10 +1,14 @@
 // What a chat.ini was saved as: code page 936, or UTF-8 or UTF-16 from an editor, and the
-// message that tells the user; the file itself is never touched.
+// message that tells the user how to convert it; the file itself is never touched.
 
 #include "core/cp936.h"
 #include "core/iniencoding.h"
+#include "core/safefile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -88,11 +92,84 @@ private slots:
         const QString warning = IniEncoding::Warning(path);
         QVERIFY(warning.startsWith(QStringLiteral("配置文件“%1”是用 UTF-8 编码保存的").arg(path)));
         QVERIFY(warning.contains(QStringLiteral("iconv -f UTF-8 -t GBK")));
-        QVERIFY(warning.endsWith(QStringLiteral("本程序没有改动这个文件。    ")));
+        QVERIFY(warning.endsWith(QStringLiteral("在它改存为 GBK 编码之前，本程序不会改动这个文件，"
+                                                "设置中的更改也不会保存。    ")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), Sample.toUtf8());
     }
+
+    // The command the warning gives, run as the user runs it in the file's folder, leaves
+    // the file in code page 936 with nothing lost, whatever form of UTF-8 or UTF-16 it was.
+    void SuggestedCommandConverts_data()
+    {
+        QTest::addColumn<B>("bytes");
+        QTest::addColumn<QString>("text");
+        // Ends with "！" (U+FF01) and no line break: little-endian, its last byte is 0xFF.
+        const QString bang = Sample + QStringLiteral("[setting]\r\nx=好！");
+        QTest::newRow("UTF-8") << Sample.toUtf8() << Sample;
+        QTest::newRow("UTF-8 with a mark") << "\xEF\xBB\xBF" + Sample.toUtf8() << Sample;
+        QTest::newRow("UTF-16 LE with mark") << "\xFF\xFE" + Utf16(Sample, false) << Sample;
+        QTest::newRow("UTF-16 BE with mark") << "\xFE\xFF" + Utf16(Sample, true) << Sample;
+        QTest::newRow("UTF-16 LE without mark") << Utf16(Sample, false) << Sample;
+        QTest::newRow("UTF-16 BE without mark") << Utf16(Sample, true) << Sample;
+        QTest::newRow("UTF-16 LE without mark, last byte 0xFF") << Utf16(bang, false) << bang;
+        QTest::newRow("UTF-16 BE without mark, ending in 0xFF 0x01") << Utf16(bang, true) << bang;
+    }
+    void SuggestedCommandConverts()
+    {
+        QFETCH(B, bytes);
+        QFETCH(QString, text);
+        if (QStandardPaths::findExecutable(QStringLiteral("iconv")).isEmpty())
+            QSKIP("no iconv here");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("chat.ini");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        const QString warning = IniEncoding::Warning(path);
+        const QStringList commands = warning.split(u'\n').filter(QStringLiteral("iconv "));
+        QCOMPARE(commands.size(), 1);
+        QProcess shell;
+        shell.setWorkingDirectory(dir.path());
+        shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), commands.first()});
+        QVERIFY(shell.waitForFinished(30000));
+        QVERIFY2(shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0,
+                 qPrintable(commands.first() + u'\n' + QString::fromLocal8Bit(shell.readAll())));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), Cp936::Encode(text));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"chat.ini"});
+    }
+
+    // A reader is given the whole file, down to a last byte of 0xFF, which a UTF-16 file
+    // may end with.
+    void WholeFileRead_data()
+    {
+        QTest::addColumn<B>("bytes");
+        QTest::newRow("UTF-16 LE ending in U+FF01")
+            << Utf16(Sample + QStringLiteral("[setting]\r\nx=好！"), false);
+        QTest::newRow("UTF-16 LE ending in U+FFFD")
+            << Utf16(QStringLiteral("[s]\r\nk=\uFFFD"), false);
+        QTest::newRow("UTF-16 BE ending in U+00FF")
+            << Utf16(QStringLiteral("[s]\r\nk=\u00FF"), true);
+    }
+    void WholeFileRead()
+    {
+        QFETCH(B, bytes);
+        QVERIFY(bytes.endsWith('\xFF'));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("chat.ini");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        const SafeFile::TContent content = SafeFile::Read(path);
+        QVERIFY(content.Readable);
+        QCOMPARE(content.Bytes, bytes);
+        QCOMPARE(IniEncoding::Guess(content.Bytes), TEncoding::Utf16);
+        QCOMPARE(IniEncoding::Warning(path), IniEncoding::Warning(path, bytes));
+    }
 };
 
-QTEST_APPLESS_MAIN(TestIniEncoding)
+QTEST_GUILESS_MAIN(TestIniEncoding)
 #include "tst_iniencoding.moc"

@@ -425,6 +425,11 @@ private slots:
                                                << QStringLiteral("网址中不能有换行    ");
         QTest::newRow("NUL in address") << B("k") << QByteArrayLiteral("http://a\0")
                                         << QStringLiteral("网址中不能有空字符    ");
+        // Trimmed, such a name would be stored as none at all.
+        const QString blank = QStringLiteral("名称不能为空，也不能只有空格    ");
+        QTest::newRow("empty name") << B() << B("http://a.example/") << blank;
+        QTest::newRow("name of blanks") << B("   ") << B("http://a.example/") << blank;
+        QTest::newRow("name of a tab and blanks") << B(" \t ") << B("v") << blank;
     }
     void RefusedName()
     {

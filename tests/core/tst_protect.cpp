@@ -101,6 +101,71 @@ private slots:
         QVERIFY(Protection::UnprotectWithKey(text, KeyA) == std::nullopt);
     }
 
+    // A stored value is taken as a password written by hand only when it cannot be, or have
+    // been, a protected text: shorter than a nonce and a tag in Base64 (54 characters without
+    // padding), or holding a character of no Base64 alphabet, or "=" before the end.
+    void OpenStoredTellsProtectedFromPlain_data()
+    {
+        using TKind = Protection::TOpened::TKind;
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<TKind>("kind");
+        QTest::newRow("intact") << "" << TKind::Opened;
+        QTest::newRow("padding dropped") << "unpadded" << TKind::Unopenable;
+        QTest::newRow("one = dropped") << "chop 1" << TKind::Unopenable;
+        QTest::newRow("one = more") << "append =" << TKind::Unopenable;
+        QTest::newRow("URL-safe alphabet") << "url-safe" << TKind::Unopenable;
+        QTest::newRow("a character lost") << "lose" << TKind::Unopenable;
+        QTest::newRow("under another key") << "other key" << TKind::Unopenable;
+        QTest::newRow("key file gone") << "no key" << TKind::Unopenable;
+        QTest::newRow("54 letters") << "54" << TKind::Unopenable;
+        QTest::newRow("56 letters, valid Base64") << "56" << TKind::Unopenable;
+        QTest::newRow("53 letters") << "53" << TKind::Plain;
+        QTest::newRow("empty") << "empty" << TKind::Plain;
+        QTest::newRow("hand-written") << "hand" << TKind::Plain;
+        QTest::newRow("a blank inside") << "blank" << TKind::Plain;
+        QTest::newRow("= inside") << "inner =" << TKind::Plain;
+        QTest::newRow("a stray character") << "stray" << TKind::Plain;
+    }
+    void OpenStoredTellsProtectedFromPlain()
+    {
+        using TKind = Protection::TOpened::TKind;
+        QFETCH(QString, change);
+        QFETCH(TKind, kind);
+        const B plain = "twenty-four bytes secret"; // 64 bytes sealed: "==" at the end
+        B text = Protection::Protect(plain);
+        QVERIFY(text.endsWith("=="));
+        if (change == "unpadded")
+            text.chop(2);
+        else if (change == "chop 1")
+            text.chop(1);
+        else if (change == "append =")
+            text += '=';
+        else if (change == "url-safe")
+            text = '_' + B::fromBase64(text).toBase64(B::Base64UrlEncoding).mid(1);
+        else if (change == "lose")
+            text.remove(20, 1);
+        else if (change == "other key")
+            text = Protection::ProtectWithKey(plain, KeyA);
+        else if (change == "no key")
+            QVERIFY(QFile::remove(Protection::KeyFilePath()));
+        else if (change == "54" || change == "56" || change == "53")
+            text = B(change.toInt(), 'Q');
+        else if (change == "empty")
+            text.clear();
+        else if (change == "hand")
+            text = "258";
+        else if (change == "blank")
+            text.insert(30, ' ');
+        else if (change == "inner =")
+            text.insert(30, '=');
+        else if (change == "stray")
+            text.insert(4, '*');
+        const Protection::TOpened opened = Protection::OpenStored(text);
+        QCOMPARE(opened.Kind, kind);
+        QVERIFY(opened.Plain == (kind == TKind::Opened ? plain : B()));
+        QCOMPARE(opened.Why.isEmpty(), kind != TKind::Unopenable);
+    }
+
     void KeyFileMadeOnFirstUse()
     {
         const QString keyPath = Protection::KeyFilePath();

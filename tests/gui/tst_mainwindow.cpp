@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QStringEncoder>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -79,28 +80,38 @@ private slots:
         QCOMPARE(f.IniBytes(), QByteArray());
     }
 
-    // A chat.ini saved as UTF-8 or UTF-16 is named once at start, in the plain box, with what
-    // is wrong and how to put it right; the file is left as it is. Code page 936 says nothing.
-    void ForeignEncodingToldOnce_data()
+    // A chat.ini saved as UTF-8 or UTF-16 is named at start, in the plain box, with what is
+    // wrong and the command that converts it, and again when the settings open, as none of
+    // their changes can be saved; the file is left as it is. Code page 936 says nothing.
+    void ForeignEncodingTold_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("encoding"); // empty: no message
+        QTest::addColumn<QString>("command");  // up to the output's file name
         const QString text =
             QStringLiteral("[system]\r\ntray=0\r\n[username]\r\n张三=1\r\n[room]\r\n"
                            "(网聊)男人天下=http://127.0.0.1:9/\r\n");
-        QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-        QTest::newRow("UTF-8") << text.toUtf8() << "UTF-8";
-        QTest::newRow("UTF-8 with mark") << "\xEF\xBB\xBF" + text.toUtf8() << "UTF-8";
-        QTest::newRow("UTF-16 with mark") << "\xFF\xFE" + utf16 << "UTF-16";
-        QTest::newRow("UTF-16 without mark") << utf16 << "UTF-16";
-        QTest::newRow("code page 936") << Cp936::Encode(text) << "";
+        QStringEncoder encoder(QStringConverter::Utf16LE);
+        const QByteArray utf16 = encoder(text);
+        QTest::newRow("UTF-8") << text.toUtf8() << "UTF-8"
+                               << "iconv -f UTF-8 -t GBK chat.ini";
+        QTest::newRow("UTF-8 with mark") << "\xEF\xBB\xBF" + text.toUtf8() << "UTF-8"
+                                         << "tail -c +4 chat.ini | iconv -f UTF-8 -t GBK";
+        QTest::newRow("UTF-16 with mark") << "\xFF\xFE" + utf16 << "UTF-16"
+                                          << "iconv -f UTF-16 -t GBK chat.ini";
+        QTest::newRow("UTF-16 without mark") << utf16 << "UTF-16"
+                                             << "iconv -f UTF-16LE -t GBK chat.ini";
+        QTest::newRow("code page 936") << Cp936::Encode(text) << ""
+                                       << "";
         QTest::newRow("ASCII with a UTF-8 mark")
-            << QByteArray("\xEF\xBB\xBF[room]\r\nr=http://127.0.0.1:9/\r\n") << "";
+            << QByteArray("\xEF\xBB\xBF[room]\r\nr=http://127.0.0.1:9/\r\n") << ""
+            << "";
     }
-    void ForeignEncodingToldOnce()
+    void ForeignEncodingTold()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, encoding);
+        QFETCH(QString, command);
         TFormFixture f;
         {
             QFile file(f.IniPath());
@@ -114,31 +125,34 @@ private slots:
             QCOMPARE(box.Kind, Dialogs::TBoxKind::Plain);
             shown.append(box.Text);
         }
-        if (encoding.isEmpty()) {
-            QCOMPARE(shown, QStringList());
-        } else {
+        QStringList want;
+        if (!encoding.isEmpty()) {
             const QString what =
                 encoding == "UTF-8"
                     ? QStringLiteral("UTF-8 编码保存的，而本程序只认 GBK（GB2312）编码，所以其中的"
                                      "中文名称会显示成乱码，登录也会失败。")
                     : QStringLiteral("UTF-16（Unicode）编码保存的，而本程序只认 GBK（GB2312）编码，"
                                      "所以读不出其中的用户、聊天室和网站。");
-            QCOMPARE(shown,
-                     QStringList{QStringLiteral("配置文件“%1”是用 %2\n"
-                                                "请用文本编辑器把它另存为 GBK 编码，或者在它所在的"
-                                                "文件夹里运行：\n"
-                                                "iconv -f %3 -t GBK chat.ini > chat-gbk.ini && mv "
-                                                "chat-gbk.ini chat.ini\n"
-                                                "然后重新启动本程序。本程序没有改动这个文件。    ")
-                                     .arg(f.IniPath(), what, encoding)});
+            want << QStringLiteral(
+                        "配置文件“%1”是用 %2\n"
+                        "请用文本编辑器把它另存为 GBK 编码，或者在它所在的文件夹里运行：\n"
+                        "%3 > chat-gbk.ini && mv chat-gbk.ini chat.ini\n"
+                        "然后重新启动本程序。在它改存为 GBK 编码之前，本程序不会改动"
+                        "这个文件，设置中的更改也不会保存。    ")
+                        .arg(f.IniPath(), what, command);
         }
-        // Not again: neither the settings dialog nor its reload says it a second time.
+        QCOMPARE(shown, want);
+        // The settings say it again as they open.
         QTimer::singleShot(0, form, [] {
             if (QWidget* dialog = QApplication::activeModalWidget())
                 dialog->close();
         });
         form->N1->trigger();
-        QCOMPARE(f.Boxes.Boxes.size(), shown.size());
+        QCOMPARE(f.Boxes.Boxes.size(), 2 * want.size());
+        if (!want.isEmpty()) {
+            QCOMPARE(f.Boxes.Boxes.last().Kind, Dialogs::TBoxKind::Plain);
+            QCOMPARE(f.Boxes.Boxes.last().Text, want.first());
+        }
         QCOMPARE(f.IniBytes(), bytes);
     }
 

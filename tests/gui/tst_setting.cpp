@@ -4,6 +4,7 @@
 #include "app/setting.h"
 #include "core/conf.h"
 #include "core/cp936.h"
+#include "core/iniencoding.h"
 #include "core/paths.h"
 #include "guitest.h"
 #include "platform/rowheight.h"
@@ -20,6 +21,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QStringEncoder>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
@@ -747,6 +749,25 @@ private slots:
         QTest::newRow("site name with an emoji")
             << 3 << QStringLiteral("站\U0001F600") << "http://s.example/"
             << QStringLiteral("网站名称") + tail << BaseIni;
+
+        // A name of blanks would be stored as no name at all.
+        const QString blank = QStringLiteral("名称不能为空，也不能只有空格    ");
+        QTest::newRow("user name of blanks") << 1 << "   "
+                                             << "pw" << blank << BaseIni;
+        QTest::newRow("room name of a blank") << 2 << " "
+                                              << "http://r.example/" << blank << BaseIni;
+        QTest::newRow("site name of blanks") << 3 << "  "
+                                             << "http://s.example/" << blank << BaseIni;
+
+        // A password whose protected form the file cannot hold is said to be too long.
+        const QString tooLong = QStringLiteral("密码太长：最多 1493 个字节（一个汉字占两个字节），"
+                                               "请改短后再试    ");
+        QTest::newRow("password of 1,500 bytes")
+            << 1 << "王五" << QString(750, u'密') << tooLong << BaseIni;
+        QTest::newRow("password one byte too long")
+            << 1 << "王五" << QString(1494, u'p') << tooLong << BaseIni;
+        QTest::newRow("longest password") << 1 << "王五" << QString(1493, u'p') << ""
+                                          << Inserted(BaseIni, 5, QStringLiteral("王五=*"));
     }
 
     void enterChecksItsBoxes()
@@ -807,6 +828,65 @@ private slots:
         QCOMPARE(p.List->selectedItems().size(), 1);
         QCOMPARE(Items(p.List), KeysOf(BaseIni, firstEntry));
         COMPARE_INI(BaseIni);
+    }
+
+    // A chat.ini saved as UTF-8 or UTF-16 is named when the dialog opens, and every change is
+    // refused with the same words, in the plain box; the file keeps every byte.
+    void anotherEncodingIsSaidAndNeverWritten_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString text = BaseIni.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        const auto encoded = [&](QStringConverter::Encoding encoding, bool mark) {
+            QStringEncoder encoder(encoding, mark ? QStringConverter::Flag::WriteBom
+                                                  : QStringConverter::Flag::Default);
+            return QByteArray(encoder(text));
+        };
+        QTest::newRow("UTF-8") << encoded(QStringConverter::Utf8, false);
+        QTest::newRow("UTF-16 LE with a mark") << encoded(QStringConverter::Utf16LE, true);
+        QTest::newRow("UTF-16 BE without a mark") << encoded(QStringConverter::Utf16BE, false);
+    }
+    void anotherEncodingIsSaidAndNeverWritten()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(WriteFileBytes(IniPath(), bytes));
+        const QString warning = IniEncoding::Warning(IniPath());
+        QVERIFY(warning.startsWith(QStringLiteral("配置文件“%1”是用 UTF-").arg(IniPath())));
+        TBoxRecorder boxes;
+        QVERIFY(Open());
+        QCOMPARE(Shown(boxes), QStringList{Plain(warning)});
+        boxes.Boxes.clear();
+
+        auto* tray = Find<QCheckBox>(QStringLiteral("TrayIcon"));
+        Tick(tray);
+        QCOMPARE(Shown(boxes), QStringList{Plain(warning)});
+        boxes.Boxes.clear();
+
+        const TListPage pages[] = {
+            Page(1, "NameList", "UserName", "UserPass", "UserAddBtn", "UserEditBtn", "UserDelBtn",
+                 "UserEnter"),
+            Page(2, "RoomList", "RoomName", "RoomUrl", "RoomAdd", "RoomEdit", "RoomDel",
+                 "RoomEnter"),
+            Page(3, "favList", "FavName", "FavUrl", "favAdd", "favEdit", "favDel", "FavEnter"),
+        };
+        for (const TListPage& p : pages) {
+            ShowPage(p.Node);
+            const QStringList items = Items(p.List);
+            Type(p.NameBox, QStringLiteral("新名"));
+            Type(p.ValueBox, QStringLiteral("http://new.quorvex.example/"));
+            Click(p.Enter);
+            QCOMPARE(Shown(boxes), QStringList{Plain(warning)});
+            boxes.Boxes.clear();
+            QCOMPARE(p.NameBox->text(), QStringLiteral("新名"));
+            // What the file's own names read as, garbled, cannot be deleted either.
+            if (!items.isEmpty()) {
+                Pick(p.List, 0);
+                Click(p.Del);
+                QCOMPARE(Shown(boxes), QStringList{Plain(warning)});
+                boxes.Boxes.clear();
+                QCOMPARE(Items(p.List), items);
+            }
+        }
+        QVERIFY(FileBytes(IniPath()) == bytes);
     }
 
     void trayBoxOpensTickedOnlyForOne_data()
