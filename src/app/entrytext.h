@@ -15,4 +15,9 @@ QString CannotHoldMessage(const QString& field);
 // and gives false.
 bool Check(const QString& text, const QString& field);
 
+// The same for a room's or site's address: code page 936 must hold it, it must be an http
+// or https address, and no longer than chat.ini gives back whole. The message names the field.
+QString AddressMessage(const QString& text, const QString& field);
+bool CheckAddress(const QString& text, const QString& field);
+
 } // namespace EntryText

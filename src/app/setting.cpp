@@ -104,6 +104,8 @@ const QString UserNameField = QStringLiteral("用户名");
 const QString PasswordField = QStringLiteral("密码");
 const QString RoomNameField = QStringLiteral("聊天室名称");
 const QString FavNameField = QStringLiteral("网站名称");
+const QString RoomUrlField = QStringLiteral("聊天室地址");
+const QString FavUrlField = QStringLiteral("网站地址");
 
 } // namespace
 
@@ -350,7 +352,8 @@ void TForm2::DeleteEntry(QListWidget* list, const QString& pickMessage, const TD
 
 void TForm2::EnterEntry(QLineEdit* nameBox, QLineEdit* valueBox, bool valueRequired,
                         const QString& enterMessage, const QString& nameField,
-                        const QString& valueField, const TWriteEntry& write)
+                        const QString& valueField, const QString& addressField,
+                        const TWriteEntry& write)
 {
     // Blanks are text: only a box with nothing in it counts as empty.
     if (nameBox->text().isEmpty() || (valueRequired && valueBox->text().isEmpty())) {
@@ -360,6 +363,8 @@ void TForm2::EnterEntry(QLineEdit* nameBox, QLineEdit* valueBox, bool valueRequi
     if (!EntryText::Check(nameBox->text(), nameField))
         return;
     if (!valueField.isEmpty() && !EntryText::Check(valueBox->text(), valueField))
+        return;
+    if (!addressField.isEmpty() && !EntryText::CheckAddress(valueBox->text(), addressField))
         return;
     if (!StoreReady())
         return;
@@ -392,7 +397,7 @@ void TForm2::UserDelBtnClick()
 
 void TForm2::UserEnterClick()
 {
-    EnterEntry(UserName, UserPass, false, EnterUserMessage, UserNameField, PasswordField,
+    EnterEntry(UserName, UserPass, false, EnterUserMessage, UserNameField, PasswordField, QString(),
                [this](const QByteArray& name, const QByteArray& password) {
                    FConf->WriteUser(name, password);
                });
@@ -418,7 +423,7 @@ void TForm2::RoomDelClick()
 void TForm2::RoomEnterClick()
 {
     EnterEntry(
-        RoomName, RoomUrl, true, EnterRoomMessage, RoomNameField, QString(),
+        RoomName, RoomUrl, true, EnterRoomMessage, RoomNameField, QString(), RoomUrlField,
         [this](const QByteArray& name, const QByteArray& url) { FConf->WriteRoom(name, url); });
 }
 
@@ -442,7 +447,7 @@ void TForm2::favDelClick()
 
 void TForm2::FavEnterClick()
 {
-    EnterEntry(FavName, FavUrl, true, EnterFavMessage, FavNameField, QString(),
+    EnterEntry(FavName, FavUrl, true, EnterFavMessage, FavNameField, QString(), FavUrlField,
                [this](const QByteArray& name, const QByteArray& url) {
                    FConf->WriteValue(TConf::WebsiteSection, name, url);
                });

@@ -102,10 +102,12 @@ private:
                    const QString& pickMessage, const TReadEntry& read);
     void DeleteEntry(QListWidget* list, const QString& pickMessage, const TDeleteEntry& remove);
     // nameField and valueField name the boxes in the message that refuses a text code
-    // page 936 cannot hold; an empty valueField leaves the value box unchecked.
+    // page 936 cannot hold; an empty valueField leaves the value box unchecked. A value that
+    // is an address is checked as one and named by addressField.
     void EnterEntry(QLineEdit* nameBox, QLineEdit* valueBox, bool valueRequired,
                     const QString& enterMessage, const QString& nameField,
-                    const QString& valueField, const TWriteEntry& write);
+                    const QString& valueField, const QString& addressField,
+                    const TWriteEntry& write);
 
     QString FIniPath;
     std::unique_ptr<TConf> FConf;

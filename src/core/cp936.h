@@ -45,11 +45,20 @@ inline qsizetype CharLength(QByteArrayView bytes, qsizetype i)
     return 1;
 }
 
-// The first n bytes (all of them when shorter), cutting a double-byte character in two
-// when n falls inside one, as a byte-wise cut does.
+// The first n bytes (all of them when shorter), cut before a double-byte character that
+// would not fit whole: half a character would show as a stray mark.
 inline QByteArray Cut(const QByteArray& bytes, qsizetype n)
 {
-    return bytes.left(n);
+    if (bytes.size() <= n)
+        return bytes;
+    qsizetype end = 0;
+    while (end < n) {
+        const qsizetype next = end + CharLength(bytes, end);
+        if (next > n)
+            break;
+        end = next;
+    }
+    return bytes.left(end);
 }
 
 } // namespace Cp936

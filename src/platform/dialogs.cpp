@@ -1,7 +1,6 @@
 #include "platform/dialogs.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QMessageBox>
 
 namespace Dialogs {
@@ -34,7 +33,7 @@ std::unique_ptr<QMessageBox> MakeBox(TBoxKind kind, const QString& text, QWidget
 
 QString ApplicationTitle()
 {
-    return QFileInfo(QCoreApplication::applicationFilePath()).fileName().section(u'.', 0, 0);
+    return QStringLiteral("Quorvex");
 }
 
 void ShowMessage(const QString& text)

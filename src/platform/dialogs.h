@@ -20,7 +20,8 @@ enum class TBoxKind { Plain, Error };
 // The hook receives each box instead of the screen; return to go on as if OK was pressed.
 using TBoxHook = std::function<void(TBoxKind kind, const QString& title, const QString& text)>;
 
-// The executable's file name up to its first dot.
+// The title of the program's message boxes: its name as the user knows it, whatever the
+// executable is called (a narrow box shows the start of it).
 QString ApplicationTitle();
 
 // The box as the screen gets it, not yet shown: tests read its buttons without running it.

@@ -123,6 +123,36 @@ private slots:
         }
     }
 
+    // A cut keeps whole characters only: one that would not fit is left out, never halved.
+    void CutKeepsWholeCharacters_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QByteArray>("kept");
+        const QByteArray han = "\xC1\xC4"; // 聊
+        QTest::newRow("shorter") << QByteArray("abc") << 5 << QByteArray("abc");
+        QTest::newRow("ASCII cut") << QByteArray("abcdef") << 4 << QByteArray("abcd");
+        QTest::newRow("between characters") << han.repeated(3) << 4 << han.repeated(2);
+        QTest::newRow("inside a character") << "a" + han.repeated(3) << 4 << "a" + han;
+        QTest::newRow("only half fits") << han << 1 << QByteArray();
+        QTest::newRow("a lone lead byte stands alone")
+            << QByteArray("ab\x81") << 3 << QByteArray("ab\x81");
+        QTest::newRow("a lead byte before ASCII") << QByteArray("\x81"
+                                                                "ab")
+                                                  << 2
+                                                  << QByteArray("\x81"
+                                                                "a");
+    }
+    void CutKeepsWholeCharacters()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, limit);
+        QFETCH(QByteArray, kept);
+        QCOMPARE(Cp936::Cut(bytes, limit), kept);
+        QVERIFY(!Cp936::Decode(Cp936::Cut(bytes, limit)).contains(QChar(0xFFFD)) ||
+                Cp936::Decode(bytes).contains(QChar(0xFFFD)));
+    }
+
     void RoundTrip()
     {
         const QString text = QStringLiteral("首页    (碧聊)想你是一种习惯");

@@ -251,7 +251,7 @@ private slots:
         QTest::mouseClick(form->LoginBtn, Qt::LeftButton);
         QCOMPARE(f.Boxes.Boxes.size(), 1);
         QCOMPARE(f.Boxes.Boxes.at(0).Kind, Dialogs::TBoxKind::Plain);
-        QCOMPARE(f.Boxes.Boxes.at(0).Title, QStringLiteral("tst_home"));
+        QCOMPARE(f.Boxes.Boxes.at(0).Title, QStringLiteral("Quorvex"));
         QCOMPARE(f.Boxes.Boxes.at(0).Text, message);
         QCOMPARE(form->MainPageCtrl->count(), 1);
     }

@@ -285,10 +285,10 @@ private slots:
         QTest::newRow("double-byte, cut between characters")
             << QStringLiteral("欢迎光临本站聊天室大家好呀")
             << QStringLiteral("欢迎光临本站聊天室大    ");
-        // 19 bytes, then the first byte of a character: that half shows as it decodes.
-        QTest::newRow("double-byte, cut inside a character")
+        // 19 bytes, then a character that would not fit whole: left out, never halved.
+        QTest::newRow("double-byte, cut before a character")
             << QStringLiteral("a欢迎光临本站聊天室大家")
-            << QStringLiteral("a欢迎光临本站聊天室") + QChar(0xFFFD) + QStringLiteral("    ");
+            << QStringLiteral("a欢迎光临本站聊天室    ");
     }
 
     void WebTabCaptionFollowsTitle()

@@ -715,20 +715,46 @@ private slots:
                                               << "" << room << BaseIni;
         QTest::newRow("room with neither") << 2 << ""
                                            << "" << room << BaseIni;
-        QTest::newRow("room with a blank address")
-            << 2 << "房间"
-            << " "
-            << "" << Inserted(BaseIni, 8, QStringLiteral("房间= "));
+        const QString roomNotWeb =
+            QStringLiteral("聊天室地址不是有效的网址，应以 http:// 或 https:// 开头    ");
+        const QString favNotWeb =
+            QStringLiteral("网站地址不是有效的网址，应以 http:// 或 https:// 开头    ");
+        QTest::newRow("room with a blank address") << 2 << "房间"
+                                                   << " " << roomNotWeb << BaseIni;
         QTest::newRow("site without name") << 3 << ""
                                            << "http://s.example/" << fav << BaseIni;
         QTest::newRow("site without address") << 3 << "网站"
                                               << "" << fav << BaseIni;
         QTest::newRow("site with neither") << 3 << ""
                                            << "" << fav << BaseIni;
-        QTest::newRow("site with a blank address")
-            << 3 << "网站"
-            << " "
-            << "" << (BaseIni + QStringList{QStringLiteral("网站= ")});
+        QTest::newRow("site with a blank address") << 3 << "网站"
+                                                   << " " << favNotWeb << BaseIni;
+
+        // An address must be one that chat.ini holds whole and the browser can go to: none
+        // is stored with "?" in it, cut short, or blamed on the server later.
+        const QString cannotHold =
+            QStringLiteral("中含有无法保存的字符（如 ß、ö），请修改后再试    ");
+        QTest::newRow("room address with a sharp s")
+            << 2 << "房间" << QStringLiteral("http://straße.example/")
+            << QStringLiteral("聊天室地址") + cannotHold << BaseIni;
+        QTest::newRow("site address ending in an umlaut")
+            << 3 << "网站" << QStringLiteral("http://s.example/ö")
+            << QStringLiteral("网站地址") + cannotHold << BaseIni;
+        QTest::newRow("room address of words") << 2 << "房间"
+                                               << "abc def" << roomNotWeb << BaseIni;
+        QTest::newRow("site address of a script") << 3 << "网站"
+                                                  << "javascript:alert(1)" << favNotWeb << BaseIni;
+        const QString longest = QStringLiteral("http://s.example/") + QString(2030, u'a');
+        QTest::newRow("site address of 2,048 bytes")
+            << 3 << "网站" << longest + "a"
+            << QStringLiteral(
+                   "网站地址太长：最多 2047 个字节（一个汉字占两个字节），请改短后再试    ")
+            << BaseIni;
+        QTest::newRow("site address of 2,047 bytes")
+            << 3 << "网站" << longest << "" << (BaseIni + QStringList{"网站=" + longest});
+        QTest::newRow("room address of Chinese text")
+            << 2 << "房间" << QStringLiteral("http://r.example/聊天") << ""
+            << Inserted(BaseIni, 8, QStringLiteral("房间=http://r.example/聊天"));
 
         // Text that code page 936 cannot hold would be stored as "?": refused, naming the
         // box, and nothing is written or replaced.
@@ -1031,7 +1057,8 @@ private slots:
             Click(p.Edit);
             Click(p.Del);
             Type(p.NameBox, QStringLiteral("名"));
-            Type(p.ValueBox, QStringLiteral("值"));
+            // A password, or an address that passes its own check, so that the store is asked.
+            Type(p.ValueBox, i == 0 ? QStringLiteral("值") : QStringLiteral("http://v.example/"));
             Click(p.Enter);
             QCOMPARE(Shown(boxes), (QStringList{Plain(picks[i]), Plain(picks[i]), Error(why)}));
             boxes.Boxes.clear();

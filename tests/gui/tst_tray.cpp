@@ -82,9 +82,10 @@ private slots:
             << QByteArray(64, 'T') + "end" << QByteArray(300, 'x') << QByteArray(63, 'T')
             << QByteArray(255, 'x') << QString(255, u'x');
         const QByteArray wide = Gbk(QString(200, QChar(0x804A))); // 400 bytes
-        QTest::newRow("double-byte, cut inside a character")
-            << wide.left(80) << wide << wide.left(63) << wide.left(255)
-            << QString(127, QChar(0x804A)) + QChar(0xFFFD);
+        // A character that would not fit whole is left out, never shown as half of one.
+        QTest::newRow("double-byte, cut before a character")
+            << wide.left(80) << wide << wide.left(62) << wide.left(254)
+            << QString(127, QChar(0x804A));
     }
 
     void BalloonIsCut()
@@ -229,8 +230,8 @@ private slots:
         QTest::addColumn<QString>("kept");
         QTest::newRow("short") << QStringLiteral("Quorvex") << QStringLiteral("Quorvex");
         QTest::newRow("long") << QString(130, u'h') << QString(127, u'h');
-        QTest::newRow("double-byte, cut inside a character")
-            << QString(70, QChar(0x804A)) << QString(63, QChar(0x804A)) + QChar(0xFFFD);
+        QTest::newRow("double-byte, cut before a character")
+            << QString(70, QChar(0x804A)) << QString(63, QChar(0x804A));
     }
 
     void HintKeeps127Bytes()
