@@ -18,9 +18,16 @@ QString FromTitle(const QString& title)
 QString Offered(const QString& suggested, bool page)
 {
     // Only the last part counts, and only as a name.
-    const QString name = QFileInfo(suggested).fileName();
+    QString name = QFileInfo(suggested).fileName();
     if (page)
         return FromTitle(QFileInfo(name).completeBaseName()) + QStringLiteral(".mhtml");
+    for (QChar& c : name) {
+        if (c.unicode() < 0x20)
+            c = u'_';
+    }
+    // Nothing, or a name that stands for a folder, would leave the question pointing at one.
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return QStringLiteral("download");
     return name;
 }
 
