@@ -67,7 +67,10 @@ public:
     {
         const SafeFile::TFileOps ops{
             [this](qint64 offset, QByteArrayView bytes) { return WriteAt(offset, bytes); },
-            [this](qint64 size) { return Resize(size); }, [this] { return Sync(); }};
+            [this](qint64 size) { return Resize(size); },
+            [this] {
+                return Sync();
+            }};
         try {
             result = SafeFile::RewriteInPlace(FFile, FNext, ops);
         } catch (const TKilled&) {
