@@ -65,15 +65,19 @@ test-asan: deps
 	  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:new_delete_type_mismatch=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j1
 
+# Each target runs FUZZ_SECONDS on its corpus in FUZZ_BUILD, which starts from the seeds in
+# fuzz/corpus/<target> where there are any.
 fuzz: deps
 	$(call install_missing,$(FUZZ_PACKAGES))
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_FUZZ=ON \
 	  -DCMAKE_CXX_COMPILER=clang++-14
 	cmake --build $(FUZZ_BUILD) -j$(JOBS)
 	@for f in $(FUZZ_BUILD)/bin/fuzz_*; do \
+	  name=$$(basename $$f); \
 	  echo "== $$f ($(FUZZ_SECONDS) s)"; \
-	  mkdir -p $(FUZZ_BUILD)/corpus/$$(basename $$f); \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 $(FUZZ_BUILD)/corpus/$$(basename $$f) || exit 1; \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$name; \
+	  seeds=$$([ -d fuzz/corpus/$$name ] && echo fuzz/corpus/$$name); \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 $(FUZZ_BUILD)/corpus/$$name $$seeds || exit 1; \
 	done
 
 # Each benchmark prints its figures and, last, its ratios against baselines measured in

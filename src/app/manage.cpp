@@ -5,6 +5,7 @@
 #include "app/unread.h"
 #include "app/webnotify.h"
 #include "core/cp936.h"
+#include "core/loginform.h"
 #include "platform/browser.h"
 #include "platform/profiles.h"
 
@@ -278,9 +279,7 @@ void TManage::RefreshPage(QWidget* page)
 void TManage::PostLogin(TEmbeddedWB* browser, const QByteArray& roomUrl, const QByteArray& userName,
                         const QByteArray& password)
 {
-    const QByteArray user = UrlEncode(userName);
-    const QByteArray pass = UrlEncode(password);
-    NavigatePost(browser, roomUrl, "USER=" + user + "&PASS=" + pass);
+    NavigatePost(browser, roomUrl, LoginForm::Body(userName, password));
 }
 
 void TManage::NavigatePost(TEmbeddedWB* browser, const QByteArray& url, const QByteArray& body)
@@ -292,31 +291,6 @@ void TManage::NavigatePost(TEmbeddedWB* browser, const QByteArray& url, const QB
                           QByteArrayLiteral("Content-Type: application/x-www-form-urlencoded\r\n"));
     } catch (...) {
     }
-}
-
-QByteArray TManage::UrlEncode(const QByteArray& text)
-{
-    static const char Hex[] = "0123456789ABCDEF";
-    QByteArray result(text.size() * 3, Qt::Uninitialized);
-    char* out = result.data();
-    qsizetype written = 0;
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b == 0)
-            break;
-        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '*' || b == '-' || b == '.' ||
-            b == '@' || b == '_') {
-            out[written++] = c;
-        } else if (b == ' ') {
-            out[written++] = '+';
-        } else {
-            out[written++] = '%';
-            out[written++] = Hex[b >> 4];
-            out[written++] = Hex[b & 0x0F];
-        }
-    }
-    result.truncate(written);
-    return result;
 }
 
 TEmbeddedWB* TManage::DoNewWindow2(TEmbeddedWB* sender)

@@ -43,7 +43,6 @@ public:
     void PostLogin(TEmbeddedWB* browser, const QByteArray& roomUrl, const QByteArray& userName,
                    const QByteArray& password);
     void NavigatePost(TEmbeddedWB* browser, const QByteArray& url, const QByteArray& body);
-    static QByteArray UrlEncode(const QByteArray& text);
 
     // Browser events.
     TEmbeddedWB* DoNewWindow2(TEmbeddedWB* sender);

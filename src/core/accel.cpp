@@ -37,6 +37,27 @@ template <typename F> void ForEachOwnChar(const QByteArray& caption, bool dbcs, 
     }
 }
 
+// The caption with every lone "&" written "&&", so that it shows as itself and marks
+// nothing: once the rule gives a caption its mark, no other "&" may compete with it, at this
+// opening or the next.
+QByteArray EscapeMarks(const QByteArray& caption, bool dbcs)
+{
+    QByteArray out;
+    out.reserve(caption.size() + 2);
+    for (qsizetype i = 0; i < caption.size();) {
+        const qsizetype len = dbcs ? Cp936::CharLength(caption, i) : 1;
+        if (len == 1 && caption.at(i) == '&') {
+            out += "&&";
+            // A pair stays a pair.
+            i += i + 1 < caption.size() && caption.at(i + 1) == '&' ? 2 : 1;
+        } else {
+            out += caption.mid(i, len);
+            i += len;
+        }
+    }
+    return out;
+}
+
 bool HasDoubleByteChar(const QByteArray& caption)
 {
     for (qsizetype i = 0; i < caption.size(); i += Cp936::CharLength(caption, i))
@@ -49,6 +70,7 @@ struct TItem {
     QByteArray Text;
     bool Eligible = false;
     bool Unmarked = false;
+    bool Dropped = false;  // lost its mark to an item above it
     QList<int> Candidates; // the caption's own accelerator characters, first one first
     int Key = -1;
     bool Own = false; // Key is a character of the caption itself
@@ -84,6 +106,7 @@ public:
             } else {
                 item.Text.remove(pos, 1);
                 item.Unmarked = true;
+                item.Dropped = true;
             }
         }
     }
@@ -205,21 +228,27 @@ QList<QByteArray> AutoHotkeys(const QList<TMenuCaption>& items, bool doubleByteC
     QList<QByteArray> out;
     out.reserve(work.size());
     for (TItem& item : work) {
-        if (item.Unmarked && item.Key >= 0) {
-            if (dbcs && HasDoubleByteChar(item.Text)) {
-                const QByteArray suffix = QByteArray("(&") + KHotkeys[item.Key] + ')';
-                if (item.Text.endsWith("..."))
-                    item.Text.insert(item.Text.size() - 3, suffix);
-                else
-                    item.Text.append(suffix);
-            } else if (item.Own) {
-                qsizetype at = -1;
-                ForEachOwnChar(item.Text, dbcs, [&](qsizetype pos) {
-                    if (at < 0 && HotkeyIndex(item.Text.at(pos)) == item.Key)
-                        at = pos;
-                });
-                item.Text.insert(at, '&');
-            }
+        const bool marked = item.Unmarked && item.Key >= 0;
+        const bool suffix = marked && dbcs && HasDoubleByteChar(item.Text);
+        const bool own = marked && !suffix && item.Own;
+        // A caption that is rewritten keeps no lone "&" of its own: a final one would mark
+        // the suffix's "(", and one after a dropped mark would mark its next character at
+        // the next opening.
+        if (suffix || own || item.Dropped)
+            item.Text = EscapeMarks(item.Text, dbcs);
+        if (suffix) {
+            const QByteArray text = QByteArray("(&") + KHotkeys[item.Key] + ')';
+            if (item.Text.endsWith("..."))
+                item.Text.insert(item.Text.size() - 3, text);
+            else
+                item.Text.append(text);
+        } else if (own) {
+            qsizetype at = -1;
+            ForEachOwnChar(item.Text, dbcs, [&](qsizetype pos) {
+                if (at < 0 && HotkeyIndex(item.Text.at(pos)) == item.Key)
+                    at = pos;
+            });
+            item.Text.insert(at, '&');
         }
         out.append(item.Text);
     }

@@ -2,6 +2,7 @@
 
 #include "core/paths.h"
 #include "platform/dialogs.h"
+#include "platform/downloadname.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,18 +48,6 @@ QWebEngineDownloadRequest::SavePageFormat PageFormatFor(const QString& path)
     const QString suffix = QFileInfo(path).suffix().toLower();
     return suffix == u"html" || suffix == u"htm" ? QWebEngineDownloadRequest::CompleteHtmlSaveFormat
                                                  : QWebEngineDownloadRequest::MimeHtmlSaveFormat;
-}
-
-// A page's title as a file name: no folders, no characters file systems refuse, not long.
-QString FileNameOf(const QString& title)
-{
-    QString name;
-    for (const QChar c : title)
-        name += c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c) ? u'_' : c;
-    name = name.trimmed().left(80);
-    while (name.startsWith(u'.'))
-        name.remove(0, 1);
-    return name.isEmpty() ? QStringLiteral("page") : name;
 }
 
 } // namespace
@@ -136,7 +125,8 @@ void TDownloads::SavePage(QWebEnginePage* page)
     }
     QPointer<QWebEnginePage> target = page;
     self->Ask(self->Owner(), QStringLiteral("保存网页"),
-              FileNameOf(page->title()) + QStringLiteral(".mhtml"), [target](const QString& path) {
+              DownloadName::FromTitle(page->title()) + QStringLiteral(".mhtml"),
+              [target](const QString& path) {
                   // The page may have gone while the user chose.
                   if (target && !path.isEmpty())
                       target->save(path, PageFormatFor(path));
@@ -159,10 +149,8 @@ void TDownloads::Requested(QWebEngineDownloadRequest* download)
         return;
 
     const bool page = download->isSavePageDownload();
-    // The suggestion comes from the page: only its last part counts, and only as a name.
-    QString name = QFileInfo(download->downloadFileName()).fileName();
-    if (page)
-        name = FileNameOf(QFileInfo(name).completeBaseName()) + QStringLiteral(".mhtml");
+    // The suggestion comes from the page.
+    const QString name = DownloadName::Offered(download->downloadFileName(), page);
     const QString held = holding + QUuid::createUuid().toString(QUuid::WithoutBraces);
     download->setDownloadDirectory(holding);
     download->setDownloadFileName(QFileInfo(held).fileName());

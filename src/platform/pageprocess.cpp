@@ -1,5 +1,7 @@
 #include "platform/pageprocess.h"
 
+#include "platform/procstat.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QWebEnginePage>
@@ -16,18 +18,7 @@ qint64 ParentOf(qint64 pid)
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return 0;
-    // "pid (name) state ppid ...": the name may hold spaces and parentheses, so the
-    // fields are counted from its last closing parenthesis.
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    if (close < 0)
-        return 0;
-    const QList<QByteArray> fields = line.mid(close + 1).simplified().split(' ');
-    if (fields.size() < 2)
-        return 0;
-    bool ok = false;
-    const qint64 parent = fields.at(1).toLongLong(&ok);
-    return ok ? parent : 0;
+    return ProcStat::Parent(stat.readAll());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/accel.h"
 #include "core/cp936.h"
 
+#include <QMap>
 #include <QTest>
 
 namespace {
@@ -88,6 +89,25 @@ private slots:
         QTest::newRow("free letter taken without disturbing others")
             << QStringList{"ab", "b", "ba"} << QList<int>{} << true
             << QStringList{"&ab", "&b", "ba"};
+        // A lone "&" that is not the caption's mark is written "&&" whenever the caption
+        // changes, so that the mark given is the only one and stays so at the next opening.
+        QTest::newRow("final ampersand before a suffix")
+            << QStringList{"b汉&", "b"} << QList<int>{} << true << QStringList{"b汉&&(&B)", "b"};
+        QTest::newRow("final ampersand after an own letter")
+            << QStringList{"ab&"} << QList<int>{} << true << QStringList{"&ab&&"};
+        QTest::newRow("dropped mark, a later ampersand is literal")
+            << QStringList{"&b", "&b&c"} << QList<int>{} << true << QStringList{"&b", "b&&&c"};
+        QTest::newRow("dropped mark, own letters all taken")
+            << QStringList{"&C", "&B", "&b&c"} << QList<int>{} << true
+            << QStringList{"&C", "&B", "b&&c"};
+        QTest::newRow("dropped mark before a suffix")
+            << QStringList{"&b", "&b中&"} << QList<int>{} << true << QStringList{"&b", "b中&&(&Z)"};
+        QTest::newRow("ampersand before a suffix and an ellipsis")
+            << QStringList{"&x", "&x中&a..."} << QList<int>{} << true
+            << QStringList{"&x", "x中&&a(&A)..."};
+        QTest::newRow("single-byte code page: final ampersand, dropped mark")
+            << QStringList{"b&", "&c", "&c&d"} << QList<int>{} << false
+            << QStringList{"&b&&", "&c", "c&&&d"};
         QTest::newRow("single-byte code page: no suffix")
             << QStringList{"使用说明", "ab", "a", "设置..."} << QList<int>{} << false
             << QStringList{"使用说明", "a&b", "&a", "设置..."};
@@ -126,6 +146,48 @@ private slots:
         for (int i = 0; i < once.size(); ++i)
             again.append({once.at(i), !hidden.contains(i)});
         QCOMPARE(Decoded(::AutoHotkeys(again, dbcs)), Decoded(once));
+    }
+
+    // Each of the 36 characters marks at most one shown item, at this opening and at the
+    // next ones, and every opening after the first shows the same captions.
+    void EachLetterOnceEveryOpening_data() { AutoHotkeys_data(); }
+    void EachLetterOnceEveryOpening()
+    {
+        QFETCH(QStringList, captions);
+        QFETCH(QList<int>, hidden);
+        QFETCH(bool, dbcs);
+        QList<TMenuCaption> menu = Menu(captions, hidden);
+        QList<QByteArray> first;
+        for (int opening = 1; opening <= 3; ++opening) {
+            const QList<QByteArray> shown = ::AutoHotkeys(menu, dbcs);
+            if (opening == 1)
+                first = shown;
+            else
+                QCOMPARE(Decoded(shown), Decoded(first));
+            QMap<char, int> owner;
+            for (int i = 0; i < shown.size(); ++i) {
+                const QByteArray& caption = shown.at(i);
+                if (hidden.contains(i) || caption.isEmpty() || caption == "-")
+                    continue;
+                const qsizetype pos = ::HotkeyMarkPos(caption, dbcs);
+                if (pos < 0)
+                    continue;
+                char key = caption.at(pos + 1);
+                if (key >= 'a' && key <= 'z')
+                    key = char(key - 'a' + 'A');
+                if (!QByteArrayView("1234567890ABCDEFGHIJKLMNOPQRSTUVWXYZ").contains(key))
+                    continue;
+                QVERIFY2(!owner.contains(key),
+                         qPrintable(QStringLiteral("opening %1: items %2 and %3 on %4")
+                                        .arg(opening)
+                                        .arg(owner.value(key))
+                                        .arg(i)
+                                        .arg(QLatin1Char(key))));
+                owner.insert(key, i);
+            }
+            for (int i = 0; i < menu.size(); ++i)
+                menu[i].Caption = shown.at(i);
+        }
     }
 
     void HotkeyMarkPos_data()

@@ -117,32 +117,6 @@ private slots:
         FServer.reset();
     }
 
-    void UrlEncode_data()
-    {
-        QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QByteArray>("encoded");
-        QTest::newRow("space and digit") << QByteArray("abc 1") << QByteArray("abc+%31");
-        QTest::newRow("double-byte") << Gbk(QStringLiteral("聊天")) << QByteArray("%C1%C4%CC%EC");
-        QTest::newRow("form delimiters") << QByteArray("x=y&z") << QByteArray("x%3Dy%26z");
-        QTest::newRow("kept as they are") << QByteArray("a-b.c_d*e@F") << QByteArray("a-b.c_d*e@F");
-        QTest::newRow("other punctuation") << QByteArray("~/ :") << QByteArray("%7E%2F+%3A");
-        QTest::newRow("empty") << QByteArray() << QByteArray();
-        QTest::newRow("plus and percent") << QByteArray("+%") << QByteArray("%2B%25");
-        QTest::newRow("all digits")
-            << QByteArray("0123456789") << QByteArray("%30%31%32%33%34%35%36%37%38%39");
-        QTest::newRow("upper-case hex") << QByteArray("\x7f\xab\xff") << QByteArray("%7F%AB%FF");
-        QTest::newRow("stops at zero byte") << QByteArray("ab\0cd", 5) << QByteArray("ab");
-        QTest::newRow("zero byte first") << QByteArray("\0x", 2) << QByteArray();
-        QTest::newRow("control bytes") << QByteArray("\r\n\t") << QByteArray("%0D%0A%09");
-    }
-
-    void UrlEncode()
-    {
-        QFETCH(QByteArray, text);
-        QFETCH(QByteArray, encoded);
-        QCOMPARE(TManage::UrlEncode(text), encoded);
-    }
-
     void OpenRoomPostsLogin_data()
     {
         QTest::addColumn<QByteArray>("target");

@@ -1,7 +1,9 @@
 #include "guitest.h"
 #include "platform/menuaccel.h"
 
+#include <QKeySequence>
 #include <QMainWindow>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -82,6 +84,65 @@ private slots:
         QTest::keyClick(&menu, key);
         QTRY_VERIFY(!menu.isVisible());
         QCOMPARE(seen, QStringList{chosen});
+    }
+
+    // Opened again and again, a menu shows the same captions, no two items answer the same
+    // key, and the key shown chooses its item every time: also for names that hold an "&".
+    void SameKeysEveryOpening_data()
+    {
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<char>("key");
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("final ampersand")
+            << QStringList{"b汉&", "b"} << QStringList{"b汉&&(&B)", "b"} << 'b' << 0;
+        QTest::newRow("taken mark, a later ampersand")
+            << QStringList{"&C", "&B", "&b&c"} << QStringList{"&C", "&B", "b&&c"} << 'c' << 0;
+        QTest::newRow("taken mark before a suffix")
+            << QStringList{"&b", "&b中&"} << QStringList{"&b", "b中&&(&Z)"} << 'z' << 1;
+    }
+    void SameKeysEveryOpening()
+    {
+        QFETCH(QStringList, captions);
+        QFETCH(QStringList, shown);
+        QFETCH(char, key);
+        QFETCH(int, chosen);
+
+        QMenu menu;
+        Fill(&menu, captions);
+        InstallAutoHotkeys(&menu);
+        for (int i = 0; i < captions.size(); ++i)
+            menu.actions().at(i)->setData(i);
+        int seen = -1;
+        connect(&menu, &QMenu::triggered, &menu,
+                [&seen](QAction* action) { seen = action->data().toInt(); });
+        QStringList first;
+        for (int opening = 1; opening <= 3; ++opening) {
+            menu.popup(QPoint(10, 10));
+            QTRY_VERIFY(menu.isVisible());
+            if (opening == 1)
+                first = Texts(menu.actions());
+            else
+                QCOMPARE(Texts(menu.actions()), first);
+            QMap<int, int> owner; // what the menu itself takes for each item's key
+            for (int i = 0; i < menu.actions().size(); ++i) {
+                const QKeySequence mnemonic = QKeySequence::mnemonic(menu.actions().at(i)->text());
+                if (mnemonic.isEmpty())
+                    continue;
+                const int combined = mnemonic[0].toCombined();
+                QVERIFY2(!owner.contains(combined),
+                         qPrintable(QStringLiteral("opening %1: items %2 and %3 on one key")
+                                        .arg(opening)
+                                        .arg(owner.value(combined))
+                                        .arg(i)));
+                owner.insert(combined, i);
+            }
+            seen = -1;
+            QTest::keyClick(&menu, key);
+            QTRY_VERIFY2(!menu.isVisible(), qPrintable(QStringLiteral("opening %1").arg(opening)));
+            QCOMPARE(seen, chosen);
+        }
+        QCOMPARE(first, shown);
     }
 
     // A rebuilt menu shows its plain keys until it is opened; a second opening changes no

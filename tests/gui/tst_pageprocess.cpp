@@ -2,6 +2,7 @@
 
 #include "guitest.h"
 #include "platform/pageprocess.h"
+#include "platform/procstat.h"
 
 #include <QProcess>
 
@@ -58,6 +59,28 @@ private slots:
     }
 
     void EndWithoutPage() { QVERIFY(!PageProcess::End(nullptr)); }
+
+    // The parent from a stat line, whatever the process's name holds; 0 for what names none.
+    void ParentFromStat_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<qint64>("parent");
+        QTest::newRow("plain") << QByteArray("42 (sleep) S 7 42 42 0 -1\n") << qint64(7);
+        QTest::newRow("blanks and parentheses in the name")
+            << QByteArray("42 (a) S 9 (b) R 5 1\n") << qint64(5);
+        QTest::newRow("a line break in the name") << QByteArray("42 (a\n) b) Z 3 1\n") << qint64(3);
+        QTest::newRow("no name") << QByteArray("42 S 7 1") << qint64(0);
+        QTest::newRow("cut after the state") << QByteArray("42 (x) S") << qint64(0);
+        QTest::newRow("not a number") << QByteArray("42 (x) S x7 1") << qint64(0);
+        QTest::newRow("negative") << QByteArray("42 (x) S -5 1") << qint64(0);
+        QTest::newRow("empty") << QByteArray() << qint64(0);
+    }
+    void ParentFromStat()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(qint64, parent);
+        QCOMPARE(ProcStat::Parent(line), parent);
+    }
 };
 
 QUORVEX_GUI_TEST_MAIN(TestPageProcess)

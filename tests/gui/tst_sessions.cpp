@@ -8,6 +8,7 @@
 
 #include "app/manage.h"
 #include "app/tabsheet.h"
+#include "core/loginform.h"
 #include "platform/browser.h"
 #include "platform/downloads.h"
 #include "platform/profiles.h"
@@ -486,7 +487,7 @@ private slots:
         TTabSheet* tab = LogIn(form, QStringLiteral("一号"), user);
         QVERIFY(tab);
         QCOMPARE(f.Server.RequestsTo("/room1").first().Body,
-                 "USER=" + TManage::UrlEncode(user.toLatin1()) + "&PASS=");
+                 "USER=" + LoginForm::UrlEncode(user.toLatin1()) + "&PASS=");
 
         const QString folder = ProfileOf(tab)->persistentStoragePath();
         const QString logins = QFileInfo(Profiles::LoginsDir()).canonicalFilePath();
