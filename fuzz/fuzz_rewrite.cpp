@@ -22,9 +22,6 @@ void Check(bool ok)
         __builtin_trap();
 }
 
-// The most the journal may add to the old and the new content.
-constexpr qsizetype JournalOverhead = 512;
-
 // Thrown by an operation to stop the writer where a kill would.
 struct TKilled {};
 
@@ -55,7 +52,7 @@ public:
         , FFile(file)
         , FOld(SafeFile::Resolve(file))
         , FNext(next)
-        , FBound(qMax(file.size(), FOld.size() + next.size() + JournalOverhead))
+        , FBound(qMax(file.size(), FOld.size() + next.size() + SafeFile::JournalOverhead))
         , FReadsNew(FOld == next)
         , FKillAt(in.ConsumeIntegralInRange<int>(0, 12))
         , FFailAt(in.ConsumeIntegralInRange<int>(0, 12))
