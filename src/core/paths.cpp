@@ -19,6 +19,16 @@ QString WithSeparator(const QString& dir)
     return dir.endsWith(u'/') ? dir : dir + u'/';
 }
 
+// The folder, made for this user alone when missing, with its trailing separator.
+QString OwnFolder(const QString& dir)
+{
+    if (!QDir(dir).exists()) {
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    return WithSeparator(dir);
+}
+
 } // namespace
 
 QString ExecutableDir()
@@ -37,12 +47,16 @@ QString UserDataDir()
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty())
         base = QDir::homePath() + QStringLiteral("/.local/share");
-    const QString dir = base + QStringLiteral("/quorvex");
-    if (!QDir(dir).exists()) {
-        QDir().mkpath(dir);
-        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    return WithSeparator(dir);
+    return OwnFolder(base + QStringLiteral("/quorvex"));
+}
+
+QString UserStateDir()
+{
+    // Qt of this age has no name for the state folder: the XDG rule, as for the data folder.
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    return OwnFolder(base + QStringLiteral("/quorvex"));
 }
 
 void SetExecutableDirForTesting(const QString& dir)

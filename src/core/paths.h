@@ -15,6 +15,11 @@ QString IniPath();
 // Returns the path with its trailing separator.
 QString UserDataDir();
 
+// The per-user state folder (XDG state home, "quorvex"): what the program remembers by
+// itself between runs, never a password. Made with mode 0700 when missing; returned with
+// its trailing separator.
+QString UserStateDir();
+
 // Tests put chat.ini in a temporary folder instead of beside the test executable.
 void SetExecutableDirForTesting(const QString& dir);
 

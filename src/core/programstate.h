@@ -1,0 +1,48 @@
+#pragma once
+// What the program remembers by itself between runs, in the user's state folder and not in
+// chat.ini: the window's place, the room and user last picked in the login panel, and the
+// rooms open (room and user names only, never a password), kept up to date as they open and
+// close so that a crash loses nothing. Names are chat.ini's own code-page-936 bytes.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class QSettings;
+
+class TProgramState {
+public:
+    // Over the file in the given folder; an empty one is the user's state folder.
+    explicit TProgramState(const QString& dir = QString());
+    ~TProgramState();
+    TProgramState(const TProgramState&) = delete;
+    TProgramState& operator=(const TProgramState&) = delete;
+
+    struct TLogin {
+        QByteArray Room;
+        QByteArray User;
+        bool operator==(const TLogin&) const = default;
+    };
+
+    // The window's place as QWidget::saveGeometry gives it; empty when none was kept.
+    QByteArray WindowGeometry() const;
+    void SetWindowGeometry(const QByteArray& geometry);
+
+    // The room and user last picked in the login panel; empty names when none.
+    TLogin PanelPick() const;
+    void SetPanelPick(const TLogin& pick);
+
+    // The rooms open, in the strip's order, and which of them was active (-1: none).
+    QList<TLogin> OpenRooms() const;
+    int ActiveRoom() const;
+    void SetOpenRooms(const QList<TLogin>& rooms, int active);
+
+    // The file, for tests and for the user who looks for it.
+    QString FileName() const;
+
+private:
+    std::unique_ptr<QSettings> FSettings;
+    void Save();
+};

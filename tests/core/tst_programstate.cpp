@@ -1,0 +1,92 @@
+// What the program remembers by itself: kept across instances (runs), in the state folder,
+// at once (a kill loses nothing), and never a password.
+
+#include "core/paths.h"
+#include "core/programstate.h"
+#include "testfiles.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <cstdio>
+
+using TLogin = TProgramState::TLogin;
+
+class TestProgramState : public QObject {
+    Q_OBJECT
+private slots:
+    void KeptAcrossRuns()
+    {
+        QTemporaryDir dir;
+        const QList<TLogin> rooms = {{"\xB2\xE8\xB9\xDD", "\xD3\xCE\xBF\xCD"}, // 茶馆, 游客
+                                     {"room=2", "Alice"},
+                                     {"room=2", "Bob"}};
+        {
+            TProgramState state(dir.path());
+            QCOMPARE(state.OpenRooms(), QList<TLogin>());
+            QCOMPARE(state.ActiveRoom(), -1);
+            QVERIFY(state.WindowGeometry().isEmpty());
+            state.SetWindowGeometry(QByteArray("\x01\x00\xFFgeometry", 11));
+            state.SetPanelPick({"\xB2\xE8\xB9\xDD", "Alice"});
+            state.SetOpenRooms(rooms, 1);
+        }
+        TProgramState state(dir.path());
+        QCOMPARE(state.WindowGeometry(), QByteArray("\x01\x00\xFFgeometry", 11));
+        QCOMPARE(state.PanelPick(), (TLogin{"\xB2\xE8\xB9\xDD", "Alice"}));
+        QCOMPARE(state.OpenRooms(), rooms);
+        QCOMPARE(state.ActiveRoom(), 1);
+        state.SetOpenRooms({rooms.at(2)}, 0);
+        QCOMPARE(TProgramState(dir.path()).OpenRooms(), QList<TLogin>{rooms.at(2)});
+        state.SetOpenRooms({}, -1);
+        QCOMPARE(TProgramState(dir.path()).OpenRooms(), QList<TLogin>());
+    }
+
+    // Each change is on disk when it returns: a writer killed right after it loses nothing.
+    void KillLosesNothing()
+    {
+        QTemporaryDir dir;
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {"--write", dir.path()});
+        QVERIFY(child.waitForReadyRead(60000));
+        QCOMPARE(child.readLine(), QByteArray("written\n"));
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        TProgramState state(dir.path());
+        QCOMPARE(state.OpenRooms(), (QList<TLogin>{{"a", "u"}, {"b", "v"}}));
+        QCOMPARE(state.ActiveRoom(), 1);
+    }
+
+    void StateFolderIsTheUsers()
+    {
+        QTemporaryDir home;
+        qputenv("XDG_STATE_HOME", home.path().toLocal8Bit());
+        QCOMPARE(Paths::UserStateDir(), home.filePath(QStringLiteral("quorvex")) + u'/');
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(QFile(home.filePath(QStringLiteral("quorvex"))).permissions() & others,
+                 QFileDevice::Permissions());
+        QCOMPARE(TProgramState().FileName(), home.filePath(QStringLiteral("quorvex/state.ini")));
+        qunsetenv("XDG_STATE_HOME");
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--write") {
+        TProgramState state(QString::fromLocal8Bit(argv[2]));
+        state.SetOpenRooms({{"a", "u"}, {"b", "v"}}, 1);
+        std::printf("written\n");
+        std::fflush(stdout);
+        for (;;)
+            QThread::sleep(60);
+    }
+    TestProgramState test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_programstate.moc"
