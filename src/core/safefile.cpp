@@ -430,8 +430,10 @@ bool Journal(const QByteArray& old, const QByteArray& next, const TFileOps& ops)
     // 1. Room for the header in one step, then the header: the old content stays first.
     if (!ops.Resize(keep + RecordSize) || !ops.WriteAt(keep, header) || !ops.Sync())
         return undo();
-    // 2. The region and the trailer behind it.
-    if (!ops.Resize(JournalSize(record)) || !ops.WriteAt(record.Region, region) || !ops.Sync() ||
+    // 2. The region and the trailer behind it. The trailer holds the region's checksum, so
+    //    one that reaches the disk without its region counts for nothing and the header
+    //    still stands: one sync covers both.
+    if (!ops.Resize(JournalSize(record)) || !ops.WriteAt(record.Region, region) ||
         !ops.WriteAt(record.Region + record.Length, trailer) || !ops.Sync())
         return undo();
     // 3. The new content to the front, and the file cut to it. With a copy of the new content
