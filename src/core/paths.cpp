@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Paths {
 namespace {
 
@@ -19,6 +22,21 @@ QString WithSeparator(const QString& dir)
     return dir.endsWith(u'/') ? dir : dir + u'/';
 }
 
+// The "quorvex" folder under an XDG base folder, made private when missing.
+QString OwnFolder(QStandardPaths::StandardLocation location, const QString& fallback)
+{
+    QString base = QStandardPaths::writableLocation(location);
+    // A relative base folder is to be ignored, as the XDG rules say.
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::homePath() + fallback;
+    const QString dir = base + QStringLiteral("/quorvex");
+    if (!QDir(dir).exists()) {
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    return WithSeparator(dir);
+}
+
 } // namespace
 
 QString ExecutableDir()
@@ -29,20 +47,21 @@ QString ExecutableDir()
 
 QString IniPath()
 {
-    return ExecutableDir() + QStringLiteral("chat.ini");
+    const QString dir = ExecutableDir();
+    const QString besideExecutable = dir + QStringLiteral("chat.ini");
+    // Anything of that name counts, a link or a folder too: the user put it there, and a
+    // file that cannot be used is then named where it is rather than passed over.
+    struct stat st {};
+    if (::lstat(QFile::encodeName(besideExecutable).constData(), &st) == 0 ||
+        ::access(QFile::encodeName(dir).constData(), W_OK | X_OK) == 0)
+        return besideExecutable;
+    return OwnFolder(QStandardPaths::GenericConfigLocation, QStringLiteral("/.config")) +
+           QStringLiteral("chat.ini");
 }
 
 QString UserDataDir()
 {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.local/share");
-    const QString dir = base + QStringLiteral("/quorvex");
-    if (!QDir(dir).exists()) {
-        QDir().mkpath(dir);
-        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    return WithSeparator(dir);
+    return OwnFolder(QStandardPaths::GenericDataLocation, QStringLiteral("/.local/share"));
 }
 
 void SetExecutableDirForTesting(const QString& dir)

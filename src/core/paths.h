@@ -1,6 +1,7 @@
 #pragma once
-// Where the program keeps its files: chat.ini beside the executable, everything else
-// (the password key, the home page's picture, the browser profile) in a per-user folder.
+// Where the program keeps its files: chat.ini beside the executable where it can live there,
+// else in the user's configuration folder; everything else (the password key, the home
+// page's picture, the browser profile) in a per-user folder.
 
 #include <QString>
 
@@ -8,7 +9,11 @@ namespace Paths {
 
 // The directory of the running executable, with its trailing separator.
 QString ExecutableDir();
-// Full path of chat.ini: ExecutableDir() followed by "chat.ini".
+// Full path of chat.ini. Beside the executable when that folder holds a chat.ini (a copied
+// or per-user install) or this user may write there; otherwise, as for a program installed
+// in /usr/bin, "quorvex/chat.ini" under the XDG configuration folder ($XDG_CONFIG_HOME,
+// ~/.config), whose "quorvex" folder is made with mode 0700 when missing. The file itself
+// is made by TConf.
 QString IniPath();
 
 // The per-user data folder (XDG data home, "quorvex"), made with mode 0700 when missing.
