@@ -118,21 +118,31 @@ private slots:
     void IniPathChosen_data()
     {
         QTest::addColumn<bool>("writable");
-        QTest::addColumn<QString>("beside"); // what stands beside the executable
+        QTest::addColumn<QString>("beside");     // what stands beside the executable
         QTest::addColumn<QString>("configHome"); // XDG_CONFIG_HOME, under the home folder
         QTest::addColumn<QString>("want");       // under the temporary root
 
-        QTest::newRow("closed folder with chat.ini") << false << "file" << "" << "bin/chat.ini";
-        QTest::newRow("closed folder with a link named chat.ini")
-            << false << "dangling link" << "" << "bin/chat.ini";
-        QTest::newRow("writable folder without chat.ini") << true << "" << "" << "bin/chat.ini";
-        QTest::newRow("writable folder with chat.ini") << true << "file" << "" << "bin/chat.ini";
-        QTest::newRow("closed folder without chat.ini")
-            << false << "" << "" << "home/.config/quorvex/chat.ini";
-        QTest::newRow("closed folder, XDG_CONFIG_HOME set")
-            << false << "" << "cfg" << "home/cfg/quorvex/chat.ini";
-        QTest::newRow("closed folder, XDG_CONFIG_HOME relative")
-            << false << "" << "relative" << "home/.config/quorvex/chat.ini";
+        QTest::newRow("closed folder with chat.ini") << false << "file"
+                                                     << ""
+                                                     << "bin/chat.ini";
+        QTest::newRow("closed folder with a link named chat.ini") << false << "dangling link"
+                                                                  << ""
+                                                                  << "bin/chat.ini";
+        QTest::newRow("writable folder without chat.ini") << true << ""
+                                                          << ""
+                                                          << "bin/chat.ini";
+        QTest::newRow("writable folder with chat.ini") << true << "file"
+                                                       << ""
+                                                       << "bin/chat.ini";
+        QTest::newRow("closed folder without chat.ini") << false << ""
+                                                        << ""
+                                                        << "home/.config/quorvex/chat.ini";
+        QTest::newRow("closed folder, XDG_CONFIG_HOME set") << false << ""
+                                                            << "cfg"
+                                                            << "home/cfg/quorvex/chat.ini";
+        QTest::newRow("closed folder, XDG_CONFIG_HOME relative") << false << ""
+                                                                 << "relative"
+                                                                 << "home/.config/quorvex/chat.ini";
     }
     void IniPathChosen()
     {
