@@ -10,7 +10,8 @@ FUZZ_SECONDS ?= 60
 PACKAGES := build-essential cmake pkg-config \
             qt6-base-dev qt6-webengine-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins \
             libsodium-dev libcpp-httplib-dev fonts-wqy-microhei qt6-translations-l10n \
-            xvfb xauth xdotool libx11-dev dbus-daemon
+            qtkeychain-qt6-dev libsecret-1-0 \
+            xvfb xauth xdotool libx11-dev dbus-daemon gnome-keyring
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 # The memory benchmark's peer: a browser the user might keep the rooms in instead.
 BENCH_PACKAGES := chromium
