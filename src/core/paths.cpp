@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <sys/stat.h>
@@ -15,6 +16,24 @@ QString& ExecutableDirOverride()
 {
     static QString dir;
     return dir;
+}
+
+QString& InstallDirOverride()
+{
+    static QString dir;
+    return dir;
+}
+
+QString InstallDir()
+{
+    const QString& forced = InstallDirOverride();
+    return forced.isEmpty() ? QStringLiteral(QUORVEX_INSTALL_BINDIR) : forced;
+}
+
+bool SameFolder(const QString& a, const QString& b)
+{
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
 }
 
 QString WithSeparator(const QString& dir)
@@ -52,7 +71,9 @@ QString IniPath()
     // Anything of that name counts, a link or a folder too: the user put it there, and a
     // file that cannot be used is then named where it is rather than passed over.
     struct stat st {};
-    if (::lstat(QFile::encodeName(besideExecutable).constData(), &st) == 0 ||
+    if (::lstat(QFile::encodeName(besideExecutable).constData(), &st) == 0)
+        return besideExecutable;
+    if (!SameFolder(dir, InstallDir()) &&
         ::access(QFile::encodeName(dir).constData(), W_OK | X_OK) == 0)
         return besideExecutable;
     return OwnFolder(QStandardPaths::GenericConfigLocation, QStringLiteral("/.config")) +
@@ -67,6 +88,11 @@ QString UserDataDir()
 void SetExecutableDirForTesting(const QString& dir)
 {
     ExecutableDirOverride() = dir;
+}
+
+void SetInstallDirForTesting(const QString& dir)
+{
+    InstallDirOverride() = dir;
 }
 
 } // namespace Paths

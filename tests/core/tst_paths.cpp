@@ -108,6 +108,7 @@ private slots:
     void cleanup()
     {
         Paths::SetExecutableDirForTesting(QString());
+        Paths::SetInstallDirForTesting(QString());
         if (FRoot)
             ::chmod(QFile::encodeName(FProgram).constData(), 0755);
         FRoot.reset();
@@ -117,35 +118,46 @@ private slots:
     // holds none and takes no new files sends it to the configuration folder.
     void IniPathChosen_data()
     {
+        QTest::addColumn<bool>("installed"); // the install rules' folder
         QTest::addColumn<bool>("writable");
         QTest::addColumn<QString>("beside");     // what stands beside the executable
         QTest::addColumn<QString>("configHome"); // XDG_CONFIG_HOME, under the home folder
         QTest::addColumn<QString>("want");       // under the temporary root
 
-        QTest::newRow("closed folder with chat.ini") << false << "file"
+        QTest::newRow("closed folder with chat.ini") << false << false << "file"
                                                      << ""
                                                      << "bin/chat.ini";
-        QTest::newRow("closed folder with a link named chat.ini") << false << "dangling link"
-                                                                  << ""
-                                                                  << "bin/chat.ini";
-        QTest::newRow("writable folder without chat.ini") << true << ""
+        QTest::newRow("closed folder with a link named chat.ini")
+            << false << false << "dangling link"
+            << ""
+            << "bin/chat.ini";
+        QTest::newRow("writable folder without chat.ini") << false << true << ""
                                                           << ""
                                                           << "bin/chat.ini";
-        QTest::newRow("writable folder with chat.ini") << true << "file"
+        QTest::newRow("writable folder with chat.ini") << false << true << "file"
                                                        << ""
                                                        << "bin/chat.ini";
-        QTest::newRow("closed folder without chat.ini") << false << ""
+        QTest::newRow("closed folder without chat.ini") << false << false << ""
                                                         << ""
                                                         << "home/.config/quorvex/chat.ini";
-        QTest::newRow("closed folder, XDG_CONFIG_HOME set") << false << ""
+        QTest::newRow("closed folder, XDG_CONFIG_HOME set") << false << false << ""
                                                             << "cfg"
                                                             << "home/cfg/quorvex/chat.ini";
-        QTest::newRow("closed folder, XDG_CONFIG_HOME relative") << false << ""
+        QTest::newRow("closed folder, XDG_CONFIG_HOME relative") << false << false << ""
                                                                  << "relative"
                                                                  << "home/.config/quorvex/chat.ini";
+        // The superuser may write in /usr/bin, but a chat.ini made there would be everyone's.
+        QTest::newRow("install folder, writable, without chat.ini")
+            << true << true << ""
+            << ""
+            << "home/.config/quorvex/chat.ini";
+        QTest::newRow("install folder with chat.ini") << true << true << "file"
+                                                      << ""
+                                                      << "bin/chat.ini";
     }
     void IniPathChosen()
     {
+        QFETCH(bool, installed);
         QFETCH(bool, writable);
         QFETCH(QString, beside);
         QFETCH(QString, configHome);
@@ -166,6 +178,8 @@ private slots:
             QVERIFY(GiveToNobody(FHome + u'/' + configHome));
             qputenv("XDG_CONFIG_HOME", QFile::encodeName(FHome + u'/' + configHome));
         }
+        if (installed)
+            Paths::SetInstallDirForTesting(FProgram);
         if (writable)
             QVERIFY(GiveToNobody(FProgram));
         else
