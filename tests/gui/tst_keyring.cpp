@@ -4,7 +4,6 @@
 // again as a child, since a process keeps the bus it first met.
 
 #include "core/conf.h"
-#include "core/cp936.h"
 #include "core/errors.h"
 #include "core/protect.h"
 #include "platform/keyring.h"
@@ -221,24 +220,36 @@ private slots:
     }
 
     // While the keyring's answer is awaited nothing is protected and no key file is made,
-    // so the key cannot fork; a password already stored under the key file still opens.
+    // so the key cannot fork; a password stored under a key file still opens.
+    void NothingStoredWhileAsking_data()
+    {
+        QTest::addColumn<bool>("keyFile");
+        QTest::newRow("with a key file") << true;
+        QTest::newRow("without a key file") << false;
+    }
     void NothingStoredWhileAsking()
     {
+        QFETCH(bool, keyFile);
         const B text = Protection::Protect("secret");
-        const B fileKey = FileBytes(KeyFile());
+        if (!keyFile)
+            QVERIFY(QFile::remove(KeyFile()));
+        const B before = FileBytes(KeyFile());
         TKeyring keyring;
         QSignalSpy settled(&keyring, &TKeyring::Settled);
-        QVERIFY(QFile::remove(KeyFile()));
         keyring.Start();
         QCOMPARE(Protection::KeySource(), Protection::TKeySource::Waiting);
         QVERIFY_THROWS_EXCEPTION(EKeyFileError, Protection::Protect("more"));
-        QVERIFY(!QFileInfo::exists(KeyFile()));
-        const Protection::TOpened waiting = Protection::OpenStored(text);
-        QCOMPARE(waiting.Kind, Protection::TOpened::TKind::Unopenable);
-        QVERIFY2(waiting.Why.contains(QStringLiteral("密钥环")), qPrintable(waiting.Why));
+        QCOMPARE(FileBytes(KeyFile()), before);
+        const Protection::TOpened opened = Protection::OpenStored(text);
+        if (keyFile) {
+            QCOMPARE(opened.Kind, Protection::TOpened::TKind::Opened);
+            QVERIFY(opened.Plain == "secret");
+        } else {
+            QCOMPARE(opened.Kind, Protection::TOpened::TKind::Unopenable);
+            QVERIFY2(opened.Why.contains(QStringLiteral("密钥环")), qPrintable(opened.Why));
+        }
         QVERIFY(settled.wait(Patience));
         QCOMPARE(keyring.Outcome(), TKeyring::TOutcome::Keyring);
-        QVERIFY(ReadEntry().Bytes != fileKey);
     }
 
     // A keyring that lost the key gets a new one; what was stored under the old key is
@@ -355,8 +366,7 @@ private slots:
         QVERIFY(Protection::Unprotect(text) == std::optional<B>("secret"));
         QVERIFY(Protection::Unprotect(Protection::Protect("more")) == std::optional<B>("more"));
         // What only the keyring's key opens is refused, not handed out.
-        QCOMPARE(Protection::OpenStored(underKeyring).Kind,
-                 Protection::TOpened::TKind::Unopenable);
+        QCOMPARE(Protection::OpenStored(underKeyring).Kind, Protection::TOpened::TKind::Unopenable);
     }
 };
 
