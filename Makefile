@@ -10,10 +10,13 @@ FUZZ_SECONDS ?= 60
 PACKAGES := build-essential cmake pkg-config \
             qt6-base-dev qt6-webengine-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins \
             libsodium-dev libcpp-httplib-dev fonts-wqy-microhei qt6-translations-l10n \
-            xvfb xauth xdotool libx11-dev dbus-daemon
+            qtkeychain-qt6-dev libsecret-1-0 \
+            xvfb xauth xdotool libx11-dev dbus-daemon gnome-keyring
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 # The memory benchmark's peer: a browser the user might keep the rooms in instead.
 BENCH_PACKAGES := chromium
+# Building the Debian package and checking it as Debian and software centres do.
+DEB_PACKAGES := debhelper dpkg-dev lintian appstream desktop-file-utils
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 # Chromium refuses to run its sandbox as root; only then is it switched off, and only
@@ -31,7 +34,7 @@ define install_missing
 	fi
 endef
 
-.PHONY: all deps build run test test-asan fuzz bench install uninstall clean
+.PHONY: all deps build run test test-asan fuzz bench install uninstall clean deb deb-check
 
 # A per-user install: chat.ini lives beside the executable, so the program gets a
 # folder of its own under the user's home, and a launcher on the user's PATH.
@@ -39,6 +42,8 @@ INSTALL_DIR ?= $(HOME)/.local/opt/quorvex
 BIN_DIR     ?= $(HOME)/.local/bin
 APPS_DIR    ?= $(HOME)/.local/share/applications
 ICON_DIR    ?= $(HOME)/.local/share/icons/hicolor/scalable/apps
+# The menu entry's name is the id desktops know the program by (window, notifications).
+APP_ID      := io.github.quorvex.Quorvex
 all: build
 
 deps:
@@ -100,7 +105,18 @@ bench: deps
 	echo "== ratios"; grep -E '^[a-z-]+: quorvex/' $$out; rm -f $$out $$status
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) build-deb dist
+
+# A binary Debian package in dist/, built by dpkg-buildpackage from the debian/ folder
+# (without the tests, which make test runs); deb-check runs lintian, appstreamcli and
+# desktop-file-validate on it.
+deb: deps
+	$(call install_missing,$(DEB_PACKAGES))
+	JOBS=$(JOBS) tools/make-deb.sh
+
+deb-check:
+	$(call install_missing,$(DEB_PACKAGES))
+	tools/check-deb.sh
 
 install: build
 	install -d "$(INSTALL_DIR)" "$(BIN_DIR)" "$(APPS_DIR)" "$(ICON_DIR)"
@@ -108,11 +124,12 @@ install: build
 	printf '#!/bin/sh\nexec "%s/quorvex" "$$@"\n' "$(INSTALL_DIR)" > "$(BIN_DIR)/quorvex"
 	chmod 0755 "$(BIN_DIR)/quorvex"
 	install -m 0644 src/app/resources/quorvex.svg "$(ICON_DIR)/quorvex.svg"
-	sed 's|@QUORVEX@|$(INSTALL_DIR)/quorvex|' packaging/quorvex.desktop.in > "$(APPS_DIR)/quorvex.desktop"
+	sed 's|@QUORVEX@|"$(INSTALL_DIR)/quorvex"|' packaging/quorvex.desktop.in > "$(APPS_DIR)/$(APP_ID).desktop"
+	rm -f "$(APPS_DIR)/quorvex.desktop"
 	@echo "Installed in $(INSTALL_DIR); chat.ini will be kept there."
 
 # chat.ini (and anything else the user made there) stays.
 uninstall:
-	rm -f "$(INSTALL_DIR)/quorvex" "$(BIN_DIR)/quorvex" "$(APPS_DIR)/quorvex.desktop" \
-	  "$(ICON_DIR)/quorvex.svg"
+	rm -f "$(INSTALL_DIR)/quorvex" "$(BIN_DIR)/quorvex" "$(APPS_DIR)/$(APP_ID).desktop" \
+	  "$(APPS_DIR)/quorvex.desktop" "$(ICON_DIR)/quorvex.svg"
 	rmdir --ignore-fail-on-non-empty "$(INSTALL_DIR)" 2>/dev/null || true

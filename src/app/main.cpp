@@ -448,7 +448,9 @@ QByteArray TForm1::AboutText()
 
 void TForm1::aboutClick()
 {
-    Tray->ShowBalloonHint(AboutTitle(), AboutText(), 4, 10);
+    // chat.ini may be beside the program or in the user's configuration folder: say which.
+    const QByteArray inUse = Cp936::Encode(QStringLiteral("配置文件：") + FIniPath) + '\r';
+    Tray->ShowBalloonHint(AboutTitle(), AboutText() + inUse, 4, 10);
 }
 
 void TForm1::N2Click()

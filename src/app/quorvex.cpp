@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/instance.h"
 #include "app/main.h"
+#include "platform/keyring.h"
 #include "platform/translations.h"
 
 int main(int argc, char** argv)
@@ -13,6 +14,10 @@ int main(int argc, char** argv)
         return 0;
     // Before the first browser: the engine takes its language when it starts.
     Translations::Install();
+    // The password key comes from the desktop's keyring when one answers; until it has, no
+    // password is stored or opened with a key file that may be moving there.
+    TKeyring keyring;
+    keyring.Start();
 
     TForm1 form;
     form.show();

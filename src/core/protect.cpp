@@ -187,6 +187,29 @@ bool InProtectedForm(const QByteArray& text)
     return true;
 }
 
+// The key's source and, once the keyring gave one, its key.
+struct TKeyHome {
+    TKeySource Source = TKeySource::File;
+    TKey KeyringKey;
+};
+
+TKeyHome& KeyHome()
+{
+    static TKeyHome home;
+    return home;
+}
+
+void SetKeyringKey(const QByteArray& key)
+{
+    TKey& held = KeyHome().KeyringKey;
+    if (!held.Bytes.isEmpty())
+        sodium_memzero(held.Bytes.data(), static_cast<size_t>(held.Bytes.size()));
+    held.Bytes = key;
+    held.Bytes.detach();
+}
+
+const QString KeyringProblem = QStringLiteral("桌面密钥环还没有给出密码密钥，请稍后再试");
+
 std::optional<QByteArray> Open(const QByteArray& sealed, const QByteArray& key)
 {
     if (!SodiumReady() || key.size() != KeySize)
@@ -233,8 +256,71 @@ std::optional<QByteArray> UnprotectWithKey(const QByteArray& text, const QByteAr
     return Open(*sealed, key);
 }
 
+TKeySource KeySource()
+{
+    return KeyHome().Source;
+}
+
+void KeyAwaited()
+{
+    KeyHome().Source = TKeySource::Waiting;
+    SetKeyringKey(QByteArray());
+}
+
+void KeyFromKeyring(const QByteArray& key)
+{
+    if (key.size() != KeySize)
+        throw EQuorvexError(QStringLiteral("Password protection is not available."));
+    SetKeyringKey(key);
+    KeyHome().Source = TKeySource::Keyring;
+}
+
+void KeyFromFile()
+{
+    KeyHome().Source = TKeySource::File;
+    SetKeyringKey(QByteArray());
+}
+
+TKeyFileRead ReadKeyFile()
+{
+    TKeyFileRead read;
+    TKey key;
+    const TKeyState state = LoadKey(key, false);
+    read.Missing = state.Missing;
+    read.Problem = state.Problem;
+    if (state.Usable)
+        read.Key = key.Bytes;
+    return read;
+}
+
+bool RemoveKeyFile(const QByteArray& key)
+{
+    TKey held;
+    if (!LoadKey(held, false).Usable || held.Bytes != key)
+        return false;
+    return ::unlink(QFile::encodeName(KeyFilePath()).constData()) == 0;
+}
+
+QByteArray NewKey()
+{
+    if (!SodiumReady())
+        throw EQuorvexError(QStringLiteral("Password protection is not available."));
+    QByteArray key(KeySize, '\0');
+    randombytes_buf(key.data(), static_cast<size_t>(KeySize));
+    return key;
+}
+
 QByteArray Protect(const QByteArray& plain)
 {
+    switch (KeySource()) {
+    case TKeySource::Keyring:
+        return ProtectWithKey(plain, KeyHome().KeyringKey.Bytes);
+    case TKeySource::Waiting:
+        // A key file made now would fork the key from the keyring's.
+        throw EKeyFileError(KeyringProblem);
+    case TKeySource::File:
+        break;
+    }
     TKey key;
     const TKeyState state = LoadKey(key, true);
     if (!state.Usable)
@@ -261,19 +347,40 @@ TOpened OpenStored(const QByteArray& text)
         opened.Why = QStringLiteral("它是加密保存的，但已经损坏");
         return opened;
     }
+    if (KeySource() == TKeySource::Keyring) {
+        if (std::optional<QByteArray> plain = Open(*sealed, KeyHome().KeyringKey.Bytes)) {
+            opened.Kind = TOpened::TKind::Opened;
+            opened.Plain = std::move(*plain);
+            return opened;
+        }
+    }
+    // A key file stays where it was never moved into the keyring: one made while no keyring
+    // answered, or the one whose move is awaited.
     TKey key;
     const TKeyState state = LoadKey(key, false);
-    if (!state.Usable) {
-        opened.Why = state.Problem;
-        return opened;
+    if (state.Usable) {
+        if (std::optional<QByteArray> plain = Open(*sealed, key.Bytes)) {
+            opened.Kind = TOpened::TKind::Opened;
+            opened.Plain = std::move(*plain);
+            return opened;
+        }
     }
-    if (std::optional<QByteArray> plain = Open(*sealed, key.Bytes)) {
-        opened.Kind = TOpened::TKind::Opened;
-        opened.Plain = std::move(*plain);
-        return opened;
+    switch (KeySource()) {
+    case TKeySource::Keyring:
+        opened.Why = QStringLiteral("无法用桌面密钥环中的密码密钥解开：密钥已经换过或者丢失，"
+                                    "或者密码已损坏");
+        break;
+    case TKeySource::Waiting:
+        opened.Why = state.Usable || state.Missing ? KeyringProblem : state.Problem;
+        break;
+    case TKeySource::File:
+        opened.Why =
+            state.Usable
+                ? QStringLiteral("无法用密码密钥文件“%1”中的密钥解开：密钥已经换过，或者密码已损坏")
+                      .arg(KeyFilePath())
+                : state.Problem;
+        break;
     }
-    opened.Why = QStringLiteral("无法用密码密钥文件“%1”中的密钥解开：密钥已经换过，或者密码已损坏")
-                     .arg(KeyFilePath());
     return opened;
 }
 

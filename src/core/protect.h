@@ -1,7 +1,13 @@
 #pragma once
 // Password protection: authenticated encryption under a random key that only this user can
-// read (a 0600 file in the per-user data folder, made on first use). A protected text is one
-// line of standard Base64, so it can stand as a value in chat.ini.
+// read. A protected text is one line of standard Base64, so it can stand as a value in
+// chat.ini.
+//
+// The key lives in the desktop's keyring where one answers; the platform layer asks it at
+// start (its answer comes later, on the event loop) and tells this module through the Key*
+// calls below. Until it is asked, and where no keyring answers, the key is a 0600 file in the
+// per-user data folder, made on first use. While the keyring's answer is awaited nothing new
+// is protected and no key file is made, so the key never forks on a race.
 
 #include <QByteArray>
 #include <QString>
@@ -46,6 +52,34 @@ struct TOpened {
     QString Why;
 };
 TOpened OpenStored(const QByteArray& text);
+
+// Where the key comes from.
+enum class TKeySource {
+    File,    // the key file (the start, and where no keyring answers)
+    Waiting, // the keyring was asked and has not answered yet
+    Keyring, // the key the keyring gave back
+};
+TKeySource KeySource();
+// The keyring was asked for the key.
+void KeyAwaited();
+// The keyring gave back this key (KeySize bytes): it is the key from now on.
+void KeyFromKeyring(const QByteArray& key);
+// No keyring answered: the key file is the key, as before.
+void KeyFromFile();
+
+// The key file's key, never making one. Missing tells a file that is not there from one
+// that cannot be used (Problem says why).
+struct TKeyFileRead {
+    std::optional<QByteArray> Key;
+    bool Missing = false;
+    QString Problem;
+};
+TKeyFileRead ReadKeyFile();
+// Removes the key file once its key is safe elsewhere: only while it still holds exactly
+// that key. False when it holds another, or could not be removed.
+bool RemoveKeyFile(const QByteArray& key);
+// A new random key.
+QByteArray NewKey();
 
 // The same under a given key of KeySize bytes.
 QByteArray ProtectWithKey(const QByteArray& plain, const QByteArray& key);

@@ -8,6 +8,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QGuiApplication>
 #include <QVariantMap>
 
 namespace {
@@ -196,7 +197,8 @@ void TDesktopNotifier::SendNotify(const TRequest& request)
     if (request.Clickable)
         actions << DefaultAction << QStringLiteral("显示");
     QVariantMap hints;
-    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("quorvex"));
+    if (const QString entry = QGuiApplication::desktopFileName(); !entry.isEmpty())
+        hints.insert(QStringLiteral("desktop-entry"), entry);
     if (!request.Image.isNull())
         hints.insert(QStringLiteral("image-data"), QVariant::fromValue(ToImageData(request.Image)));
 

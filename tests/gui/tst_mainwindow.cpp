@@ -393,20 +393,25 @@ private slots:
         QVERIFY(form);
         (item == u"N14" ? form->N14 : form->about)->trigger();
         QCOMPARE(form->Tray->BalloonTitle(), Cp936::Encode(QStringLiteral("关于软件")));
+        // The file in use is named last.
         const QByteArray text =
             Cp936::Encode(QStringLiteral("名称：Quorvex                    \r版本：1.0\r"
-                                         "功能：适用于Orvane系统的聊天网站，方便您登录、聊天。\r"));
+                                         "功能：适用于Orvane系统的聊天网站，方便您登录、聊天。\r"
+                                         "配置文件：") +
+                          f.IniPath() + u'\r');
         QCOMPARE(form->Tray->BalloonText(), text);
         QCOMPARE(form->Tray->BalloonIconKind(), 4);
         QCOMPARE(form->Tray->BalloonMilliseconds(), 10000);
-        // Shown where no notification area exists: three lines, each on its own.
+        // Shown where no notification area exists: four lines, each on its own.
         QWidget* popup = form->Tray->BalloonPopup();
         QVERIFY(popup);
         const auto* shown = popup->findChild<QLabel*>(QStringLiteral("BalloonText"));
         QVERIFY(shown);
         QCOMPARE(shown->text(),
                  QStringLiteral("名称：Quorvex                    \n版本：1.0\n"
-                                "功能：适用于Orvane系统的聊天网站，方便您登录、聊天。"));
+                                "功能：适用于Orvane系统的聊天网站，方便您登录、聊天。\n"
+                                "配置文件：") +
+                     f.IniPath());
     }
 
     // The window comes back from the icon in its normal state.
