@@ -176,7 +176,7 @@ void TForm2::CreateControls()
     // The run of blanks pushes the second point onto a line of its own.
     Label5 =
         MakeLabel(Panel3, "Label5",
-                  QStringLiteral("注意： 1.网址是指用IE浏览器成功登录聊天室后地址栏中所显示"
+                  QStringLiteral("注意： 1.网址是指用浏览器成功登录聊天室后地址栏中所显示"
                                  "地址,如：http://chat.quorvex.example:4243/") +
                       QString(45, u' ') +
                       QStringLiteral("2.因为碧聊的网址不是固定的,所以此处不适合添加碧聊的网址"),
@@ -198,7 +198,7 @@ void TForm2::CreateControls()
     FavUrl = Make<QLineEdit>(Panel4, "FavUrl", 47, 42, 187, 20);
     FavEnter = MakeButton(Panel4, "FavEnter", QStringLiteral("确定"), 46, 68, 49, 25);
     Label8 =
-        MakeLabel(Panel4, "Label8", QStringLiteral("可以将常用的聊天网站收藏起如，方便浏览登录。"),
+        MakeLabel(Panel4, "Label8", QStringLiteral("可以将常用的聊天网站收藏起来，方便浏览登录。"),
                   16, 114, 217, 103);
     Label8->setWordWrap(true);
     Label8->setAlignment(Qt::AlignLeft | Qt::AlignTop);

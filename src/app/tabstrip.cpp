@@ -145,7 +145,7 @@ QString TTabStrip::ToolTip(const QTabWidget* strip, int index)
     if (!tab)
         return caption;
     if (const std::optional<TLogin> login = tab->Login())
-        return QStringLiteral("%1 — 用户: %2").arg(caption, Cp936::Decode(login->UserName));
+        return QStringLiteral("%1 — 用户：%2").arg(caption, Cp936::Decode(login->UserName));
     return caption;
 }
 

@@ -412,7 +412,7 @@ private slots:
         row("RoomUrl", "Panel3", {57, 42, 181, 20}, {});
         row("RoomEnter", "Panel3", {59, 72, 49, 25}, QStringLiteral("确定"));
         row("Label5", "Panel3", {16, 114, 217, 103},
-            QStringLiteral("注意： 1.网址是指用IE浏览器成功登录聊天室后地址栏中所显示地址,如："
+            QStringLiteral("注意： 1.网址是指用浏览器成功登录聊天室后地址栏中所显示地址,如："
                            "http://chat.quorvex.example:4243/") +
                 QString(45, u' ') +
                 QStringLiteral("2.因为碧聊的网址不是固定的,所以此处不适合添加碧聊的网址"));
@@ -427,7 +427,7 @@ private slots:
         row("FavUrl", "Panel4", {47, 42, 187, 20}, {});
         row("FavEnter", "Panel4", {46, 68, 49, 25}, QStringLiteral("确定"));
         row("Label8", "Panel4", {16, 114, 217, 103},
-            QStringLiteral("可以将常用的聊天网站收藏起如，方便浏览登录。"));
+            QStringLiteral("可以将常用的聊天网站收藏起来，方便浏览登录。"));
     }
 
     void controlsStandWhereTheyBelong()

@@ -242,12 +242,12 @@ private slots:
         QTest::addColumn<int>("elided"); // -1: either way
         const QString longName = QStringLiteral("一个名字很长很长的聊天室，长得标签里放不下");
         QTest::newRow("long room name") << longName << QStringLiteral("张三")
-                                        << longName + QStringLiteral(" — 用户: 张三") << 1;
+                                        << longName + QStringLiteral(" — 用户：张三") << 1;
         QTest::newRow("short room name") << QStringLiteral("大厅") << QStringLiteral("张三")
-                                         << QStringLiteral("大厅 — 用户: 张三") << 0;
+                                         << QStringLiteral("大厅 — 用户：张三") << 0;
         QTest::newRow("markup is text")
             << QStringLiteral("<b>大厅</b><img src=x>") << QStringLiteral("<i>李四</i>")
-            << QStringLiteral("<b>大厅</b><img src=x> — 用户: <i>李四</i>") << -1;
+            << QStringLiteral("<b>大厅</b><img src=x> — 用户：<i>李四</i>") << -1;
     }
     // Two logins to one room are told apart by their tool tips; a long caption is cut in
     // the strip but whole in the tool tip.
@@ -264,7 +264,7 @@ private slots:
         QCOMPARE(Strip()->count(), 3);
 
         QCOMPARE(ShownToolTip(1), tip);
-        QCOMPARE(ShownToolTip(2), room + QStringLiteral(" — 用户: guest"));
+        QCOMPARE(ShownToolTip(2), room + QStringLiteral(" — 用户：guest"));
         QCOMPARE(ShownToolTip(0), QStringLiteral("首页"));
         QCOMPARE(Strip()->tabText(1), room + QStringLiteral("     "));
 
