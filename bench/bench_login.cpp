@@ -7,8 +7,7 @@
 // varies from round to round far more than anything of Quorvex's.
 
 #include "app/main.h"
-#include "app/manage.h"
-#include "app/tabsheet.h"
+#include "app/tabs/manage.h"
 #include "barewindow.h"
 #include "benchkit.h"
 #include "platform/browser.h"
@@ -66,7 +65,7 @@ int main(int argc, char** argv)
         form.LoginBtn->click();
         quorvexMs.append(arrived(start));
         QWidget* tab = form.MainPageCtrl->currentWidget();
-        TEmbeddedWB* browser = TTabSheet::Of(tab)->Browser();
+        TEmbeddedWB* browser = form.Manage()->Tab(tab)->Browser();
         Bench::WaitFor([&] { return browser->title() == QStringLiteral("room 1"); }, 60000);
         form.Manage()->ClosePage(tab);
         Bench::WaitForTreeSize(self, int(idle), 20000);

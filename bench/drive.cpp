@@ -1,7 +1,7 @@
 #include "drive.h"
 
 #include "app/main.h"
-#include "app/tabsheet.h"
+#include "app/tabs/tab.h"
 #include "platform/browser.h"
 
 #include <QComboBox>
@@ -25,7 +25,7 @@ void LoginAll(TForm1& form, TLoadWatch& watch)
         if (form.NameList->count() > 0)
             form.NameList->setCurrentIndex(i % form.NameList->count());
         form.LoginBtnClick();
-        TTabSheet* tab = TTabSheet::Of(form.MainPageCtrl->currentWidget());
+        TTab* tab = form.Manage()->Tab(form.MainPageCtrl->currentWidget());
         if (tab && tab->Browser())
             watch.Watch(tab->Browser());
     }

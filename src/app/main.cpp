@@ -4,7 +4,7 @@
 #include "app/homepage.h"
 #include "app/loadmeter.h"
 #include "app/maker.h"
-#include "app/manage.h"
+#include "app/tabs/manage.h"
 #include "app/setting.h"
 #include "core/conf.h"
 #include "core/cp936.h"

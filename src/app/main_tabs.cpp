@@ -4,7 +4,7 @@
 
 #include "app/main.h"
 
-#include "app/manage.h"
+#include "app/tabs/manage.h"
 #include "app/tabstrip.h"
 #include "core/errors.h"
 #include "platform/dialogs.h"

@@ -1,7 +1,6 @@
 #include "app/tabstrip.h"
 
-#include "app/tabsheet.h"
-#include "core/cp936.h"
+#include "app/tabs/tab.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -141,11 +140,11 @@ QString TTabStrip::ToolTip(const QTabWidget* strip, int index)
     QString caption = strip->tabText(index);
     while (caption.endsWith(u' '))
         caption.chop(1);
-    const TTabSheet* tab = TTabSheet::Of(page);
+    const auto* tab = qobject_cast<const TTab*>(page);
     if (!tab)
         return caption;
-    if (const std::optional<TLogin> login = tab->Login())
-        return QStringLiteral("%1 — 用户: %2").arg(caption, Cp936::Decode(login->UserName));
+    if (const std::optional<TLogin>& login = tab->Login())
+        return QStringLiteral("%1 — 用户: %2").arg(caption, login->UserNameText);
     return caption;
 }
 

@@ -2,7 +2,7 @@
 // still sees its page left, the pages are all left before the first tab goes, and the tabs
 // go in the order the one-by-one rule gives. Seen as the room server and the strip show it.
 
-#include "app/manage.h"
+#include "app/tabs/manage.h"
 #include "formfixture.h"
 #include "pageinput.h"
 #include "platform/browser.h"
@@ -38,7 +38,7 @@ QByteArray RoomPath(const QString& room)
 
 TEmbeddedWB* BrowserOf(QWidget* tab)
 {
-    TTabSheet* sheet = TTabSheet::Of(tab);
+    const auto* sheet = qobject_cast<const TTab*>(tab);
     return sheet ? sheet->Browser() : nullptr;
 }
 

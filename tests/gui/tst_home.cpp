@@ -6,7 +6,7 @@
 #include "pageinput.h"
 
 #include "app/homepage.h"
-#include "app/manage.h"
+#include "app/tabs/manage.h"
 #include "core/conf.h"
 #include "core/protect.h"
 #include "platform/browser.h"

@@ -1,8 +1,7 @@
 // The tab manager seen from outside: what the room server receives, what the tab strip
 // and the tray balloon show.
 
-#include "app/manage.h"
-#include "app/tabsheet.h"
+#include "app/tabs/manage.h"
 #include "core/cp936.h"
 #include "guitest.h"
 #include "pageinput.h"
@@ -13,7 +12,6 @@
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -45,7 +43,7 @@ QByteArray Page(const QString& title, const QString& script = QString())
 
 TEmbeddedWB* BrowserOf(QWidget* tab)
 {
-    TTabSheet* sheet = TTabSheet::Of(tab);
+    const auto* sheet = qobject_cast<const TTab*>(tab);
     return sheet ? sheet->Browser() : nullptr;
 }
 
@@ -140,7 +138,7 @@ private slots:
     {
         QFETCH(QByteArray, text);
         QFETCH(QByteArray, encoded);
-        QCOMPARE(TManage::UrlEncode(text), encoded);
+        QCOMPARE(TLogin::UrlEncode(text), encoded);
     }
 
     void OpenRoomPostsLogin_data()
@@ -195,7 +193,7 @@ private slots:
 
         QCOMPARE(FPages->count(), 2);
         QCOMPARE(FPages->currentIndex(), 1);
-        TTabSheet* tab = TTabSheet::Of(FPages->currentWidget());
+        TTab* tab = FManage->Tab(FPages->currentWidget());
         QVERIFY(tab);
         QCOMPARE(tab->Kind(), TTabKind::Room);
         QCOMPARE(tab->Tag(), 1);
@@ -206,28 +204,34 @@ private slots:
         const QString caption = QStringLiteral("聊天大厅     ");
         QCOMPARE(Caption(1), caption);
 
-        QListWidget* record = tab->LoginRecord();
-        QVERIFY(record);
-        QCOMPARE(record->count(), 4);
-        const QByteArrayList lines{name, url, "guest", password};
-        for (int i = 0; i < 4; ++i)
-            QCOMPARE(record->item(i)->data(Qt::UserRole).toByteArray(), lines.at(i));
+        // The login as it was given, its texts and its address made from it.
+        QVERIFY(tab->Login());
+        const TLogin& login = *tab->Login();
+        QCOMPARE(login.RoomName, name);
+        QCOMPARE(login.RoomUrl, url);
+        QCOMPARE(login.UserName, QByteArray("guest"));
+        QCOMPARE(login.Password, password);
+        QCOMPARE(login.RoomNameText, QStringLiteral("聊天大厅"));
+        QCOMPARE(login.RoomUrlText, QString::fromLatin1(url));
+        QCOMPARE(login.UserNameText, QStringLiteral("guest"));
+        QCOMPARE(login.Address, QUrl::fromUserInput(QString::fromLatin1(url)));
         QVERIFY(tab->Login() == (TLogin{name, url, "guest", password}));
-        QVERIFY(!record->isVisible());
         QVERIFY(tab->layout());
-        QCOMPARE(tab->layout()->indexOf(record), -1);
 
-        // The record first, the browser second, and nothing else on the tab.
+        // The browser, and nothing else on the tab; the manager finds the tab by its place
+        // and by its page, and the home tab is none of its.
         TEmbeddedWB* browser = tab->Browser();
         QVERIFY(browser);
         QCOMPARE(tab->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly),
-                 (QList<QWidget*>{record, browser}));
+                 (QList<QWidget*>{browser}));
+        QCOMPARE(FManage->Tab(1), tab);
+        QVERIFY(!FManage->Tab(0));
+        QVERIFY(!FManage->Tab(FHome));
         QTRY_VERIFY(browser->isVisible());
         QCOMPARE(tab->layout()->indexOf(browser), 0);
         QTRY_COMPARE_WITH_TIMEOUT(browser->title(),
                                   QStringLiteral("A title the caption never follows"), 20000);
         QCOMPARE(Caption(1), caption);
-        QVERIFY(!record->isVisible());
     }
 
     void RefreshRoomPostsLoginAgain()
@@ -304,14 +308,13 @@ private slots:
 
         TEmbeddedWB* browser = FManage->OpenUrl(QByteArray());
         QVERIFY(browser);
-        TTabSheet* tab = TTabSheet::Of(FPages->currentWidget());
+        TTab* tab = FManage->Tab(FPages->currentWidget());
         QVERIFY(tab);
         QCOMPARE(FPages->indexOf(tab), 1);
         QCOMPARE(tab->Kind(), TTabKind::Web);
         QCOMPARE(tab->Tag(), 0);
         QCOMPARE(tab->ImageIndex(), 3);
         QVERIFY(ShowsPicture(FPages, 1, QStringLiteral(":/resources/tab_web.svg")));
-        QVERIFY(!tab->LoginRecord());
         QVERIFY(!tab->Login());
         QCOMPARE(tab->Browser(), browser);
         QCOMPARE(Caption(1), QStringLiteral("Loading...  "));
@@ -377,7 +380,7 @@ private slots:
         QVERIFY(PageInput::Click(BrowserOf(room), QStringLiteral("window.open('/popup');")));
         QTRY_COMPARE_WITH_TIMEOUT(FPages->count(), 3, 20000);
         QCOMPARE(FPages->currentIndex(), 2);
-        TTabSheet* web = TTabSheet::Of(Tab(2));
+        TTab* web = FManage->Tab(2);
         QVERIFY(web);
         QCOMPARE(web->Tag(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(Caption(2), QStringLiteral("Popup    "), 20000);
@@ -596,7 +599,7 @@ private slots:
         FManage->OpenRoom("one", FServer->Url("/room"), "u", "p");
         FManage->OpenRoom("two", FServer->Url("/room"), "u", "p");
         FPages->setCurrentIndex(1);
-        QWidget* closing = Tab(1);
+        QPointer<QWidget> closing = Tab(1);
         QWidget* following = Tab(2);
         QVERIFY(BrowserOf(closing));
 
@@ -617,6 +620,8 @@ private slots:
         QVERIFY(stillThere);
         QCOMPARE(FPages->count(), 2);
         QCOMPARE(FPages->currentWidget(), following);
+        // The tab has gone, and with it its closing.
+        QVERIFY(!closing);
         QVERIFY(!FManage->IsClosing(closing));
     }
 

@@ -5,10 +5,8 @@
 // server sees.
 
 #include "app/loadmeter.h"
-#include "app/manage.h"
-#include "app/tabnotice.h"
-#include "app/tabsheet.h"
-#include "app/tabwatch.h"
+#include "app/tabs/manage.h"
+#include "app/tabs/tabnotice.h"
 #include "formfixture.h"
 #include "platform/browser.h"
 #include "platform/elidedlabel.h"
@@ -59,15 +57,15 @@ QImage Image(const QIcon& icon)
     return icon.pixmap(16, 16).toImage();
 }
 
-TTabSheet* Tab(TForm1* form, int index)
+TTab* Tab(TForm1* form, int index)
 {
-    return TTabSheet::Of(form->MainPageCtrl->widget(index));
+    return form->Manage()->Tab(index);
 }
 
 TTabNotice* NoticeOf(TForm1* form, int index)
 {
-    const TTabWatch* watch = TTabWatch::Of(form->MainPageCtrl->widget(index));
-    return watch ? watch->Notice() : nullptr;
+    const TTab* tab = Tab(form, index);
+    return tab ? tab->Notice() : nullptr;
 }
 
 // The notice lies over the tab, whether or not the tab is the active one.
@@ -86,7 +84,7 @@ bool TextShownWhole(const TTabNotice* notice)
 
 bool ShowsBusyMark(TForm1* form, int index)
 {
-    return Image(form->MainPageCtrl->tabIcon(index)) == Image(TTabWatch::BusyIcon());
+    return Image(form->MainPageCtrl->tabIcon(index)) == Image(TTab::BusyIcon());
 }
 
 bool ShowsPicture(TForm1* form, int index)

@@ -6,8 +6,7 @@
 
 #include "formfixture.h"
 
-#include "app/manage.h"
-#include "app/tabsheet.h"
+#include "app/tabs/manage.h"
 #include "platform/browser.h"
 #include "platform/notifier.h"
 #include "platform/tray.h"
@@ -446,7 +445,7 @@ private slots:
         FService.Hold = true;
         QWidget* room = OpenRoom(f, QStringLiteral("大厅"), "/room");
         QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
-        TEmbeddedWB* browser = TTabSheet::Of(room) ? TTabSheet::Of(room)->Browser() : nullptr;
+        TEmbeddedWB* browser = form->Manage()->Tab(room) ? form->Manage()->Tab(room)->Browser() : nullptr;
         QVERIFY(browser);
         browser->page()->runJavaScript(
             QStringLiteral("for (let i = 1; i <= 20; ++i) alert('m' + i);"));

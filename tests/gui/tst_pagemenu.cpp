@@ -2,8 +2,7 @@
 // of a room's login answer, no step back onto it or into nothing, and a room's "reload"
 // that posts the login again.
 
-#include "app/manage.h"
-#include "app/tabsheet.h"
+#include "app/tabs/manage.h"
 #include "formfixture.h"
 #include "platform/browser.h"
 
@@ -43,7 +42,7 @@ bool Shows(TEmbeddedWB* browser, const QString& title)
 TEmbeddedWB* OpenRoom(TForm1* form, TRoomServer& server)
 {
     form->Manage()->OpenRoom("room", server.Url(RoomPath), "user", "pw");
-    TEmbeddedWB* browser = TTabSheet::Of(form->MainPageCtrl->currentWidget())->Browser();
+    TEmbeddedWB* browser = form->Manage()->Tab(form->MainPageCtrl->currentWidget())->Browser();
     return Shows(browser, QStringLiteral("Room")) ? browser : nullptr;
 }
 

@@ -6,8 +6,7 @@
 #include "formfixture.h"
 #include "pageinput.h"
 
-#include "app/manage.h"
-#include "app/tabsheet.h"
+#include "app/tabs/manage.h"
 #include "platform/browser.h"
 #include "platform/downloads.h"
 #include "platform/profiles.h"
@@ -59,7 +58,7 @@ QStringList Ini(const TRoomServer& server)
             QStringLiteral("本站=") + QString::fromLatin1(server.Url("/site"))};
 }
 
-void RunScript(TTabSheet* tab, const QString& script)
+void RunScript(TTab* tab, const QString& script)
 {
     tab->Browser()->page()->runJavaScript(script);
 }
@@ -72,24 +71,24 @@ bool ClickToRun(QTabWidget* strip, QWidget* page, QWebEngineView* view, const QS
     return PageInput::Click(view, script);
 }
 
-QWebEngineProfile* ProfileOf(TTabSheet* tab)
+QWebEngineProfile* ProfileOf(TTab* tab)
 {
     return tab->Browser()->page()->profile();
 }
 
-TTabSheet* Active(TForm1* form)
+TTab* Active(TForm1* form)
 {
-    return TTabSheet::Of(form->MainPageCtrl->currentWidget());
+    return form->Manage()->Tab(form->MainPageCtrl->currentWidget());
 }
 
 // Logs in from the panel of the home tab as the user does; the room tab once its page is in.
-TTabSheet* LogIn(TForm1* form, const QString& room, const QString& user)
+TTab* LogIn(TForm1* form, const QString& room, const QString& user)
 {
     form->MainPageCtrl->setCurrentIndex(0);
     form->RoomList->setCurrentIndex(form->RoomList->findText(room));
     form->NameList->setEditText(user);
     QTest::mouseClick(form->LoginBtn, Qt::LeftButton);
-    TTabSheet* tab = Active(form);
+    TTab* tab = Active(form);
     if (!tab || tab->Kind() != TTabKind::Room || !tab->Browser())
         return nullptr;
     const bool in =
@@ -116,7 +115,7 @@ std::optional<TRoomServer::TRequest> Await(const TRoomServer& server, const QByt
 
 // The cookie the tab's next request carries: its page moves on by itself, as a chat
 // room's page does.
-QByteArray NextCookie(const TRoomServer& server, TTabSheet* tab, const QByteArray& mark)
+QByteArray NextCookie(const TRoomServer& server, TTab* tab, const QByteArray& mark)
 {
     RunScript(tab, QStringLiteral("location.href = '/next?%1';").arg(QString::fromLatin1(mark)));
     const std::optional<TRoomServer::TRequest> request = Await(server, "/next", mark);
@@ -163,8 +162,8 @@ struct TTwoSessions {
 
     TFormFixture F;
     TForm1* Form = nullptr;
-    QPointer<TTabSheet> Alice;
-    QPointer<TTabSheet> Bob;
+    QPointer<TTab> Alice;
+    QPointer<TTab> Bob;
 };
 
 using TOpenWebTab = std::function<void(TTwoSessions&)>;
@@ -291,7 +290,7 @@ private slots:
         const auto first = Await(s.F.Server, "/popup", "first");
         QVERIFY(first);
         QCOMPARE(first->Header("Cookie"), QByteArray("sid=alice-1"));
-        TTabSheet* popup = Active(s.Form);
+        TTab* popup = Active(s.Form);
         QVERIFY(popup);
         QCOMPARE(popup->Kind(), TTabKind::Web);
         QCOMPARE(ProfileOf(popup), ProfileOf(s.Alice));
@@ -331,7 +330,7 @@ private slots:
         open(s);
         QTRY_COMPARE_WITH_TIMEOUT(s.F.Server.Count("/site"), 1, 20000);
         QVERIFY(!s.F.Server.RequestsTo("/site").first().HasHeader("Cookie"));
-        TTabSheet* web = Active(s.Form);
+        TTab* web = Active(s.Form);
         QVERIFY(web);
         QCOMPARE(web->Kind(), TTabKind::Web);
         QCOMPARE(ProfileOf(web), TEmbeddedWB::SharedProfile());
@@ -346,7 +345,7 @@ private slots:
         QVERIFY(ClickToRun(s.Form->MainPageCtrl, s.Alice, s.Alice->Browser(),
                            QStringLiteral("window.open('/popup');")));
         QTRY_COMPARE_WITH_TIMEOUT(s.F.Server.Count("/popup"), 1, 20000);
-        QPointer<TTabSheet> popup = Active(s.Form);
+        QPointer<TTab> popup = Active(s.Form);
         QVERIFY(popup && popup->Kind() == TTabKind::Web);
         QPointer<QWebEngineProfile> alice = ProfileOf(s.Alice);
         QPointer<QWebEngineProfile> bob = ProfileOf(s.Bob);
@@ -391,7 +390,7 @@ private slots:
         QCOMPARE(f.Server.Count("/room1"), 0);
 
         // The press logs in on the profile already open, which outlives the room's tab.
-        QPointer<TTabSheet> tab = LogIn(form, QStringLiteral("一号"), QStringLiteral("alice"));
+        QPointer<TTab> tab = LogIn(form, QStringLiteral("一号"), QStringLiteral("alice"));
         QVERIFY(tab);
         QCOMPARE(ProfileOf(tab), alice.data());
         QCOMPARE(f.Server.RequestsTo("/room1").first().Body, QByteArray("USER=alice&PASS=pw"));
@@ -483,10 +482,10 @@ private slots:
         QVERIFY(f.WriteIni(Ini(f.Server)));
         TForm1* form = f.StartShown();
         QVERIFY(form);
-        TTabSheet* tab = LogIn(form, QStringLiteral("一号"), user);
+        TTab* tab = LogIn(form, QStringLiteral("一号"), user);
         QVERIFY(tab);
         QCOMPARE(f.Server.RequestsTo("/room1").first().Body,
-                 "USER=" + TManage::UrlEncode(user.toLatin1()) + "&PASS=");
+                 "USER=" + TLogin::UrlEncode(user.toLatin1()) + "&PASS=");
 
         const QString folder = ProfileOf(tab)->persistentStoragePath();
         const QString logins = QFileInfo(Profiles::LoginsDir()).canonicalFilePath();
@@ -520,7 +519,7 @@ int RunQuittingProgram(int argc, char** argv)
     form.RoomList->setCurrentIndex(roomIndex);
     form.NameList->setEditText(user);
     form.LoginBtnClick();
-    TTabSheet* tab = Active(&form);
+    TTab* tab = Active(&form);
     if (!tab ||
         !QTest::qWaitFor([&] { return tab->Browser()->title() == QStringLiteral("Room"); }, 60000))
         return 2;

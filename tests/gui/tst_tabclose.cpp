@@ -3,8 +3,7 @@
 // seen as the user and the room server see it: the tab goes with its browser, the tab
 // that followed becomes active, and the room's page reports that it was left.
 
-#include "app/manage.h"
-#include "app/tabsheet.h"
+#include "app/tabs/manage.h"
 #include "app/tabstrip.h"
 #include "formfixture.h"
 #include "platform/browser.h"
@@ -74,7 +73,7 @@ private:
             FForm->Manage()->OpenRoom(Cp936::Encode(label),
                                       FFixture->Server.Url(RoomPath + "#" + label.toUtf8()), user,
                                       "pw");
-            TEmbeddedWB* browser = TTabSheet::Of(Strip()->currentWidget())->Browser();
+            TEmbeddedWB* browser = FForm->Manage()->Tab(Strip()->currentWidget())->Browser();
             QTRY_COMPARE(browser->title(), QStringLiteral("Room"));
         }
     }
@@ -182,14 +181,14 @@ private slots:
         QTest::mouseClick(Bar(), Qt::LeftButton, Qt::NoModifier, Bar()->tabRect(first).center());
         QTRY_VERIFY(!FForm->Timer1->isActive()); // the press armed nothing that could close
         QCOMPARE(Label(Strip()->currentIndex()), activate);
-        TEmbeddedWB* shown = TTabSheet::Of(Strip()->currentWidget())->Browser();
+        TEmbeddedWB* shown = FForm->Manage()->Tab(Strip()->currentWidget())->Browser();
         shown->setFocus();
         QTRY_VERIFY(QApplication::focusWidget() &&
                     shown->isAncestorOf(QApplication::focusWidget()));
 
         const int index = int(Labels().indexOf(target));
         QPointer<QWidget> tab = Strip()->widget(index);
-        QPointer<TEmbeddedWB> browser = TTabSheet::Of(tab)->Browser();
+        QPointer<TEmbeddedWB> browser = FForm->Manage()->Tab(tab)->Browser();
         gesture(Strip(), index);
         if (QTest::currentTestFailed())
             return;
@@ -231,7 +230,7 @@ private slots:
         QCOMPARE(Labels(), (QStringList{"H", "A"}));
         QCOMPARE(Strip()->currentIndex(), 0);
         QVERIFY(LeftRooms().isEmpty());
-        QVERIFY(TTabSheet::Of(Strip()->widget(1))->Browser());
+        QVERIFY(FForm->Manage()->Tab(Strip()->widget(1))->Browser());
     }
 
     void ToolTips_data()

@@ -2,9 +2,8 @@
 // tab row, the tab menu, and F5 in the browser and in a modal dialog. What closes is read
 // from the strip; what refreshes, from the logins that reach the room server.
 
-#include "app/manage.h"
+#include "app/tabs/manage.h"
 #include "app/setting.h"
-#include "app/tabsheet.h"
 #include "formfixture.h"
 #include "platform/browser.h"
 
@@ -118,7 +117,7 @@ private:
 
     TEmbeddedWB* BrowserOf(QWidget* tab) const
     {
-        TTabSheet* sheet = TTabSheet::Of(tab);
+        const TTab* sheet = FForm->Manage()->Tab(tab);
         return sheet ? sheet->Browser() : nullptr;
     }
 

@@ -3,7 +3,7 @@
 // tabs it can open stay few. Seen as the user and the room server see it: the tabs in the
 // strip, the requests that arrive, the balloon.
 
-#include "app/manage.h"
+#include "app/tabs/manage.h"
 #include "formfixture.h"
 #include "pageinput.h"
 #include "platform/browser.h"
@@ -64,7 +64,7 @@ QByteArray Titled(const QByteArray& title)
 
 TEmbeddedWB* BrowserOf(QWidget* tab)
 {
-    TTabSheet* sheet = TTabSheet::Of(tab);
+    const auto* sheet = qobject_cast<const TTab*>(tab);
     return sheet ? sheet->Browser() : nullptr;
 }
 
