@@ -158,7 +158,7 @@ TForm1::~TForm1()
     delete FMsgHook;
     FMsgHook = nullptr;
     disconnect(web, nullptr, this, nullptr);
-    web->OnNewWindow2 = nullptr;
+    web->SetNewWindow(nullptr);
     FormDestroy();
 }
 
@@ -335,12 +335,7 @@ void TForm1::CreateTray()
     Tray->SetIcon(QIcon(QStringLiteral(":/resources/quorvex.svg")));
     Tray->SetPopupMenu(TrayPopupMenu1);
     Tray->MinimizeToTray = true;
-    Tray->OnDblClick = [this] {
-        TrayDblClick();
-    };
-    Tray->OnMinimizeToTray = [this] {
-        TrayMinimizeToTray();
-    };
+    connect(Tray, &TCoolTrayIcon::DoubleClicked, this, &TForm1::TrayDblClick);
     connect(Tray, &TCoolTrayIcon::BalloonClicked, this, &TForm1::TrayBalloonClick);
     Tray->SetIconVisible(true);
 }
@@ -367,9 +362,7 @@ void TForm1::FormCreate()
             HomePage::OpenNewWindowsOutside(web);
             throw;
         }
-        web->OnNewWindow2 = [this](TEmbeddedWB* sender) {
-            return FManage->DoNewWindow2(sender);
-        };
+        web->SetNewWindow([this](TEmbeddedWB* sender) { return FManage->DoNewWindow2(sender); });
     });
 }
 
@@ -479,8 +472,6 @@ void TForm1::N4Click()
     if (hidden && testAttribute(Qt::WA_QuitOnClose) && QApplication::quitOnLastWindowClosed())
         QCoreApplication::quit();
 }
-
-void TForm1::TrayMinimizeToTray() {}
 
 void TForm1::closeEvent(QCloseEvent* event)
 {

@@ -93,7 +93,6 @@ public:
     // A click on a page message's balloon: the window comes back with that tab active.
     void TrayBalloonClick(QObject* source);
     void N4Click();
-    void TrayMinimizeToTray();
     void StatusBar1Click();
 
     // Home tab.

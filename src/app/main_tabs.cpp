@@ -135,7 +135,8 @@ void TForm1::CreateTabStrip()
 
     new TTabStripHook(this, MainPageCtrl);
     // Close buttons and Ctrl+W close through the tab manager like every other command.
-    new TTabStrip(this, MainPageCtrl, [this](QWidget* tab) {
+    auto* strip = new TTabStrip(this, MainPageCtrl);
+    connect(strip, &TTabStrip::CloseRequested, this, [this](QWidget* tab) {
         if (FManage)
             Dialogs::Guarded([this, tab] { FManage->ClosePage(tab); });
     });

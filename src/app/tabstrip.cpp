@@ -84,10 +84,9 @@ private:
     bool FPinned = false;
 };
 
-TTabStrip::TTabStrip(QWidget* window, QTabWidget* strip, TClose close)
+TTabStrip::TTabStrip(QWidget* window, QTabWidget* strip)
     : QObject(strip)
     , FStrip(strip)
-    , FClose(std::move(close))
     , FCloseAction(new QAction(window))
     , FHomePin(new THomePin(strip))
 {
@@ -128,7 +127,7 @@ void TTabStrip::Close(int index)
     if (!FStrip || index <= 0 || index >= FStrip->count())
         return;
     if (QWidget* tab = FStrip->widget(index))
-        FClose(tab);
+        emit CloseRequested(tab);
 }
 
 QString TTabStrip::ToolTip(const QTabWidget* strip, int index)

@@ -649,7 +649,7 @@ private slots:
         QVERIFY(bytes.startsWith("GIF89a"));
         QCOMPARE(QImage::fromData(bytes).size(), QSize(900, 583));
         QVERIFY(HomePage::PicturePath().startsWith(Paths::UserDataDir()));
-        QVERIFY(bool(form->web->OnNewWindow2));
+        QVERIFY(form->web->OpensNewWindows());
     }
 
     // The picture cannot be written: the error box names it, new windows of the home page
@@ -666,7 +666,7 @@ private slots:
             QStringLiteral("Cannot create file \"%1\". ").arg(HomePage::PicturePath());
         QVERIFY2(f.Boxes.Boxes.at(0).Text.startsWith(head), qPrintable(f.Boxes.Boxes.at(0).Text));
         QVERIFY(f.Boxes.Boxes.at(0).Text.size() > head.size());
-        QVERIFY(!form->web->OnNewWindow2);
+        QVERIFY(!form->web->OpensNewWindows());
         QVERIFY(form->Manage());
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form));
@@ -714,7 +714,7 @@ private slots:
         TForm1* form = f.Start();
         QVERIFY(QDir().rmdir(HomePage::PicturePath()));
         QCOMPARE(f.Boxes.Boxes.size(), 1);
-        QVERIFY(!form->web->OnNewWindow2);
+        QVERIFY(!form->web->OpensNewWindows());
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form));
         form->activateWindow();

@@ -161,7 +161,7 @@ private slots:
         // The steps after the store did not run: the form's settings stay.
         QCOMPARE(form->Tray->MinimizeToTray, true);
         QCOMPARE(form->WebsiteMenu->actions().size(), 4);
-        QVERIFY(!form->web->OnNewWindow2);
+        QVERIFY(!form->web->OpensNewWindows());
 
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form));

@@ -264,7 +264,7 @@ private slots:
         FServer->SetPage("/second", Page(QStringLiteral("Second")));
         TEmbeddedWB* browser = FManage->OpenUrl(FServer->Url("/first"));
         QVERIFY(browser);
-        QCOMPARE(browser->title(), QStringLiteral("First"));
+        QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("First"), 20000);
         QWidget* tab = FPages->currentWidget();
 
         RunScript(browser, QStringLiteral("location.href = '/second';"));
@@ -326,7 +326,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Caption(1), caption, 20000);
     }
 
-    void OpenUrlWaitsForPageWhileInputGoesOn()
+    // Opening returns at once, before the page has even been asked for; the tab loads
+    // on from the event loop while input goes on.
+    void OpenUrlReturnsWhilePageLoads()
     {
         FServer->SetPage("/slow", [] {
             TRoomServer::TPage page;
@@ -334,29 +336,28 @@ private slots:
             page.Held = true;
             return page;
         }());
+        struct TLetGo {
+            TRoomServer* Server;
+            ~TLetGo() { Server->Release("/slow"); }
+        } letGo{FServer.get()};
         QPushButton button(QStringLiteral("press"), FWindow.get());
         button.show();
         int presses = 0;
         connect(&button, &QPushButton::clicked, [&] { ++presses; });
 
-        bool returned = false;
-        bool pressedDuringWait = false;
-        QTimer::singleShot(0, this, [&] {
-            struct TLetGo {
-                TRoomServer* Server;
-                ~TLetGo() { Server->Release("/slow"); }
-            } letGo{FServer.get()};
-            QTRY_COMPARE_WITH_TIMEOUT(FServer->Count("/slow"), 1, 20000);
-            QTest::mouseClick(&button, Qt::LeftButton);
-            pressedDuringWait = !returned && presses == 1;
-        });
         TEmbeddedWB* browser = FManage->OpenUrl(FServer->Url("/slow"));
-        returned = true;
-
-        QVERIFY(pressedDuringWait);
         QVERIFY(browser);
-        QCOMPARE(browser->title(), QStringLiteral("Slow"));
-        QCOMPARE(Caption(1), QStringLiteral("Slow    "));
+        QCOMPARE(FServer->Count("/slow"), 0);
+        QCOMPARE(FPages->currentIndex(), 1);
+        QCOMPARE(Caption(1), QStringLiteral("Loading...  "));
+
+        QTRY_COMPARE_WITH_TIMEOUT(FServer->Count("/slow"), 1, 20000);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(presses, 1);
+        QCOMPARE(Caption(1), QStringLiteral("Loading...  "));
+        FServer->Release("/slow");
+        QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("Slow"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(Caption(1), QStringLiteral("Slow    "), 20000);
     }
 
     void OpenUrlEmptyLoadsNothing()
@@ -541,7 +542,7 @@ private slots:
         QVERIFY(room);
         TEmbeddedWB* web = FManage->OpenUrl(FServer->Url("/room"));
         QVERIFY(web);
-        QCOMPARE(Caption(2), QStringLiteral("Room    "));
+        QTRY_COMPARE_WITH_TIMEOUT(Caption(2), QStringLiteral("Room    "), 20000);
         FManage.reset();
 
         for (TEmbeddedWB* browser : {BrowserOf(room), web})
@@ -625,7 +626,9 @@ private slots:
         QVERIFY(!FManage->IsClosing(closing));
     }
 
-    void CloseDuringOpenUrlWait()
+    // A tab closed while its page is still on its way goes, and the page's late end
+    // reaches nobody.
+    void CloseDuringOpen()
     {
         FServer->SetPage("/slow", [] {
             TRoomServer::TPage page;
@@ -633,18 +636,16 @@ private slots:
             page.Held = true;
             return page;
         }());
-        bool arrived = false;
-        QTimer::singleShot(0, this, [&] {
-            arrived = QTest::qWaitFor([&] { return FServer->Count("/slow") == 1; }, 20000);
-            FManage->ClosePage(FPages->currentWidget());
-            FServer->Release("/slow");
-        });
-        TEmbeddedWB* browser = FManage->OpenUrl(FServer->Url("/slow"));
+        QPointer<TEmbeddedWB> browser = FManage->OpenUrl(FServer->Url("/slow"));
+        QVERIFY(browser);
+        QTRY_COMPARE_WITH_TIMEOUT(FServer->Count("/slow"), 1, 20000);
+        FManage->ClosePage(FPages->currentWidget());
+        FServer->Release("/slow");
 
-        QVERIFY(arrived);
-        QVERIFY(!browser);
+        QTRY_VERIFY_WITH_TIMEOUT(!browser, 20000);
         QCOMPARE(FPages->count(), 1);
         QCOMPARE(FPages->currentWidget(), FHome);
+        QCOMPARE(Caption(0), HomeCaption);
         QCOMPARE(FServer->Count("/slow"), 1);
     }
 };

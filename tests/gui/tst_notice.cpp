@@ -500,8 +500,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!ProcessLives(pid), Patience);
     }
 
-    // A web page that hangs while it opens holds the opening (it waits for the page to
-    // be complete); its notice still comes, and stopping the page ends the wait.
+    // A web page that hangs while it opens holds nothing: the opening returns at once, its
+    // notice comes, and stopping the page ends its load.
     void StopPageThatHangsWhileOpening()
     {
         TFormFixture f;
@@ -509,24 +509,13 @@ private slots:
         QVERIFY(f.WriteIni(RoomIni(f.Server.Url("/room"))));
         TForm1* form = f.StartShown();
         QVERIFY(form);
-        // The opening waits in a loop of its own, so the user's click comes from an event.
-        bool opened = false;
-        bool stopped = false;
-        QTimer user;
-        user.callOnTimeout([&] {
-            if (!stopped && NoticeShown(form, 1)) {
-                stopped = true;
-                QTest::mouseClick(NoticeOf(form, 1)->ActionButton(), Qt::LeftButton);
-            }
-        });
-        user.start(100);
-        QTimer::singleShot(0, form, [&] {
-            form->Manage()->OpenUrl(f.Server.Url("/site"));
-            opened = true;
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(opened, HangPatience + Patience);
-        QVERIFY(stopped);
-        QCOMPARE(NoticeOf(form, 1)->Title(), QStringLiteral("页面已停止"));
+        QVERIFY(form->Manage()->OpenUrl(f.Server.Url("/site")));
+        QCOMPARE(form->MainPageCtrl->currentIndex(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(NoticeShown(form, 1), HangPatience + Patience);
+        QCOMPARE(NoticeOf(form, 1)->Title(), QStringLiteral("页面没有响应"));
+        QTest::mouseClick(NoticeOf(form, 1)->ActionButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(NoticeOf(form, 1)->Title(), QStringLiteral("页面已停止"),
+                                  Patience);
         QCOMPARE(NoticeOf(form, 1)->ActionButton()->text(), QStringLiteral("重新载入"));
     }
 

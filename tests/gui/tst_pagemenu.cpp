@@ -48,7 +48,8 @@ TEmbeddedWB* OpenRoom(TForm1* form, TRoomServer& server)
 
 TEmbeddedWB* OpenWeb(TForm1* form, TRoomServer& server)
 {
-    return form->Manage()->OpenUrl(server.Url("/page1"));
+    TEmbeddedWB* browser = form->Manage()->OpenUrl(server.Url("/page1"));
+    return browser && Shows(browser, QStringLiteral("Page1")) ? browser : nullptr;
 }
 
 // Goes on to the next page by a click on its link, as the user would (a page that goes on

@@ -162,9 +162,10 @@ private slots:
         QWidget* a = OpenRoom(QStringLiteral("甲"));
         QWidget* b = OpenRoom(QStringLiteral("乙"));
         QVERIFY(a && b);
-        FForm->Manage()->OpenUrl(FFixture->Server.Url(RoomPath));
+        TEmbeddedWB* webBrowser = FForm->Manage()->OpenUrl(FFixture->Server.Url(RoomPath));
         QWidget* web = Strip()->currentWidget();
         QCOMPARE(FForm->Manage()->Tab(web)->Kind(), TTabKind::Web);
+        QTRY_COMPARE_WITH_TIMEOUT(webBrowser->title(), QStringLiteral("Room"), 20000);
         // The home tab, active, leaves all three in the background.
         QTest::mouseClick(Bar(), Qt::LeftButton, Qt::NoModifier, Bar()->tabRect(0).center());
 

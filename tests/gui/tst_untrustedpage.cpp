@@ -324,8 +324,8 @@ private slots:
         QTRY_COMPARE(Strip()->tabText(1), caption);
     }
 
-    // The wait for a move to a mark on the page shown ends at once: no page loads.
-    void NavigateWaitToAMarkOnThePage()
+    // A move to a mark on the page shown ends at once: no page loads.
+    void OpenToAMarkOnThePage()
     {
         Server().SetPage("/page", Titled("Page"));
         QWidget window;
@@ -334,20 +334,10 @@ private slots:
         browser->resize(400, 300);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        browser->NavigateWait(QString::fromLatin1(Server().Url("/page")));
+        QVERIFY(PageInput::Open(browser, QString::fromLatin1(Server().Url("/page"))));
         QCOMPARE(browser->title(), QStringLiteral("Page"));
 
-        QTimer rescue;
-        bool rescued = false;
-        rescue.setSingleShot(true);
-        connect(&rescue, &QTimer::timeout, browser, [&] {
-            rescued = true;
-            browser->Stop();
-            browser->Navigate(QStringLiteral("about:blank"));
-        });
-        rescue.start(30000);
-        browser->NavigateWait(QString::fromLatin1(Server().Url("/page#mark")));
-        QVERIFY(!rescued);
+        QVERIFY(PageInput::Open(browser, QString::fromLatin1(Server().Url("/page#mark")), 30000));
         QTRY_COMPARE(browser->url().fragment(), QStringLiteral("mark"));
         QCOMPARE(Server().Count("/page"), 1);
     }
@@ -421,13 +411,13 @@ private slots:
         auto* opener = new TEmbeddedWB(&window);
         opener->resize(400, 300);
         int opened = 0;
-        opener->OnNewWindow2 = [&](TEmbeddedWB*) {
+        opener->SetNewWindow([&](TEmbeddedWB*) {
             ++opened;
             return new TEmbeddedWB(&hold);
-        };
+        });
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        opener->NavigateWait(QString::fromLatin1(Server().Url(OpenerPath)));
+        QVERIFY(PageInput::Open(opener, QString::fromLatin1(Server().Url(OpenerPath))));
         QCOMPARE(opener->title(), QStringLiteral("Opener"));
 
         // Once the page takes clicks, it opens a window on each one, the first among them.

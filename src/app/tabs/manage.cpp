@@ -62,9 +62,18 @@ TTab* TManage::NewPage(TTabKind kind, const std::optional<TLogin>& login)
     connect(tab, &TTab::LoadChanged, this, [this, tab] { SetLoadMark(tab); });
     connect(tab, &TTab::MessageRaised, this,
             [this, tab](const QString& text) { ShowPageMessage(tab, text); });
-    if (kind == TTabKind::Web)
+    if (kind == TTabKind::Web) {
         connect(tab, &TTab::TitleChanged, this,
                 [this, tab](const QString& title) { SetTitle(tab, title); });
+        // An address that shows no page (a script or mail address, a scheme nobody
+        // handles) brings no title: the tab is named by its address, as an untitled page
+        // would be, rather than loading for ever.
+        connect(tab, &TTab::Opened, this, [this, tab](const QString& url) {
+            const int index = FPageControl ? FPageControl->indexOf(tab) : -1;
+            if (index >= 0 && FPageControl->tabText(index) == LoadingCaption)
+                SetTitle(tab, url);
+        });
+    }
     connect(tab, &TTab::NeedsAttention, this, [this, tab] { MarkUnread(tab); });
     connect(tab, &TTab::UnreadChanged, this, [this, tab](bool unread) { ShowUnread(tab, unread); });
     // A marked tab that goes leaves the count; the window may be going too, so the count
@@ -113,9 +122,9 @@ void TManage::SetUpBrowser(TEmbeddedWB* browser, TTab* tab)
     tab->SetBrowser(browser);
     // The new-window event answers with a browser, so it stays a callback; it asks the
     // manager only while the manager lives.
-    browser->OnNewWindow2 = [this, alive = QPointer<QObject>(this)](TEmbeddedWB* sender) {
+    browser->SetNewWindow([this, alive = QPointer<QObject>(this)](TEmbeddedWB* sender) {
         return alive ? DoNewWindow2(sender) : nullptr;
-    };
+    });
 
     // Notifications only from a room's own origin: every page of a login's profile (the
     // room and the windows it opens) is answered alike, since the engine keeps an answer
@@ -159,19 +168,11 @@ TEmbeddedWB* TManage::OpenUrl(const QByteArray& url, QWebEngineProfile* profile)
     TTab* tab = NewPage(TTabKind::Web);
     SetCaption(tab, LoadingCaption);
 
-    QPointer<TEmbeddedWB> browser;
+    TEmbeddedWB* browser = nullptr;
     try {
         browser = new TEmbeddedWB(tab, profile);
         SetUpBrowser(browser, tab);
-        if (!url.isEmpty()) {
-            browser->NavigateWait(Cp936::Decode(url));
-            // An address that shows no page (a script or mail address, a scheme nobody
-            // handles) brings no title: the tab is named by its address, as an untitled
-            // page would be, rather than loading for ever.
-            const int index = browser && FPageControl ? FPageControl->indexOf(tab) : -1;
-            if (index >= 0 && FPageControl->tabText(index) == LoadingCaption)
-                SetTitle(tab, Cp936::Decode(url));
-        }
+        tab->Load(Cp936::Decode(url));
     } catch (...) {
     }
     return browser;

@@ -38,8 +38,8 @@ public:
     TTab* NewPage(TTabKind kind, const std::optional<TLogin>& login = std::nullopt);
     void OpenRoom(const QByteArray& roomName, const QByteArray& roomUrl, const QByteArray& userName,
                   const QByteArray& password);
-    // The new web tab's browser; nullptr when the tab was closed while its page loaded.
-    // profile: the one its page lives in; nullptr for the shared profile.
+    // The new web tab's browser, its page on its way. profile: the one its page lives in;
+    // nullptr for the shared profile.
     TEmbeddedWB* OpenUrl(const QByteArray& url, QWebEngineProfile* profile = nullptr);
     // Tears the tab down and removes it; a tab that is already being closed, a page that is
     // no tab of this strip's (the home tab) or nullptr is left alone.

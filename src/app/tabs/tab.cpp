@@ -179,7 +179,10 @@ void TTab::Load(const QString& url)
         LoadAsked();
         PostLogin();
     } else if (!url.isEmpty()) {
-        FBrowser->Navigate(url);
+        connect(
+            FBrowser, &TEmbeddedWB::NavigationEnded, this, [this, url] { emit Opened(url); },
+            Qt::SingleShotConnection);
+        FBrowser->Open(url);
     }
 }
 

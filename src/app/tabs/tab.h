@@ -98,7 +98,7 @@ public:
     TEmbeddedWB* Browser() const;
 
     // Loads the tab's page the first time: a room posts its login, a web tab goes to the
-    // address (none: the tab stays blank).
+    // address (none: the tab stays blank), telling with Opened once it has got there.
     void Load(const QString& url = QString());
     // Loads the tab again: a room posts its login again, a web tab reloads the page shown
     // now. A tab that is being closed is left alone.
@@ -129,6 +129,8 @@ signals:
     // The page showed something new: a title or a message.
     void NeedsAttention();
     void UnreadChanged(bool unread);
+    // The address a web tab was loaded with has loaded (or failed, or showed no page).
+    void Opened(const QString& url);
 
 private:
     // The words of a tab's notices, which differ by kind.
