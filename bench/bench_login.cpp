@@ -39,7 +39,7 @@ int main(int argc, char** argv)
     const QByteArray roomUrl = site.Url("/room/1");
     const QString dir = Bench::PrepareAppFolder(site.Url(""), {roomUrl});
 
-    TForm1 form;
+    TMainWindow form;
     TBareWindow bare;
     if (!Bench::ShowSideBySide(form, bare, dir))
         return 1;
@@ -62,9 +62,9 @@ int main(int argc, char** argv)
         // The button, then the room tab goes again.
         settle();
         const qint64 start = Bench::NowNs();
-        form.LoginBtn->click();
+        form.LoginBtn()->click();
         quorvexMs.append(arrived(start));
-        QWidget* tab = form.MainPageCtrl->currentWidget();
+        QWidget* tab = form.MainPageCtrl()->currentWidget();
         TEmbeddedWB* browser = form.Manage()->Tab(tab)->Browser();
         Bench::WaitFor([&] { return browser->title() == QStringLiteral("room 1"); }, 60000);
         form.Manage()->ClosePage(tab);

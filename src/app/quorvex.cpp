@@ -1,4 +1,4 @@
-// Quorvex: logs its user into web chat rooms and keeps each room in a tab.
+// Quorvex: logs its user into FHomeBrowser chat rooms and keeps each room in a tab.
 
 #include "app/application.h"
 #include "app/main.h"
@@ -10,7 +10,7 @@ int main(int argc, char** argv)
     // Before the first browser: the engine takes its language when it starts.
     Translations::Install();
 
-    TForm1 form;
+    TMainWindow form;
     form.show();
     return app.exec();
 }

@@ -71,10 +71,10 @@ private:
     QString FDownloads; // the user's download folder
     std::unique_ptr<TFormFixture> FFixture;
     std::unique_ptr<QTemporaryDir> FPicked; // where the user puts the files
-    TForm1* FForm = nullptr;
+    TMainWindow* FForm = nullptr;
     int FQuestions = 0;
 
-    QTabWidget* Strip() const { return FForm->MainPageCtrl; }
+    QTabWidget* Strip() const { return FForm->MainPageCtrl(); }
 
     void MakeForm()
     {

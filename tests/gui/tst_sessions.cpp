@@ -76,18 +76,18 @@ QWebEngineProfile* ProfileOf(TTab* tab)
     return tab->Browser()->page()->profile();
 }
 
-TTab* Active(TForm1* form)
+TTab* Active(TMainWindow* form)
 {
-    return form->Manage()->Tab(form->MainPageCtrl->currentWidget());
+    return form->Manage()->Tab(form->MainPageCtrl()->currentWidget());
 }
 
 // Logs in from the panel of the home tab as the user does; the room tab once its page is in.
-TTab* LogIn(TForm1* form, const QString& room, const QString& user)
+TTab* LogIn(TMainWindow* form, const QString& room, const QString& user)
 {
-    form->MainPageCtrl->setCurrentIndex(0);
-    form->RoomList->setCurrentIndex(form->RoomList->findText(room));
-    form->NameList->setEditText(user);
-    QTest::mouseClick(form->LoginBtn, Qt::LeftButton);
+    form->MainPageCtrl()->setCurrentIndex(0);
+    form->RoomList()->setCurrentIndex(form->RoomList()->findText(room));
+    form->NameList()->setEditText(user);
+    QTest::mouseClick(form->LoginBtn(), Qt::LeftButton);
     TTab* tab = Active(form);
     if (!tab || tab->Kind() != TTabKind::Room || !tab->Browser())
         return nullptr;
@@ -161,7 +161,7 @@ struct TTwoSessions {
     bool Ready() const { return Form && Alice && Bob; }
 
     TFormFixture F;
-    TForm1* Form = nullptr;
+    TMainWindow* Form = nullptr;
     QPointer<TTab> Alice;
     QPointer<TTab> Bob;
 };
@@ -237,7 +237,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!alice && !bob, 20000);
 
         s.F.Server.ClearRequests();
-        TForm1* form = s.F.StartShown();
+        TMainWindow* form = s.F.StartShown();
         QVERIFY(form);
         QVERIFY(LogIn(form, QStringLiteral("二号"), QStringLiteral("bob")));
         QVERIFY(LogIn(form, QStringLiteral("一号"), QStringLiteral("alice")));
@@ -272,7 +272,7 @@ private slots:
         QCOMPARE(f.Server.Count("/room1"), 1);
         QVERIFY(!f.Server.RequestsTo("/room1").first().HasHeader("Cookie"));
 
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
         QVERIFY(LogIn(form, QStringLiteral("一号"), QStringLiteral("alice")));
         QCOMPARE(f.Server.Count("/room1"), 2);
@@ -285,7 +285,7 @@ private slots:
     {
         TTwoSessions s;
         QVERIFY(s.Ready());
-        QVERIFY(ClickToRun(s.Form->MainPageCtrl, s.Alice, s.Alice->Browser(),
+        QVERIFY(ClickToRun(s.Form->MainPageCtrl(), s.Alice, s.Alice->Browser(),
                            QStringLiteral("window.open('/popup?first');")));
         const auto first = Await(s.F.Server, "/popup", "first");
         QVERIFY(first);
@@ -296,12 +296,12 @@ private slots:
         QCOMPARE(ProfileOf(popup), ProfileOf(s.Alice));
         QTRY_COMPARE_WITH_TIMEOUT(popup->Browser()->title(), QStringLiteral("Popup"), 20000);
 
-        QVERIFY(ClickToRun(s.Form->MainPageCtrl, popup, popup->Browser(),
+        QVERIFY(ClickToRun(s.Form->MainPageCtrl(), popup, popup->Browser(),
                            QStringLiteral("window.open('/popup?second');")));
         const auto second = Await(s.F.Server, "/popup", "second");
         QVERIFY(second);
         QCOMPARE(second->Header("Cookie"), QByteArray("sid=alice-1"));
-        QCOMPARE(s.Form->MainPageCtrl->count(), 5);
+        QCOMPARE(s.Form->MainPageCtrl()->count(), 5);
         QCOMPARE(ProfileOf(Active(s.Form)), ProfileOf(s.Alice));
     }
 
@@ -311,13 +311,13 @@ private slots:
     {
         QTest::addColumn<TOpenWebTab>("open");
         QTest::newRow("website menu") << TOpenWebTab([](TTwoSessions& s) {
-            OpenAndClose(s.Form->WebsiteMenu);
-            for (QAction* item : s.Form->WebsiteMenu->actions())
+            OpenAndClose(s.Form->WebsiteMenu());
+            for (QAction* item : s.Form->WebsiteMenu()->actions())
                 if (item->text().startsWith(QStringLiteral("本站(")))
                     item->trigger();
         });
         QTest::newRow("home page window") << TOpenWebTab([](TTwoSessions& s) {
-            QVERIFY(ClickToRun(s.Form->MainPageCtrl, s.Form->TabSheet1, s.Form->web,
+            QVERIFY(ClickToRun(s.Form->MainPageCtrl(), s.Form->HomeTab(), s.Form->HomeBrowser(),
                                QStringLiteral("window.open('%1');")
                                    .arg(QString::fromLatin1(s.F.Server.Url("/site")))));
         });
@@ -342,7 +342,7 @@ private slots:
     {
         TTwoSessions s;
         QVERIFY(s.Ready());
-        QVERIFY(ClickToRun(s.Form->MainPageCtrl, s.Alice, s.Alice->Browser(),
+        QVERIFY(ClickToRun(s.Form->MainPageCtrl(), s.Alice, s.Alice->Browser(),
                            QStringLiteral("window.open('/popup');")));
         QTRY_COMPARE_WITH_TIMEOUT(s.F.Server.Count("/popup"), 1, 20000);
         QPointer<TTab> popup = Active(s.Form);
@@ -366,7 +366,7 @@ private slots:
 
         s.Form->Manage()->ClosePage(s.Bob);
         QTRY_VERIFY_WITH_TIMEOUT(!bob, 20000);
-        QCOMPARE(s.Form->MainPageCtrl->count(), 1);
+        QCOMPARE(s.Form->MainPageCtrl()->count(), 1);
         Flush();
         QVERIFY(shared);
     }
@@ -382,7 +382,7 @@ private slots:
         ini.insert(ini.indexOf("[username]") + 1, "alice=pw");
         ini.insert(ini.indexOf("[username]") + 2, "carol=pw2");
         QVERIFY(f.WriteIni(ini));
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
         const QString room = QString::fromLatin1(f.Server.Url("/room1"));
         QTRY_VERIFY_WITH_TIMEOUT(OpenProfile(Profiles::LoginName(room, "alice")), 20000);
@@ -401,23 +401,23 @@ private slots:
         QVERIFY(alice);
 
         // Another room of the same site is the same login.
-        form->RoomList->setCurrentIndex(form->RoomList->findText(QStringLiteral("二号")));
+        form->RoomList()->setCurrentIndex(form->RoomList()->findText(QStringLiteral("二号")));
         QTest::qWait(1000);
         QVERIFY(alice);
 
         // Another saved user: that login is opened and the one before is freed.
-        form->NameList->setCurrentIndex(form->NameList->findText(QStringLiteral("carol")));
+        form->NameList()->setCurrentIndex(form->NameList()->findText(QStringLiteral("carol")));
         QTRY_VERIFY_WITH_TIMEOUT(!alice, 20000);
         QPointer<QWebEngineProfile> carol = OpenProfile(Profiles::LoginName(room, "carol"));
         QVERIFY(carol);
 
         // A typed name: the saved one is freed and nothing is opened for the new one.
-        form->NameList->setEditText(QStringLiteral("bob"));
+        form->NameList()->setEditText(QStringLiteral("bob"));
         QTRY_VERIFY_WITH_TIMEOUT(!carol, 20000);
         QVERIFY(!OpenProfile(Profiles::LoginName(room, "bob")));
 
         // The window going frees the login it showed.
-        form->NameList->setEditText(QStringLiteral("carol"));
+        form->NameList()->setEditText(QStringLiteral("carol"));
         QTRY_VERIFY_WITH_TIMEOUT(OpenProfile(Profiles::LoginName(room, "carol")), 20000);
         carol = OpenProfile(Profiles::LoginName(room, "carol"));
         f.Form.reset();
@@ -480,7 +480,7 @@ private slots:
         TFormFixture f;
         f.Server.SetPage("/room1", SessionRoom("sid=path"));
         QVERIFY(f.WriteIni(Ini(f.Server)));
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
         TTab* tab = LogIn(form, QStringLiteral("一号"), user);
         QVERIFY(tab);
@@ -514,16 +514,16 @@ int RunQuittingProgram(int argc, char** argv)
     Paths::SetExecutableDirForTesting(dir);
     Maker::SetSiteForTesting(site);
     Maker::SetLauncherForTesting([](const QUrl&) {});
-    TForm1 form;
+    TMainWindow form;
     form.show();
-    form.RoomList->setCurrentIndex(roomIndex);
-    form.NameList->setEditText(user);
+    form.RoomList()->setCurrentIndex(roomIndex);
+    form.NameList()->setEditText(user);
     form.LoginBtnClick();
     TTab* tab = Active(&form);
     if (!tab ||
         !QTest::qWaitFor([&] { return tab->Browser()->title() == QStringLiteral("Room"); }, 60000))
         return 2;
-    QMetaObject::invokeMethod(&form, &TForm1::N4Click, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&form, &TMainWindow::QuitClick, Qt::QueuedConnection);
     return app.exec();
 }
 

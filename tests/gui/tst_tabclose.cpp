@@ -52,10 +52,10 @@ class TestTabClose : public QObject {
 
 private:
     std::unique_ptr<TFormFixture> FFixture;
-    TForm1* FForm = nullptr;
+    TMainWindow* FForm = nullptr;
 
-    QTabWidget* Strip() const { return FForm->MainPageCtrl; }
-    QTabBar* Bar() const { return FForm->MainPageCtrl->tabBar(); }
+    QTabWidget* Strip() const { return FForm->MainPageCtrl(); }
+    QTabBar* Bar() const { return FForm->MainPageCtrl()->tabBar(); }
 
     QString Label(int index) const { return TabLabel(FForm, index); }
     QStringList Labels() const { return TabLabels(FForm); }
@@ -179,7 +179,8 @@ private slots:
         OpenRooms({"A", "B", "C"});
         const int first = int(Labels().indexOf(activate));
         QTest::mouseClick(Bar(), Qt::LeftButton, Qt::NoModifier, Bar()->tabRect(first).center());
-        QTRY_VERIFY(!FForm->Timer1->isActive()); // the press armed nothing that could close
+        QTRY_VERIFY(
+            !FForm->DoublePressTimer()->isActive()); // the press armed nothing that could close
         QCOMPARE(Label(Strip()->currentIndex()), activate);
         TEmbeddedWB* shown = FForm->Manage()->Tab(Strip()->currentWidget())->Browser();
         shown->setFocus();
@@ -300,7 +301,7 @@ private slots:
         // A right click and a double press on it only make the home tab active.
         QTest::mouseClick(HomePin(), Qt::RightButton, Qt::NoModifier, HomePin()->rect().center());
         QCOMPARE(Strip()->currentIndex(), 0);
-        QVERIFY(!FForm->TabPopupMenu->isVisible());
+        QVERIFY(!FForm->TabMenu()->isVisible());
         QCOMPARE(Strip()->count(), 25);
 
         // Away again, then a double-click on the pin.
@@ -316,7 +317,7 @@ private slots:
         // Tabs closed until all fit: the row no longer scrolls and no pin shows.
         Strip()->setCurrentIndex(24);
         QTRY_VERIFY(HomePin()->isVisible());
-        FForm->N9Click();
+        FForm->CloseAllClick();
         QCOMPARE(Strip()->count(), 1);
         QTRY_VERIFY(!HomePin()->isVisible());
     }

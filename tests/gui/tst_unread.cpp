@@ -30,10 +30,10 @@ class TestUnread : public QObject {
 
 private:
     std::unique_ptr<TFormFixture> FFixture;
-    TForm1* FForm = nullptr;
+    TMainWindow* FForm = nullptr;
 
-    QTabWidget* Strip() const { return FForm->MainPageCtrl; }
-    QTabBar* Bar() const { return FForm->MainPageCtrl->tabBar(); }
+    QTabWidget* Strip() const { return FForm->MainPageCtrl(); }
+    QTabBar* Bar() const { return FForm->MainPageCtrl()->tabBar(); }
 
     void MakeForm()
     {
@@ -88,7 +88,7 @@ private:
         const QString title =
             count ? QStringLiteral("Quorvex (%1)").arg(count) : QStringLiteral("Quorvex");
         QTRY_COMPARE(FForm->windowTitle(), title);
-        QCOMPARE(FForm->Tray->Hint(), title);
+        QCOMPARE(FForm->Tray()->Hint(), title);
         QCOMPARE(FForm->Manage()->UnreadCount(), count);
     }
 

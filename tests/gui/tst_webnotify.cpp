@@ -45,9 +45,9 @@ class TestWebNotify : public QObject {
 
 private:
     std::unique_ptr<TFormFixture> FFixture;
-    TForm1* FForm = nullptr;
+    TMainWindow* FForm = nullptr;
 
-    QTabWidget* Strip() const { return FForm->MainPageCtrl; }
+    QTabWidget* Strip() const { return FForm->MainPageCtrl(); }
 
     bool MakeForm()
     {
@@ -105,12 +105,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(FFixture->Server.Count("/answer"), 1, 20000);
         QCOMPARE(FFixture->Server.RequestsTo("/answer").first().Query, QByteArray("granted"));
         QTRY_COMPARE_WITH_TIMEOUT(FFixture->Server.Count("/shown"), 1, 20000);
-        QTRY_COMPARE(FForm->Tray->BalloonText(),
+        QTRY_COMPARE(FForm->Tray()->BalloonText(),
                      Cp936::Encode(QStringLiteral("【聊天室】新消息\nline 0\r")));
         QVERIFY(FForm->Manage()->Tab(room)->IsUnread());
 
         // A click on the balloon leads back to the room.
-        emit FForm->Tray->BalloonClicked(room);
+        emit FForm->Tray()->BalloonClicked(room);
         QTRY_COMPARE(Strip()->currentWidget(), room);
     }
 
@@ -129,7 +129,7 @@ private slots:
         Ask(window, 1);
         QTRY_COMPARE_WITH_TIMEOUT(FFixture->Server.Count("/answer"), 1, 20000);
         QCOMPARE(FFixture->Server.RequestsTo("/answer").first().Query, QByteArray("granted"));
-        QTRY_COMPARE(FForm->Tray->BalloonText(),
+        QTRY_COMPARE(FForm->Tray()->BalloonText(),
                      Cp936::Encode(QStringLiteral("【聊天室】新消息\nline 0\r")));
     }
 
@@ -163,7 +163,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(asked->Count("/answer"), 1, 20000);
         QCOMPARE(asked->RequestsTo("/answer").first().Query, QByteArray("denied"));
         QCOMPARE(asked->Count("/shown"), 0);
-        QCOMPARE(FForm->Tray->BalloonText(), QByteArray());
+        QCOMPARE(FForm->Tray()->BalloonText(), QByteArray());
     }
 
     // A page showing notifications without end gets a few through, then none.
