@@ -1,7 +1,7 @@
 #include "drive.h"
 
 #include "app/main.h"
-#include "app/tabs/tab.h"
+#include "app/tabs/manage.h"
 #include "platform/browser.h"
 
 #include <QComboBox>
