@@ -36,7 +36,7 @@ int main(int argc, char** argv)
     const QList<QByteArray>& rooms = sites.Rooms;
     const QString dir = Bench::PrepareAppFolder(sites.Sites.front()->Url(""), rooms);
 
-    TForm1 form;
+    TMainWindow form;
     TBareWindow bare;
     if (!Bench::ShowSideBySide(form, bare, dir))
         return 1;
@@ -58,9 +58,9 @@ int main(int argc, char** argv)
         }
         settle();
         qint64 start = Bench::NowNs();
-        form.N9Click();
+        form.CloseAllClick();
         quorvexMs.append(Bench::Ms(Bench::NowNs() - start));
-        if (form.MainPageCtrl->count() != 1) {
+        if (form.MainPageCtrl()->count() != 1) {
             std::fprintf(stderr, "\"关闭所有\" left tabs open\n");
             return 1;
         }

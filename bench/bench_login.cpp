@@ -7,8 +7,7 @@
 // varies from round to round far more than anything of Quorvex's.
 
 #include "app/main.h"
-#include "app/manage.h"
-#include "app/tabsheet.h"
+#include "app/tabs/manage.h"
 #include "barewindow.h"
 #include "benchkit.h"
 #include "platform/browser.h"
@@ -40,7 +39,7 @@ int main(int argc, char** argv)
     const QByteArray roomUrl = site.Url("/room/1");
     const QString dir = Bench::PrepareAppFolder(site.Url(""), {roomUrl});
 
-    TForm1 form;
+    TMainWindow form;
     TBareWindow bare;
     if (!Bench::ShowSideBySide(form, bare, dir))
         return 1;
@@ -63,10 +62,10 @@ int main(int argc, char** argv)
         // The button, then the room tab goes again.
         settle();
         const qint64 start = Bench::NowNs();
-        form.LoginBtn->click();
+        form.LoginBtn()->click();
         quorvexMs.append(arrived(start));
-        QWidget* tab = form.MainPageCtrl->currentWidget();
-        TEmbeddedWB* browser = TTabSheet::Of(tab)->Browser();
+        QWidget* tab = form.MainPageCtrl()->currentWidget();
+        TEmbeddedWB* browser = form.Manage()->Tab(tab)->Browser();
         Bench::WaitFor([&] { return browser->title() == QStringLiteral("room 1"); }, 60000);
         form.Manage()->ClosePage(tab);
         Bench::WaitForTreeSize(self, int(idle), 20000);

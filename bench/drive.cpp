@@ -1,7 +1,7 @@
 #include "drive.h"
 
 #include "app/main.h"
-#include "app/tabsheet.h"
+#include "app/tabs/manage.h"
 #include "platform/browser.h"
 
 #include <QComboBox>
@@ -18,14 +18,14 @@ void TLoadWatch::Watch(QWebEngineView* view)
         Qt::SingleShotConnection);
 }
 
-void LoginAll(TForm1& form, TLoadWatch& watch)
+void LoginAll(TMainWindow& form, TLoadWatch& watch)
 {
-    for (int i = 0; i < form.RoomList->count(); ++i) {
-        form.RoomList->setCurrentIndex(i);
-        if (form.NameList->count() > 0)
-            form.NameList->setCurrentIndex(i % form.NameList->count());
+    for (int i = 0; i < form.RoomList()->count(); ++i) {
+        form.RoomList()->setCurrentIndex(i);
+        if (form.NameList()->count() > 0)
+            form.NameList()->setCurrentIndex(i % form.NameList()->count());
         form.LoginBtnClick();
-        TTabSheet* tab = TTabSheet::Of(form.MainPageCtrl->currentWidget());
+        TTab* tab = form.Manage()->Tab(form.MainPageCtrl()->currentWidget());
         if (tab && tab->Browser())
             watch.Watch(tab->Browser());
     }

@@ -4,7 +4,7 @@
 
 #include <QObject>
 
-class TForm1;
+class TMainWindow;
 class QWebEngineView;
 
 namespace Bench {
@@ -22,6 +22,6 @@ private:
 // Logs into every room of the login panel's list, one after the other, as the user would
 // with "登 录": room i as the i-th user of the list, round again when there are fewer users.
 // The new room tabs' views are watched.
-void LoginAll(TForm1& form, TLoadWatch& watch);
+void LoginAll(TMainWindow& form, TLoadWatch& watch);
 
 } // namespace Bench

@@ -21,7 +21,7 @@ int main(int argc, char** argv)
         return 2;
     Paths::SetExecutableDirForTesting(QString::fromLocal8Bit(argv[1]));
     TApplication app(argc, argv);
-    TForm1 form;
+    TMainWindow form;
     form.show();
 
     Bench::TLoadWatch watch;
@@ -38,14 +38,14 @@ int main(int argc, char** argv)
             Bench::LoginAll(form, watch);
             poll.start();
         } else if (command == "close") {
-            form.N9Click();
-            Script::Say(form.MainPageCtrl->count() == 1 ? "closed" : "failed");
+            form.CloseAllClick();
+            Script::Say(form.MainPageCtrl()->count() == 1 ? "closed" : "failed");
         } else if (command == "quit") {
             form.close();
         }
     });
     QObject::connect(
-        form.web, &QWebEngineView::loadFinished, form.web, [] { Script::Say("ready"); },
-        Qt::SingleShotConnection);
+        form.HomeBrowser(), &QWebEngineView::loadFinished, form.HomeBrowser(),
+        [] { Script::Say("ready"); }, Qt::SingleShotConnection);
     return app.exec();
 }

@@ -23,13 +23,13 @@ QString PrepareAppFolder(const QByteArray& site, const QList<QByteArray>& rooms)
     return dir;
 }
 
-bool ShowSideBySide(TForm1& form, TBareWindow& bare, const QString& appDir)
+bool ShowSideBySide(TMainWindow& form, TBareWindow& bare, const QString& appDir)
 {
     form.move(0, 0);
     form.show();
     bool homeLoaded = false;
-    const QMetaObject::Connection watch = QObject::connect(form.web, &QWebEngineView::loadFinished,
-                                                           &form, [&] { homeLoaded = true; });
+    const QMetaObject::Connection watch = QObject::connect(
+        form.HomeBrowser(), &QWebEngineView::loadFinished, &form, [&] { homeLoaded = true; });
     bare.ShowHome(HomePage::Text(), QUrl::fromLocalFile(appDir + u'/'));
     bare.move(form.frameGeometry().right() + 1, 0);
     bare.show();

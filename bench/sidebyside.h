@@ -9,7 +9,7 @@
 #include <QString>
 
 class TBareWindow;
-class TForm1;
+class TMainWindow;
 
 namespace Bench {
 
@@ -19,6 +19,6 @@ QString PrepareAppFolder(const QByteArray& site, const QList<QByteArray>& rooms)
 
 // Shows both windows and waits for Quorvex's home page; false, after saying so, when it
 // never loads.
-bool ShowSideBySide(TForm1& form, TBareWindow& bare, const QString& appDir);
+bool ShowSideBySide(TMainWindow& form, TBareWindow& bare, const QString& appDir);
 
 } // namespace Bench

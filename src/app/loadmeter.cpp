@@ -1,6 +1,6 @@
 #include "app/loadmeter.h"
 
-#include "app/tabwatch.h"
+#include "app/tabs/tab.h"
 
 #include <QHBoxLayout>
 #include <QProgressBar>
@@ -34,16 +34,17 @@ QString TLoadMeter::Text() const
 void TLoadMeter::Follow()
 {
     disconnect(FConnection);
-    FWatch = FPages ? TTabWatch::Of(FPages->currentWidget()) : nullptr;
-    if (FWatch)
-        FConnection = connect(FWatch, &TTabWatch::LoadChanged, this, &TLoadMeter::Update);
+    // The page of a room or web tab is the tab.
+    FTab = FPages ? qobject_cast<TTab*>(FPages->currentWidget()) : nullptr;
+    if (FTab)
+        FConnection = connect(FTab, &TTab::LoadChanged, this, &TLoadMeter::Update);
     Update();
 }
 
 void TLoadMeter::Update()
 {
-    const bool loading = FWatch && FWatch->IsLoading();
+    const bool loading = FTab && FTab->IsLoading();
     if (loading)
-        FBar->setValue(FWatch->Progress());
+        FBar->setValue(FTab->Progress());
     setVisible(loading);
 }

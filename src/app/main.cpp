@@ -4,8 +4,8 @@
 #include "app/homepage.h"
 #include "app/loadmeter.h"
 #include "app/maker.h"
-#include "app/manage.h"
 #include "app/setting.h"
+#include "app/tabs/manage.h"
 #include "core/conf.h"
 #include "core/cp936.h"
 #include "core/errors.h"
@@ -33,7 +33,6 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -43,8 +42,6 @@
 #include <QVBoxLayout>
 #include <exception>
 #include <functional>
-
-QRegularExpression* WebsiteRegExpr = nullptr;
 
 namespace {
 
@@ -126,7 +123,7 @@ public:
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent)
+TMainWindow::TMainWindow(QWidget* parent)
     : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Quorvex"));
@@ -141,211 +138,208 @@ TForm1::TForm1(QWidget* parent)
     CreateTray();
 
     // The client area is what lies below the menu bar.
-    resize(ClientWidth, ClientHeight + MainMenu->sizeHint().height());
+    resize(ClientWidth, ClientHeight + FMainMenu->sizeHint().height());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                         screen->availableGeometry()));
 
     FormCreate();
     // The picture has been written by now, so the page finds it when it is drawn.
-    HomePage::Load(web);
+    HomePage::Load(FHomeBrowser);
 }
 
-TForm1::~TForm1()
+TMainWindow::~TMainWindow()
 {
     // The application's hook and the browsers outlive this body; none may call back into
     // a window half gone.
     delete FMsgHook;
     FMsgHook = nullptr;
-    disconnect(web, nullptr, this, nullptr);
-    web->OnNewWindow2 = nullptr;
+    disconnect(FHomeBrowser, nullptr, this, nullptr);
+    FHomeBrowser->SetNewWindow(nullptr);
     FormDestroy();
 }
 
-void TForm1::CreateMenus()
+void TMainWindow::CreateMenus()
 {
-    MainMenu = menuBar();
-    N1 = MainMenu->addAction(QStringLiteral("设置(&C)"));
-    connect(N1, &QAction::triggered, this, &TForm1::N1Click);
+    FMainMenu = menuBar();
+    FSettingsAction = FMainMenu->addAction(QStringLiteral("设置(&C)"));
+    connect(FSettingsAction, &QAction::triggered, this, &TMainWindow::SettingsClick);
 
-    WebsiteMenu = MainMenu->addMenu(QStringLiteral("网站(&S)"));
-    N10 = WebsiteMenu->addAction(QStringLiteral("学聊"));
-    N11 = WebsiteMenu->addAction(QStringLiteral("网聊"));
-    N12 = WebsiteMenu->addAction(QStringLiteral("情感聊"));
-    ab1 = WebsiteMenu->addAction(QStringLiteral("ab聊"));
-    FWebsiteEntry = new QAction(WebsiteMenu->title(), this);
+    FWebsiteMenu = FMainMenu->addMenu(QStringLiteral("网站(&S)"));
+    // Stand-ins until the first list is read from the store.
+    for (const QString& site : {QStringLiteral("学聊"), QStringLiteral("网聊"),
+                                QStringLiteral("情感聊"), QStringLiteral("ab聊")})
+        FWebsiteMenu->addAction(site);
+    FWebsiteEntry = new QAction(FWebsiteMenu->title(), this);
 
-    N6 = MainMenu->addMenu(QStringLiteral("帮助(&H)"));
-    N3 = N6->addAction(QStringLiteral("使用说明"));
-    N15 = N6->addAction(QStringLiteral("用户交流"));
-    N14 = N6->addAction(QStringLiteral("关于软件"));
-    connect(N3, &QAction::triggered, this, &TForm1::N15Click);
-    connect(N15, &QAction::triggered, this, &TForm1::N15Click);
-    connect(N14, &QAction::triggered, this, &TForm1::aboutClick);
+    FHelpMenu = FMainMenu->addMenu(QStringLiteral("帮助(&H)"));
+    FGuideAction = FHelpMenu->addAction(QStringLiteral("使用说明"));
+    FForumAction = FHelpMenu->addAction(QStringLiteral("用户交流"));
+    FAboutAction = FHelpMenu->addAction(QStringLiteral("关于软件"));
+    connect(FGuideAction, &QAction::triggered, this, &TMainWindow::ForumClick);
+    connect(FForumAction, &QAction::triggered, this, &TMainWindow::ForumClick);
+    connect(FAboutAction, &QAction::triggered, this, &TMainWindow::AboutClick);
 
-    TrayPopupMenu1 = new QMenu(this);
-    N2 = TrayPopupMenu1->addAction(QStringLiteral("显示窗口(&S)"));
-    about = TrayPopupMenu1->addAction(QStringLiteral("关于软件(&A)"));
-    N5 = TrayPopupMenu1->addSeparator();
-    N4 = TrayPopupMenu1->addAction(QStringLiteral("退出(&X)"));
-    connect(N2, &QAction::triggered, this, &TForm1::N2Click);
-    connect(about, &QAction::triggered, this, &TForm1::aboutClick);
-    connect(N4, &QAction::triggered, this, &TForm1::N4Click);
+    FTrayMenu = new QMenu(this);
+    FShowWindowAction = FTrayMenu->addAction(QStringLiteral("显示窗口(&S)"));
+    FTrayAboutAction = FTrayMenu->addAction(QStringLiteral("关于软件(&A)"));
+    FTraySeparator = FTrayMenu->addSeparator();
+    FQuitAction = FTrayMenu->addAction(QStringLiteral("退出(&X)"));
+    connect(FShowWindowAction, &QAction::triggered, this, &TMainWindow::ShowWindowClick);
+    connect(FTrayAboutAction, &QAction::triggered, this, &TMainWindow::AboutClick);
+    connect(FQuitAction, &QAction::triggered, this, &TMainWindow::QuitClick);
 
     ApplyMenuAccelerators();
 }
 
-void TForm1::ApplyMenuAccelerators()
+void TMainWindow::ApplyMenuAccelerators()
 {
     // Every menu gives its items accelerators of their own: the bar now, each list each
     // time it opens.
-    InstallAutoHotkeys(MainMenu);
-    InstallAutoHotkeys(TrayPopupMenu1);
+    InstallAutoHotkeys(FMainMenu);
+    InstallAutoHotkeys(FTrayMenu);
 }
 
-void TForm1::CreatePages()
+void TMainWindow::CreatePages()
 {
     auto* client = new QWidget(this);
     auto* clientLayout = new QVBoxLayout(client);
     clientLayout->setContentsMargins(0, 5, 0, 0);
     clientLayout->setSpacing(0);
-    MainPageCtrl = new TPageControl(client);
-    MainPageCtrl->setIconSize(QSize(16, 16));
-    clientLayout->addWidget(MainPageCtrl);
+    FMainPageCtrl = new TPageControl(client);
+    FMainPageCtrl->setIconSize(QSize(16, 16));
+    clientLayout->addWidget(FMainPageCtrl);
     setCentralWidget(client);
 
-    TabSheet1 = new QWidget;
-    MainPageCtrl->addTab(TabSheet1, QIcon(QStringLiteral(":/resources/tab_home.svg")),
-                         QStringLiteral("首页    "));
+    FHomeTab = new QWidget;
+    FMainPageCtrl->addTab(FHomeTab, QIcon(QStringLiteral(":/resources/tab_home.svg")),
+                          QStringLiteral("首页    "));
 
-    web = new TEmbeddedWB(TabSheet1);
-    auto* tabLayout = new QVBoxLayout(TabSheet1);
+    FHomeBrowser = new TEmbeddedWB(FHomeTab);
+    auto* tabLayout = new QVBoxLayout(FHomeTab);
     tabLayout->setContentsMargins(0, 0, 0, 0);
-    tabLayout->addWidget(web);
-    connect(web, &TEmbeddedWB::ShowMessage, this,
-            [this](TEmbeddedWB*, const QString& text, const QString&) { webShowMessage(text); });
+    tabLayout->addWidget(FHomeBrowser);
+    connect(FHomeBrowser, &TEmbeddedWB::ShowMessage, this,
+            [this](TEmbeddedWB*, const QString& text, const QString&) {
+                HomeBrowserShowMessage(text);
+            });
 
-    LoginFormPanel = new QFrame(TabSheet1);
-    LoginFormPanel->setFrameShape(QFrame::NoFrame);
-    LoginFormPanel->resize(265, 121);
-    LoginFormPanel->setAutoFillBackground(true);
-    QPalette white = LoginFormPanel->palette();
+    FLoginFormPanel = new QFrame(FHomeTab);
+    FLoginFormPanel->setFrameShape(QFrame::NoFrame);
+    FLoginFormPanel->resize(265, 121);
+    FLoginFormPanel->setAutoFillBackground(true);
+    QPalette white = FLoginFormPanel->palette();
     white.setColor(QPalette::Window, Qt::white);
-    LoginFormPanel->setPalette(white);
+    FLoginFormPanel->setPalette(white);
 
     auto label = [this](const QString& text, int top) {
-        auto* l = new QLabel(text, LoginFormPanel);
+        auto* l = new QLabel(text, FLoginFormPanel);
         l->setGeometry(18, top, 48, 12);
         return l;
     };
-    Label1 = label(QStringLiteral("聊天室："), 13);
-    Label2 = label(QStringLiteral("用户名："), 40);
-    Label3 = label(QStringLiteral("密  码："), 66);
+    FRoomLabel = label(QStringLiteral("聊天室："), 13);
+    FNameLabel = label(QStringLiteral("用户名："), 40);
+    FPassLabel = label(QStringLiteral("密  码："), 66);
 
-    RoomList = new QComboBox(LoginFormPanel);
-    RoomList->setEditable(false);
-    RoomList->setGeometry(67, 8, 180, 20);
-    RoomList->setItemDelegate(new TRowHeightDelegate(ListItemHeight, RoomList));
+    FRoomList = new QComboBox(FLoginFormPanel);
+    FRoomList->setEditable(false);
+    FRoomList->setGeometry(67, 8, 180, 20);
+    FRoomList->setItemDelegate(new TRowHeightDelegate(ListItemHeight, FRoomList));
 
-    NameList = new QComboBox(LoginFormPanel);
-    NameList->setEditable(true);
-    NameList->setInsertPolicy(QComboBox::NoInsert);
-    NameList->setGeometry(67, 35, 180, 20);
-    NameList->setItemDelegate(new TRowHeightDelegate(ListItemHeight, NameList));
+    FNameList = new QComboBox(FLoginFormPanel);
+    FNameList->setEditable(true);
+    FNameList->setInsertPolicy(QComboBox::NoInsert);
+    FNameList->setGeometry(67, 35, 180, 20);
+    FNameList->setItemDelegate(new TRowHeightDelegate(ListItemHeight, FNameList));
 
-    Pass = new QLineEdit(LoginFormPanel);
-    Pass->setEchoMode(QLineEdit::Password);
-    Pass->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
-    Pass->setGeometry(67, 62, 180, 20);
+    FPass = new QLineEdit(FLoginFormPanel);
+    FPass->setEchoMode(QLineEdit::Password);
+    FPass->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    FPass->setGeometry(67, 62, 180, 20);
     // A typed password belongs to the name it was typed for: once another name is picked
     // or typed, it must not go to that name's room.
-    connect(NameList, &QComboBox::currentTextChanged, Pass, &QLineEdit::clear);
+    connect(FNameList, &QComboBox::currentTextChanged, FPass, &QLineEdit::clear);
     // The login shown is opened ahead of the press, once the user has stopped picking.
     FExpectTimer = new QTimer(this);
     FExpectTimer->setSingleShot(true);
-    connect(FExpectTimer, &QTimer::timeout, this, &TForm1::ExpectLogin);
-    for (QComboBox* list : {RoomList, NameList})
+    connect(FExpectTimer, &QTimer::timeout, this, &TMainWindow::ExpectLogin);
+    for (QComboBox* list : {FRoomList, FNameList})
         connect(list, &QComboBox::currentTextChanged, FExpectTimer,
                 [this] { FExpectTimer->start(ExpectDelayMs); });
 
-    LoginBtn = new QPushButton(QStringLiteral("登 录"), LoginFormPanel);
-    LoginBtn->setGeometry(67, 88, 62, 27);
-    settingBtn = new QPushButton(QStringLiteral("设 置"), LoginFormPanel);
-    settingBtn->setGeometry(135, 88, 62, 27);
-    for (QPushButton* button : {LoginBtn, settingBtn}) {
+    FLoginBtn = new QPushButton(QStringLiteral("登 录"), FLoginFormPanel);
+    FLoginBtn->setGeometry(67, 88, 62, 27);
+    FSettingBtn = new QPushButton(QStringLiteral("设 置"), FLoginFormPanel);
+    FSettingBtn->setGeometry(135, 88, 62, 27);
+    for (QPushButton* button : {FLoginBtn, FSettingBtn}) {
         button->setAutoDefault(false);
         button->setDefault(false);
     }
-    connect(LoginBtn, &QPushButton::clicked, this, &TForm1::LoginBtnClick);
-    connect(settingBtn, &QPushButton::clicked, this, &TForm1::settingBtnClick);
+    connect(FLoginBtn, &QPushButton::clicked, this, &TMainWindow::LoginBtnClick);
+    connect(FSettingBtn, &QPushButton::clicked, this, &TMainWindow::SettingBtnClick);
 
-    LoginFormPanel->raise();
-    setTabOrder(web, Pass);
-    setTabOrder(Pass, NameList);
-    setTabOrder(NameList, RoomList);
-    setTabOrder(RoomList, LoginBtn);
-    setTabOrder(LoginBtn, settingBtn);
+    FLoginFormPanel->raise();
+    setTabOrder(FHomeBrowser, FPass);
+    setTabOrder(FPass, FNameList);
+    setTabOrder(FNameList, FRoomList);
+    setTabOrder(FRoomList, FLoginBtn);
+    setTabOrder(FLoginBtn, FSettingBtn);
 
     // Small enough for a small screen, never so small that the login panel is cut off.
-    TabSheet1->setMinimumSize(HomePage::MinimumViewSize());
+    FHomeTab->setMinimumSize(HomePage::MinimumViewSize());
 
-    new TEventHook(TabSheet1, QEvent::Resize, [this](QEvent*) { TabSheet1Resize(); });
+    new TEventHook(FHomeTab, QEvent::Resize, [this](QEvent*) { HomeTabResize(); });
     // A hidden tab is sized only when it is shown again; follow the page area so that
     // the panel is re-centred on every resize, shown or not.
-    QWidget* pageArea = TabSheet1->parentWidget();
+    QWidget* pageArea = FHomeTab->parentWidget();
     new TEventHook(pageArea, QEvent::Resize, [this, pageArea](QEvent*) {
-        if (MainPageCtrl->currentWidget() != TabSheet1) {
-            TabSheet1->resize(pageArea->contentsRect().size());
-            TabSheet1Resize();
+        if (FMainPageCtrl->currentWidget() != FHomeTab) {
+            FHomeTab->resize(pageArea->contentsRect().size());
+            HomeTabResize();
         }
     });
-    TabSheet1Resize();
+    HomeTabResize();
 }
 
-void TForm1::CreateStatusBar()
+void TMainWindow::CreateStatusBar()
 {
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setSizeGripEnabled(false);
-    StatusBar1->setFixedHeight(StatusBarHeight);
-    StatusBar1->setCursor(Qt::PointingHandCursor);
-    StatusBar1->setToolTip(QStringLiteral("点击打开链接"));
+    FStatusBar = new QStatusBar(this);
+    FStatusBar->setSizeGripEnabled(false);
+    FStatusBar->setFixedHeight(StatusBarHeight);
+    FStatusBar->setCursor(Qt::PointingHandCursor);
+    FStatusBar->setToolTip(QStringLiteral("点击打开链接"));
     // Page scripts set this text: shown as plain text, cut to the window, so that no
     // message of theirs can be markup or make the window wider.
-    StatusPanel = new TElidedLabel(StatusBar1);
-    StatusBar1->addWidget(StatusPanel, 1);
-    LoadMeter = new TLoadMeter(MainPageCtrl, StatusBar1);
-    StatusBar1->addPermanentWidget(LoadMeter);
-    setStatusBar(StatusBar1);
+    FStatusPanel = new TElidedLabel(FStatusBar);
+    FStatusBar->addWidget(FStatusPanel, 1);
+    FLoadMeter = new TLoadMeter(FMainPageCtrl, FStatusBar);
+    FStatusBar->addPermanentWidget(FLoadMeter);
+    setStatusBar(FStatusBar);
     // Downloads show their progress at the bar's right.
-    TDownloads::SetStatusBar(StatusBar1);
+    TDownloads::SetStatusBar(FStatusBar);
 
     // A click on the panel comes up to the bar, so the bar alone catches every click.
-    new TEventHook(StatusBar1, QEvent::MouseButtonRelease, [this](QEvent* event) {
+    new TEventHook(FStatusBar, QEvent::MouseButtonRelease, [this](QEvent* event) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton &&
-            StatusBar1->rect().contains(mouse->position().toPoint()))
-            StatusBar1Click();
+            FStatusBar->rect().contains(mouse->position().toPoint()))
+            StatusBarClick();
     });
 }
 
-void TForm1::CreateTray()
+void TMainWindow::CreateTray()
 {
-    Tray = new TCoolTrayIcon(this);
-    Tray->SetHint(QStringLiteral("Quorvex"));
-    Tray->SetIcon(QIcon(QStringLiteral(":/resources/quorvex.svg")));
-    Tray->SetPopupMenu(TrayPopupMenu1);
-    Tray->MinimizeToTray = true;
-    Tray->OnDblClick = [this] {
-        TrayDblClick();
-    };
-    Tray->OnMinimizeToTray = [this] {
-        TrayMinimizeToTray();
-    };
-    connect(Tray, &TCoolTrayIcon::BalloonClicked, this, &TForm1::TrayBalloonClick);
-    Tray->SetIconVisible(true);
+    FTray = new TCoolTrayIcon(this);
+    FTray->SetHint(QStringLiteral("Quorvex"));
+    FTray->SetIcon(QIcon(QStringLiteral(":/resources/quorvex.svg")));
+    FTray->SetPopupMenu(FTrayMenu);
+    FTray->MinimizeToTray = true;
+    connect(FTray, &TCoolTrayIcon::DoubleClicked, this, &TMainWindow::TrayDblClick);
+    connect(FTray, &TCoolTrayIcon::BalloonClicked, this, &TMainWindow::TrayBalloonClick);
+    FTray->SetIconVisible(true);
 }
 
-void TForm1::FormCreate()
+void TMainWindow::FormCreate()
 {
     Dialogs::Guarded([this] {
         InstallMsgHandler();
@@ -354,55 +348,49 @@ void TForm1::FormCreate()
         // A file saved as UTF-8 or UTF-16 reads as garbage: say so once, change nothing.
         if (const QString warning = IniEncoding::Warning(FIniPath); !warning.isEmpty())
             Dialogs::ShowMessage(warning);
-        // One main window per program, so one expression.
-        delete WebsiteRegExpr;
-        WebsiteRegExpr = new QRegularExpression;
-        FManage = std::make_unique<TManage>(MainPageCtrl, Tray);
+        FManage = std::make_unique<TManage>(FMainPageCtrl, FTray);
         RefreshSettings();
         // Not while the window and its home page are coming up.
         FExpectTimer->start(StartExpectDelayMs);
         try {
             HomePage::WritePicture();
         } catch (...) {
-            HomePage::OpenNewWindowsOutside(web);
+            HomePage::OpenNewWindowsOutside(FHomeBrowser);
             throw;
         }
-        web->OnNewWindow2 = [this](TEmbeddedWB* sender) {
-            return FManage->DoNewWindow2(sender);
-        };
+        FHomeBrowser->SetNewWindow(
+            [this](TEmbeddedWB* sender) { return FManage->DoNewWindow2(sender); });
     });
 }
 
-void TForm1::FormDestroy()
+void TMainWindow::FormDestroy()
 {
     FExpectTimer->stop();
     Profiles::Expect(QString(), QByteArray());
-    delete WebsiteRegExpr;
-    WebsiteRegExpr = nullptr;
     FConf.reset();
     FManage.reset();
 }
 
-void TForm1::RefreshSettings()
+void TMainWindow::RefreshSettings()
 {
     if (!FConf)
         return;
-    RoomList->clear();
-    NameList->clear();
-    NameList->clearEditText();
+    FRoomList->clear();
+    FNameList->clear();
+    FNameList->clearEditText();
     for (const QByteArray& room : FConf->GetRooms())
-        RoomList->addItem(Cp936::Decode(room));
+        FRoomList->addItem(Cp936::Decode(room));
     for (const QByteArray& user : FConf->GetUsers())
-        NameList->addItem(Cp936::Decode(user));
-    Tray->MinimizeToTray = FConf->ReadValue(TConf::SystemSection, TConf::TrayKey) == "1";
-    if (RoomList->count() > 0)
-        RoomList->setCurrentIndex(0);
-    if (NameList->count() > 0)
-        NameList->setCurrentIndex(0);
+        FNameList->addItem(Cp936::Decode(user));
+    FTray->MinimizeToTray = FConf->ReadValue(TConf::SystemSection, TConf::TrayKey) == "1";
+    if (FRoomList->count() > 0)
+        FRoomList->setCurrentIndex(0);
+    if (FNameList->count() > 0)
+        FNameList->setCurrentIndex(0);
     LoadChatWebSite();
 }
 
-void TForm1::setForm()
+void TMainWindow::ShowSettings()
 {
     Dialogs::Guarded([this] {
         std::unique_ptr<TForm2> dialog(new TForm2(this));
@@ -414,65 +402,65 @@ void TForm1::setForm()
     });
 }
 
-void TForm1::N1Click()
+void TMainWindow::SettingsClick()
 {
-    setForm();
+    ShowSettings();
 }
 
-void TForm1::settingBtnClick()
+void TMainWindow::SettingBtnClick()
 {
-    setForm();
+    ShowSettings();
 }
 
-void TForm1::N15Click()
+void TMainWindow::ForumClick()
 {
     Maker::OpenPage(Maker::ForumPath);
 }
 
-void TForm1::StatusBar1Click()
+void TMainWindow::StatusBarClick()
 {
     Maker::OpenPage(Maker::GoPath);
 }
 
-QByteArray TForm1::AboutTitle()
+QByteArray TMainWindow::AboutTitle()
 {
     return Cp936::Encode(QStringLiteral("关于软件"));
 }
 
-QByteArray TForm1::AboutText()
+QByteArray TMainWindow::AboutText()
 {
     return Cp936::Encode(
         QStringLiteral("名称：Quorvex") + QString(20, u' ') + u'\r' + QStringLiteral("版本：1.0") +
         u'\r' + QStringLiteral("功能：适用于Orvane系统的聊天网站，方便您登录、聊天。") + u'\r');
 }
 
-void TForm1::aboutClick()
+void TMainWindow::AboutClick()
 {
     // chat.ini may be beside the program or in the user's configuration folder: say which.
     const QByteArray inUse = Cp936::Encode(QStringLiteral("配置文件：") + FIniPath) + '\r';
-    Tray->ShowBalloonHint(AboutTitle(), AboutText() + inUse, 4, 10);
+    FTray->ShowBalloonHint(AboutTitle(), AboutText() + inUse, 4, 10);
 }
 
-void TForm1::N2Click()
+void TMainWindow::ShowWindowClick()
 {
-    Tray->ShowMainForm();
+    FTray->ShowMainForm();
 }
 
-void TForm1::TrayDblClick()
+void TMainWindow::TrayDblClick()
 {
-    Tray->ShowMainForm();
+    FTray->ShowMainForm();
 }
 
-void TForm1::TrayBalloonClick(QObject* source)
+void TMainWindow::TrayBalloonClick(QObject* source)
 {
-    Tray->ShowMainForm();
+    FTray->ShowMainForm();
     // The tab may have been closed, or be on its way out, since its message came.
     auto* tab = qobject_cast<QWidget*>(source);
-    if (tab && MainPageCtrl->indexOf(tab) >= 0 && !(FManage && FManage->IsClosing(tab)))
-        MainPageCtrl->setCurrentWidget(tab);
+    if (tab && FMainPageCtrl->indexOf(tab) >= 0 && !(FManage && FManage->IsClosing(tab)))
+        FMainPageCtrl->setCurrentWidget(tab);
 }
 
-void TForm1::N4Click()
+void TMainWindow::QuitClick()
 {
     // Closing a window that is hidden in the tray is no closing of the last window to
     // Qt, yet it must end the program all the same.
@@ -482,71 +470,69 @@ void TForm1::N4Click()
         QCoreApplication::quit();
 }
 
-void TForm1::TrayMinimizeToTray() {}
-
-void TForm1::closeEvent(QCloseEvent* event)
+void TMainWindow::closeEvent(QCloseEvent* event)
 {
     if (FManage)
         Dialogs::Guarded([this] {
             QList<QWidget*> tabs;
-            for (int i = 1; i < MainPageCtrl->count(); ++i)
-                tabs.append(MainPageCtrl->widget(i));
+            for (int i = 1; i < FMainPageCtrl->count(); ++i)
+                tabs.append(FMainPageCtrl->widget(i));
             FManage->ClosePages(tabs);
         });
     QMainWindow::closeEvent(event);
 }
 
-void TForm1::changeEvent(QEvent* event)
+void TMainWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
-        Tray->HandleMinimize();
+        FTray->HandleMinimize();
 }
 
-void TForm1::TabSheet1Resize()
+void TMainWindow::HomeTabResize()
 {
-    const int left = HalfToEven(TabSheet1->width()) - HalfToEven(LoginFormPanel->width());
-    const int top = HalfToEven(TabSheet1->height()) - HalfToEven(LoginFormPanel->height() + 100);
-    LoginFormPanel->move(left, top);
+    const int left = HalfToEven(FHomeTab->width()) - HalfToEven(FLoginFormPanel->width());
+    const int top = HalfToEven(FHomeTab->height()) - HalfToEven(FLoginFormPanel->height() + 100);
+    FLoginFormPanel->move(left, top);
 }
 
-void TForm1::LoginBtnClick()
+void TMainWindow::LoginBtnClick()
 {
-    if (RoomList->currentText().isEmpty()) {
+    if (FRoomList->currentText().isEmpty()) {
         Dialogs::ShowMessage(QStringLiteral("请选择聊天室    "));
         return;
     }
-    if (NameList->currentText().isEmpty()) {
+    if (FNameList->currentText().isEmpty()) {
         Dialogs::ShowMessage(QStringLiteral("请选择/填写用户名    "));
         return;
     }
     // A typed name or password that would reach the room as "?" is refused here.
-    if (!EntryText::Check(NameList->currentText(), QStringLiteral("用户名")) ||
-        !EntryText::Check(Pass->text(), QStringLiteral("密码")))
+    if (!EntryText::Check(FNameList->currentText(), QStringLiteral("用户名")) ||
+        !EntryText::Check(FPass->text(), QStringLiteral("密码")))
         return;
     if (!FConf || !FManage)
         return;
     Dialogs::Guarded([this] {
-        const QByteArray room = Cp936::Encode(RoomList->currentText());
-        const QByteArray user = Cp936::Encode(NameList->currentText());
+        const QByteArray room = Cp936::Encode(FRoomList->currentText());
+        const QByteArray user = Cp936::Encode(FNameList->currentText());
         // A password typed for this login wins over the stored one; it is never stored.
         const QByteArray password =
-            Pass->text().isEmpty() ? FConf->ReadUser(user) : Cp936::Encode(Pass->text());
+            FPass->text().isEmpty() ? FConf->ReadUser(user) : Cp936::Encode(FPass->text());
         const QByteArray address = FConf->ReadRoom(room);
         FManage->OpenRoom(room, address, user, password);
     });
 }
 
-void TForm1::ExpectLogin()
+void TMainWindow::ExpectLogin()
 {
     QString address;
-    const QString user = NameList->currentText();
+    const QString user = FNameList->currentText();
     // A name being typed is opened by its press: no folder for every prefix of a name.
-    const bool stored =
-        !user.isEmpty() && NameList->findText(user, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0;
-    if (FConf && stored && !RoomList->currentText().isEmpty()) {
+    const bool stored = !user.isEmpty() &&
+                        FNameList->findText(user, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0;
+    if (FConf && stored && !FRoomList->currentText().isEmpty()) {
         try {
-            address = Cp936::Decode(FConf->ReadRoom(Cp936::Encode(RoomList->currentText())));
+            address = Cp936::Decode(FConf->ReadRoom(Cp936::Encode(FRoomList->currentText())));
         } catch (...) {
             // An unreadable file is told when the user presses; nothing is opened ahead.
         }
@@ -554,49 +540,49 @@ void TForm1::ExpectLogin()
     Profiles::Expect(address, Cp936::Encode(user));
 }
 
-void TForm1::webShowMessage(const QString& text)
+void TMainWindow::HomeBrowserShowMessage(const QString& text)
 {
     // The text passes through the program's narrow code page like every other text.
-    StatusPanel->setText(Cp936::Decode(Cp936::Encode(text)));
+    FStatusPanel->setText(Cp936::Decode(Cp936::Encode(text)));
 }
 
-void TForm1::LoadChatWebSite()
+void TMainWindow::LoadChatWebSite()
 {
     if (!FConf)
         return;
     const QByteArrayList keys = FConf->GetKeys(TConf::WebsiteSection);
-    const QList<QAction*> items = WebsiteMenu->actions();
+    const QList<QAction*> items = FWebsiteMenu->actions();
     for (qsizetype i = items.size() - 1; i >= 0; --i) {
-        WebsiteMenu->removeAction(items.at(i));
+        FWebsiteMenu->removeAction(items.at(i));
         delete items.at(i);
     }
     for (const QByteArray& key : keys) {
         if (key == "-") {
-            WebsiteMenu->addSeparator();
+            FWebsiteMenu->addSeparator();
             continue;
         }
-        QAction* item = WebsiteMenu->addAction(Cp936::Decode(key));
+        QAction* item = FWebsiteMenu->addAction(Cp936::Decode(key));
         // The item keeps its key's own bytes: the caption gains an accelerator when the
         // menu opens, and a key need not survive the trip through a caption at all.
         item->setData(key);
         connect(item, &QAction::triggered, this, [this, item] { WebSiteItemOnclick(item); });
     }
-    ShowWebsiteList(!WebsiteMenu->actions().isEmpty());
+    ShowWebsiteList(!FWebsiteMenu->actions().isEmpty());
 }
 
-void TForm1::ShowWebsiteList(bool list)
+void TMainWindow::ShowWebsiteList(bool list)
 {
     // Qt would drop an empty list from the bar; without items the entry is a plain
     // command that does nothing.
-    QAction* menuEntry = WebsiteMenu->menuAction();
-    if (MainMenu->actions().contains(menuEntry) == list)
+    QAction* menuEntry = FWebsiteMenu->menuAction();
+    if (FMainMenu->actions().contains(menuEntry) == list)
         return;
     QAction* shown = list ? FWebsiteEntry : menuEntry;
-    MainMenu->insertAction(shown, list ? menuEntry : FWebsiteEntry);
-    MainMenu->removeAction(shown);
+    FMainMenu->insertAction(shown, list ? menuEntry : FWebsiteEntry);
+    FMainMenu->removeAction(shown);
 }
 
-void TForm1::WebSiteItemOnclick(QAction* sender)
+void TMainWindow::WebSiteItemOnclick(QAction* sender)
 {
     if (!FConf || !FManage)
         return;

@@ -1,7 +1,8 @@
 #pragma once
-// TForm1: the main window. It owns the configuration store, the tab manager and the
-// website menu's expression, and holds the menus, the tab strip with the home tab and
-// its login panel, the status bar and the notification-area icon.
+// TMainWindow: the main window. It owns the configuration store and the tab manager, and
+// holds the menus, the tab strip with the home tab and its login panel, the status bar
+// and the notification-area icon. Its widgets are its own; others reach them through the
+// accessors below.
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -17,7 +18,6 @@ class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QPushButton;
-class QRegularExpression;
 class QStatusBar;
 class QTabWidget;
 class QTimer;
@@ -29,90 +29,82 @@ class TEmbeddedWB;
 class TLoadMeter;
 class TManage;
 
-// The website menu's expression; made by FormCreate, freed by FormDestroy.
-extern QRegularExpression* WebsiteRegExpr;
-
-class TForm1 : public QMainWindow {
+class TMainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit TMainWindow(QWidget* parent = nullptr);
+    ~TMainWindow() override;
 
     // Menu bar.
-    QMenuBar* MainMenu;
-    QAction* N1;        // "设置(&C)", a command on the bar itself
-    QMenu* WebsiteMenu; // "网站(&S)"
-    QAction* N10;       // placeholders under WebsiteMenu, gone after the first build
-    QAction* N11;
-    QAction* N12;
-    QAction* ab1;
-    QMenu* N6;    // "帮助(&H)"
-    QAction* N3;  // "使用说明"
-    QAction* N15; // "用户交流"
-    QAction* N14; // "关于软件"
+    QMenuBar* MainMenu() const { return FMainMenu; }
+    QAction* SettingsAction() const { return FSettingsAction; } // "设置(&C)", on the bar itself
+    QMenu* WebsiteMenu() const { return FWebsiteMenu; }         // "网站(&S)"
+    QMenu* HelpMenu() const { return FHelpMenu; }               // "帮助(&H)"
+    QAction* GuideAction() const { return FGuideAction; }       // "使用说明"
+    QAction* ForumAction() const { return FForumAction; }       // "用户交流"
+    QAction* AboutAction() const { return FAboutAction; }       // "关于软件"
 
-    // Tab strip and home tab.
-    QTabWidget* MainPageCtrl;
-    QWidget* TabSheet1;
-    TEmbeddedWB* web;
-    QFrame* LoginFormPanel;
-    QLabel* Label1;
-    QLabel* Label2;
-    QLabel* Label3;
-    QComboBox* RoomList;
-    QComboBox* NameList;
-    QLineEdit* Pass;
-    QPushButton* LoginBtn;
-    QPushButton* settingBtn;
+    // Tab strip and home tab with its login panel.
+    QTabWidget* MainPageCtrl() const { return FMainPageCtrl; }
+    QWidget* HomeTab() const { return FHomeTab; }
+    TEmbeddedWB* HomeBrowser() const { return FHomeBrowser; }
+    QFrame* LoginFormPanel() const { return FLoginFormPanel; }
+    QLabel* RoomLabel() const { return FRoomLabel; } // "聊天室："
+    QLabel* NameLabel() const { return FNameLabel; } // "用户名："
+    QLabel* PassLabel() const { return FPassLabel; } // "密  码："
+    QComboBox* RoomList() const { return FRoomList; }
+    QComboBox* NameList() const { return FNameList; }
+    QLineEdit* Pass() const { return FPass; }
+    QPushButton* LoginBtn() const { return FLoginBtn; }
+    QPushButton* SettingBtn() const { return FSettingBtn; }
 
-    // Status bar with its one panel, whose text is cut to the window, and the
-    // active tab's load progress at its right.
-    QStatusBar* StatusBar1;
-    TElidedLabel* StatusPanel;
-    TLoadMeter* LoadMeter;
+    // Status bar with its one panel, whose text is cut to the window, and the active tab's
+    // load progress at its right.
+    QStatusBar* StatusBar() const { return FStatusBar; }
+    TElidedLabel* StatusPanel() const { return FStatusPanel; }
+    TLoadMeter* LoadMeter() const { return FLoadMeter; }
 
     // Notification-area icon and its menu.
-    TCoolTrayIcon* Tray;
-    QMenu* TrayPopupMenu1;
-    QAction* N2;    // "显示窗口(&S)"
-    QAction* about; // "关于软件(&A)"
-    QAction* N5;    // separator
-    QAction* N4;    // "退出(&X)"
+    TCoolTrayIcon* Tray() const { return FTray; }
+    QMenu* TrayMenu() const { return FTrayMenu; }
+    QAction* ShowWindowAction() const { return FShowWindowAction; } // "显示窗口(&S)"
+    QAction* TrayAboutAction() const { return FTrayAboutAction; }   // "关于软件(&A)"
+    QAction* TraySeparator() const { return FTraySeparator; }
+    QAction* QuitAction() const { return FQuitAction; } // "退出(&X)"
+
+    // Tab strip commands (main_tabs.cpp).
+    QTimer* DoublePressTimer() const { return FDoublePressTimer; } // 200 ms, stopped at start
+    QMenu* TabMenu() const { return FTabMenu; }
+    QAction* CloseAction() const { return FCloseAction; }             // "关闭"
+    QAction* CloseOthersAction() const { return FCloseOthersAction; } // "关闭其它"
+    QAction* CloseAllAction() const { return FCloseAllAction; }       // "关闭所有"
+    QAction* TabMenuSeparator() const { return FTabMenuSeparator; }
+    QAction* RefreshAction() const { return FRefreshAction; } // "刷新"
 
     void FormCreate();
     void FormDestroy();
     void RefreshSettings();
-    void setForm();
+    void ShowSettings();
 
-    void N1Click();
-    void settingBtnClick();
-    void N15Click();
-    void aboutClick();
-    void N2Click();
+    void SettingsClick();
+    void SettingBtnClick();
+    void ForumClick();
+    void AboutClick();
+    void ShowWindowClick();
     void TrayDblClick();
     // A click on a page message's balloon: the window comes back with that tab active.
     void TrayBalloonClick(QObject* source);
-    void N4Click();
-    void TrayMinimizeToTray();
-    void StatusBar1Click();
+    void QuitClick();
+    void StatusBarClick();
 
     // Home tab.
-    void TabSheet1Resize();
+    void HomeTabResize();
     void LoginBtnClick();
-    void webShowMessage(const QString& text);
+    void HomeBrowserShowMessage(const QString& text);
 
     // Website menu.
     void LoadChatWebSite();
     void WebSiteItemOnclick(QAction* sender);
-
-    // Tab strip commands (main_tabs.cpp).
-    QTimer* Timer1; // the double-press timer: 200 ms, stopped at start
-    QMenu* TabPopupMenu;
-    QAction* N7;  // "关闭"
-    QAction* N16; // "关闭其它"
-    QAction* N9;  // "关闭所有"
-    QAction* N17; // separator
-    QAction* N8;  // "刷新"
 
     // The application's hook: sees every event of the program before its receiver does;
     // setting handled stops it there.
@@ -122,11 +114,11 @@ public:
                                int x, int y);
     void MainPageCtrlMouseUp(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
                              int x, int y);
-    void Timer1Timer();
-    void N7Click();
-    void N16Click();
-    void N9Click();
-    void N8Click();
+    void DoublePressTimeout();
+    void CloseClick();
+    void CloseOthersClick();
+    void CloseAllClick();
+    void RefreshClick();
 
     // The "about" balloon's title and text, in code page 936.
     static QByteArray AboutTitle();
@@ -154,17 +146,53 @@ private:
     // address), so that "登 录" finds it open; FExpectTimer calls it once the panel settles.
     void ExpectLogin();
 
+    QMenuBar* FMainMenu;
+    QAction* FSettingsAction;
+    QMenu* FWebsiteMenu;
+    QMenu* FHelpMenu;
+    QAction* FGuideAction;
+    QAction* FForumAction;
+    QAction* FAboutAction;
+    QTabWidget* FMainPageCtrl;
+    QWidget* FHomeTab;
+    TEmbeddedWB* FHomeBrowser;
+    QFrame* FLoginFormPanel;
+    QLabel* FRoomLabel;
+    QLabel* FNameLabel;
+    QLabel* FPassLabel;
+    QComboBox* FRoomList;
+    QComboBox* FNameList;
+    QLineEdit* FPass;
+    QPushButton* FLoginBtn;
+    QPushButton* FSettingBtn;
+    QStatusBar* FStatusBar;
+    TElidedLabel* FStatusPanel;
+    TLoadMeter* FLoadMeter;
+    TCoolTrayIcon* FTray;
+    QMenu* FTrayMenu;
+    QAction* FShowWindowAction;
+    QAction* FTrayAboutAction;
+    QAction* FTraySeparator;
+    QAction* FQuitAction;
+    QTimer* FDoublePressTimer;
+    QMenu* FTabMenu;
+    QAction* FCloseAction;
+    QAction* FCloseOthersAction;
+    QAction* FCloseAllAction;
+    QAction* FTabMenuSeparator;
+    QAction* FRefreshAction;
+
     QString FIniPath;
     std::unique_ptr<TConf> FConf;
     std::unique_ptr<TManage> FManage;
     QObject* FMsgHook = nullptr;
-    // Where the press that armed Timer1 landed: a tab (it may have gone since), or the
-    // empty part of the tab row.
+    // Where the press that armed the double-press timer landed: a tab (it may have gone
+    // since), or the empty part of the tab row.
     QPointer<QWidget> FArmedTab;
     bool FArmedOnRow = false;
     // The tab a middle press came down on; a release over the same tab closes it.
     QPointer<QWidget> FMiddlePressed;
-    // "网站(&S)" as a plain command, standing in for WebsiteMenu while it has no items.
+    // "网站(&S)" as a plain command, standing in for the website menu while it has no items.
     QAction* FWebsiteEntry;
     QTimer* FExpectTimer;
 };

@@ -4,7 +4,7 @@
 
 #include "app/main.h"
 
-#include "app/manage.h"
+#include "app/tabs/manage.h"
 #include "app/tabstrip.h"
 #include "core/errors.h"
 #include "platform/dialogs.h"
@@ -29,7 +29,7 @@ constexpr int DoublePressMs = 200;
 // Puts the window's MsgHandler in front of every event of the program.
 class TMsgHook : public QObject {
 public:
-    explicit TMsgHook(TForm1* form)
+    explicit TMsgHook(TMainWindow* form)
         : QObject(form)
         , FForm(form)
     {
@@ -44,7 +44,7 @@ protected:
     }
 
 private:
-    TForm1* FForm;
+    TMainWindow* FForm;
 };
 
 // Turns mouse events on the tab strip's own area (the row of tabs with its empty part,
@@ -53,7 +53,7 @@ private:
 // the child (a page, a scroll button) and is not the strip's.
 class TTabStripHook : public QObject {
 public:
-    TTabStripHook(TForm1* form, QTabWidget* strip)
+    TTabStripHook(TMainWindow* form, QTabWidget* strip)
         : QObject(strip)
         , FForm(form)
         , FStrip(strip)
@@ -105,43 +105,44 @@ protected:
     }
 
 private:
-    TForm1* FForm;
+    TMainWindow* FForm;
     QTabWidget* FStrip;
     QPointer<QWidget> FPressedOn;
 };
 
 } // namespace
 
-void TForm1::CreateTabStrip()
+void TMainWindow::CreateTabStrip()
 {
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(DoublePressMs);
-    Timer1->setSingleShot(true);
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    FDoublePressTimer = new QTimer(this);
+    FDoublePressTimer->setInterval(DoublePressMs);
+    FDoublePressTimer->setSingleShot(true);
+    connect(FDoublePressTimer, &QTimer::timeout, this, &TMainWindow::DoublePressTimeout);
 
-    TabPopupMenu = new QMenu(this);
-    N7 = TabPopupMenu->addAction(QStringLiteral("关闭"));
+    FTabMenu = new QMenu(this);
+    FCloseAction = FTabMenu->addAction(QStringLiteral("关闭"));
     // Kept with the item like any hint; a popup without an owner shows it nowhere.
-    N7->setStatusTip(QStringLiteral("关闭当页标签"));
-    N16 = TabPopupMenu->addAction(QStringLiteral("关闭其它"));
-    N9 = TabPopupMenu->addAction(QStringLiteral("关闭所有"));
-    N17 = TabPopupMenu->addSeparator();
-    N8 = TabPopupMenu->addAction(QStringLiteral("刷新"));
-    connect(N7, &QAction::triggered, this, &TForm1::N7Click);
-    connect(N16, &QAction::triggered, this, &TForm1::N16Click);
-    connect(N9, &QAction::triggered, this, &TForm1::N9Click);
-    connect(N8, &QAction::triggered, this, &TForm1::N8Click);
-    InstallAutoHotkeys(TabPopupMenu);
+    FCloseAction->setStatusTip(QStringLiteral("关闭当页标签"));
+    FCloseOthersAction = FTabMenu->addAction(QStringLiteral("关闭其它"));
+    FCloseAllAction = FTabMenu->addAction(QStringLiteral("关闭所有"));
+    FTabMenuSeparator = FTabMenu->addSeparator();
+    FRefreshAction = FTabMenu->addAction(QStringLiteral("刷新"));
+    connect(FCloseAction, &QAction::triggered, this, &TMainWindow::CloseClick);
+    connect(FCloseOthersAction, &QAction::triggered, this, &TMainWindow::CloseOthersClick);
+    connect(FCloseAllAction, &QAction::triggered, this, &TMainWindow::CloseAllClick);
+    connect(FRefreshAction, &QAction::triggered, this, &TMainWindow::RefreshClick);
+    InstallAutoHotkeys(FTabMenu);
 
-    new TTabStripHook(this, MainPageCtrl);
+    new TTabStripHook(this, FMainPageCtrl);
     // Close buttons and Ctrl+W close through the tab manager like every other command.
-    new TTabStrip(this, MainPageCtrl, [this](QWidget* tab) {
+    auto* strip = new TTabStrip(this, FMainPageCtrl);
+    connect(strip, &TTabStrip::CloseRequested, this, [this](QWidget* tab) {
         if (FManage)
             Dialogs::Guarded([this, tab] { FManage->ClosePage(tab); });
     });
 }
 
-void TForm1::InstallMsgHandler()
+void TMainWindow::InstallMsgHandler()
 {
     if (FMsgHook)
         return;
@@ -149,7 +150,7 @@ void TForm1::InstallMsgHandler()
     qApp->installEventFilter(FMsgHook);
 }
 
-void TForm1::MsgHandler(QObject* receiver, QEvent* msg, bool& handled)
+void TMainWindow::MsgHandler(QObject* receiver, QEvent* msg, bool& handled)
 {
     Q_UNUSED(receiver);
     const QEvent::Type type = msg->type();
@@ -166,101 +167,101 @@ void TForm1::MsgHandler(QObject* receiver, QEvent* msg, bool& handled)
     // Claiming the key before the shortcuts are looked up keeps any F5 shortcut quiet.
     if (type == QEvent::ShortcutOverride)
         return;
-    if (!FManage || MainPageCtrl->currentIndex() == 0)
+    if (!FManage || FMainPageCtrl->currentIndex() == 0)
         return;
-    Dialogs::Guarded([this] { FManage->RefreshPage(MainPageCtrl->currentWidget()); });
+    Dialogs::Guarded([this] { FManage->RefreshPage(FMainPageCtrl->currentWidget()); });
 }
 
-void TForm1::MainPageCtrlMouseDown(QObject* sender, Qt::MouseButton button,
-                                   Qt::KeyboardModifiers shift, int x, int y)
+void TMainWindow::MainPageCtrlMouseDown(QObject* sender, Qt::MouseButton button,
+                                        Qt::KeyboardModifiers shift, int x, int y)
 {
     if (!FManage)
         return;
     if (button == Qt::MiddleButton) {
         // A middle click on a tab closes that tab, when the button comes up over it again;
         // a middle press elsewhere on the strip counts like a left one.
-        QTabBar* bar = MainPageCtrl->tabBar();
-        const int index = bar->tabAt(bar->mapFrom(MainPageCtrl, QPoint(x, y)));
+        QTabBar* bar = FMainPageCtrl->tabBar();
+        const int index = bar->tabAt(bar->mapFrom(FMainPageCtrl, QPoint(x, y)));
         if (index >= 0) {
-            FMiddlePressed = MainPageCtrl->widget(index);
+            FMiddlePressed = FMainPageCtrl->widget(index);
             return;
         }
     }
     if (button == Qt::RightButton) {
         // The tab under the pointer becomes current, as a left press would make it, and
         // the press then counts as a left one; the menu opens on the release.
-        QTabBar* bar = MainPageCtrl->tabBar();
-        const int index = bar->tabAt(bar->mapFrom(MainPageCtrl, QPoint(x, y)));
+        QTabBar* bar = FMainPageCtrl->tabBar();
+        const int index = bar->tabAt(bar->mapFrom(FMainPageCtrl, QPoint(x, y)));
         if (index >= 0)
-            MainPageCtrl->setCurrentIndex(index);
+            FMainPageCtrl->setCurrentIndex(index);
         MainPageCtrlMouseDown(sender, Qt::LeftButton, shift, x, y);
         return;
     }
-    if (MainPageCtrl->currentIndex() == 0)
+    if (FMainPageCtrl->currentIndex() == 0)
         return;
     // What the press landed on: a tab, the empty part of the row, or neither (the frame).
-    QTabBar* bar = MainPageCtrl->tabBar();
-    const QPoint onBar = bar->mapFrom(MainPageCtrl, QPoint(x, y));
+    QTabBar* bar = FMainPageCtrl->tabBar();
+    const QPoint onBar = bar->mapFrom(FMainPageCtrl, QPoint(x, y));
     const int index = bar->tabAt(onBar);
-    QWidget* tab = index >= 0 ? MainPageCtrl->widget(index) : nullptr;
+    QWidget* tab = index >= 0 ? FMainPageCtrl->widget(index) : nullptr;
     const bool onRow = !tab && onBar.y() >= 0 && onBar.y() < bar->height();
 
     // Two quick presses are a double press only where both landed on one tab, or both on
     // the empty part of the row: a user moving quickly from room to room closes nothing.
     const bool same = tab ? FArmedTab == tab : onRow && FArmedOnRow;
-    if (Timer1->isActive() && same) {
+    if (FDoublePressTimer->isActive() && same) {
         // A close leaves the timer running: a further quick press closes again.
-        if (QWidget* active = MainPageCtrl->currentWidget())
+        if (QWidget* active = FMainPageCtrl->currentWidget())
             Dialogs::Guarded([this, active] { FManage->ClosePage(active); });
     } else {
         FArmedTab = tab;
         FArmedOnRow = onRow;
-        Timer1->start();
+        FDoublePressTimer->start();
     }
 }
 
-void TForm1::MainPageCtrlMouseUp(QObject* sender, Qt::MouseButton button,
-                                 Qt::KeyboardModifiers shift, int x, int y)
+void TMainWindow::MainPageCtrlMouseUp(QObject* sender, Qt::MouseButton button,
+                                      Qt::KeyboardModifiers shift, int x, int y)
 {
     Q_UNUSED(sender);
     Q_UNUSED(shift);
     if (button == Qt::MiddleButton) {
         const QPointer<QWidget> pressed = FMiddlePressed;
         FMiddlePressed = nullptr;
-        QTabBar* bar = MainPageCtrl->tabBar();
-        const int index = bar->tabAt(bar->mapFrom(MainPageCtrl, QPoint(x, y)));
+        QTabBar* bar = FMainPageCtrl->tabBar();
+        const int index = bar->tabAt(bar->mapFrom(FMainPageCtrl, QPoint(x, y)));
         // Never the home tab, which sits at position 0.
-        if (FManage && pressed && index > 0 && MainPageCtrl->widget(index) == pressed)
+        if (FManage && pressed && index > 0 && FMainPageCtrl->widget(index) == pressed)
             Dialogs::Guarded([this, pressed] { FManage->ClosePage(pressed); });
         return;
     }
-    if (button != Qt::RightButton || !FManage || MainPageCtrl->currentIndex() == 0)
+    if (button != Qt::RightButton || !FManage || FMainPageCtrl->currentIndex() == 0)
         return;
-    TabPopupMenu->popup(QCursor::pos());
+    FTabMenu->popup(QCursor::pos());
 }
 
-void TForm1::Timer1Timer()
+void TMainWindow::DoublePressTimeout()
 {
-    Timer1->stop();
+    FDoublePressTimer->stop();
     FArmedTab = nullptr;
     FArmedOnRow = false;
 }
 
-void TForm1::N7Click()
+void TMainWindow::CloseClick()
 {
-    if (!FManage || MainPageCtrl->currentIndex() <= 0)
+    if (!FManage || FMainPageCtrl->currentIndex() <= 0)
         return;
-    Dialogs::Guarded([this] { FManage->ClosePage(MainPageCtrl->currentWidget()); });
+    Dialogs::Guarded([this] { FManage->ClosePage(FMainPageCtrl->currentWidget()); });
 }
 
-void TForm1::N8Click()
+void TMainWindow::RefreshClick()
 {
-    if (!FManage || MainPageCtrl->currentIndex() <= 0)
+    if (!FManage || FMainPageCtrl->currentIndex() <= 0)
         return;
-    Dialogs::Guarded([this] { FManage->RefreshPage(MainPageCtrl->currentWidget()); });
+    Dialogs::Guarded([this] { FManage->RefreshPage(FMainPageCtrl->currentWidget()); });
 }
 
-void TForm1::N9Click()
+void TMainWindow::CloseAllClick()
 {
     if (!FManage)
         return;
@@ -269,26 +270,26 @@ void TForm1::N9Click()
         // the close waits are not among them; a tab that is being closed already goes by
         // itself.
         QList<QWidget*> tabs;
-        for (int i = 1; i < MainPageCtrl->count(); ++i)
-            tabs.append(MainPageCtrl->widget(i));
+        for (int i = 1; i < FMainPageCtrl->count(); ++i)
+            tabs.append(FMainPageCtrl->widget(i));
         FManage->ClosePages(tabs);
     });
 }
 
-void TForm1::N16Click()
+void TMainWindow::CloseOthersClick()
 {
-    if (!FManage || MainPageCtrl->currentIndex() <= 0)
+    if (!FManage || FMainPageCtrl->currentIndex() <= 0)
         return;
     Dialogs::Guarded([this] {
         // The tabs there are now on either side of the kept one, closed together; as in
-        // N9Click, those that arrive meanwhile stay.
-        const int keep = MainPageCtrl->currentIndex();
+        // CloseAllClick, those that arrive meanwhile stay.
+        const int keep = FMainPageCtrl->currentIndex();
         QList<QWidget*> left;
         QList<QWidget*> right;
         for (int i = 1; i < keep; ++i)
-            left.append(MainPageCtrl->widget(i));
-        for (int i = keep + 1; i < MainPageCtrl->count(); ++i)
-            right.append(MainPageCtrl->widget(i));
+            left.append(FMainPageCtrl->widget(i));
+        for (int i = keep + 1; i < FMainPageCtrl->count(); ++i)
+            right.append(FMainPageCtrl->widget(i));
         // They go in turns: one left of the kept one, from the left, then one right of it,
         // from the right.
         QList<QWidget*> tabs;

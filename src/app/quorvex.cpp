@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     TKeyring keyring;
     keyring.Start();
 
-    TForm1 form;
+    TMainWindow form;
     form.show();
     instance.ShowOnRequest(&form);
     return app.exec();

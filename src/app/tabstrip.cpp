@@ -1,7 +1,6 @@
 #include "app/tabstrip.h"
 
-#include "app/tabsheet.h"
-#include "core/cp936.h"
+#include "app/tabs/tab.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -85,10 +84,9 @@ private:
     bool FPinned = false;
 };
 
-TTabStrip::TTabStrip(QWidget* window, QTabWidget* strip, TClose close)
+TTabStrip::TTabStrip(QWidget* window, QTabWidget* strip)
     : QObject(strip)
     , FStrip(strip)
-    , FClose(std::move(close))
     , FCloseAction(new QAction(window))
     , FHomePin(new THomePin(strip))
 {
@@ -129,7 +127,7 @@ void TTabStrip::Close(int index)
     if (!FStrip || index <= 0 || index >= FStrip->count())
         return;
     if (QWidget* tab = FStrip->widget(index))
-        FClose(tab);
+        emit CloseRequested(tab);
 }
 
 QString TTabStrip::ToolTip(const QTabWidget* strip, int index)
@@ -141,11 +139,11 @@ QString TTabStrip::ToolTip(const QTabWidget* strip, int index)
     QString caption = strip->tabText(index);
     while (caption.endsWith(u' '))
         caption.chop(1);
-    const TTabSheet* tab = TTabSheet::Of(page);
+    const auto* tab = qobject_cast<const TTab*>(page);
     if (!tab)
         return caption;
-    if (const std::optional<TLogin> login = tab->Login())
-        return QStringLiteral("%1 — 用户：%2").arg(caption, Cp936::Decode(login->UserName));
+    if (const std::optional<TLogin>& login = tab->Login())
+        return QStringLiteral("%1 — 用户：%2").arg(caption, login->UserNameText);
     return caption;
 }
 

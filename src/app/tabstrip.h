@@ -1,7 +1,7 @@
 #pragma once
 // TTabStrip: what the tab strip offers beyond the tab menu and the double press. Every room
-// and web tab has a close button; Ctrl+W (and Ctrl+F4) closes the active tab; both close
-// through the function given, and neither ever reaches the home tab. Long captions are
+// and web tab has a close button; Ctrl+W (and Ctrl+F4) closes the active tab; both ask
+// for the close with CloseRequested, and neither ever reaches the home tab. Long captions are
 // elided, and each tab's tool tip gives its whole caption, a room tab's with the user
 // logged in. The home tab stays in sight: while the row is scrolled so far that the home
 // tab has left it, a copy of the home tab stands pinned before the row, and a press on it
@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <functional>
 
 class QAction;
 class QTabWidget;
@@ -20,9 +19,8 @@ class THomePin;
 class TTabStrip : public QObject {
     Q_OBJECT
 public:
-    using TClose = std::function<void(QWidget* tab)>;
-    // Works on the strip of window; close tears a tab down (the tab manager's ClosePage).
-    TTabStrip(QWidget* window, QTabWidget* strip, TClose close);
+    // Works on the strip of window.
+    TTabStrip(QWidget* window, QTabWidget* strip);
 
     // The tab's tool tip as plain text.
     static QString ToolTip(const QTabWidget* strip, int index);
@@ -33,6 +31,10 @@ public:
     // The pinned home tab; shown only while the home tab is out of sight.
     QWidget* HomePin() const;
 
+signals:
+    // The user asked for the tab to be closed.
+    void CloseRequested(QWidget* tab);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -41,7 +43,6 @@ private:
     void CheckHomeInSight();
 
     QPointer<QTabWidget> FStrip;
-    TClose FClose;
     QAction* FCloseAction;
     THomePin* FHomePin;
     bool FCheckQueued = false;

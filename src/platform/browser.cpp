@@ -16,6 +16,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -101,7 +102,7 @@ protected:
     // none.
     QWebEnginePage* createWindow(WebWindowType) override
     {
-        if (!FBrowser->OnNewWindow2)
+        if (!FBrowser->OpensNewWindows())
             return nullptr;
         const qint64 now = Now();
         while (!FOpened.isEmpty() && now - FOpened.first() >= TEmbeddedWB::WindowBurstMs)
@@ -109,7 +110,7 @@ protected:
         if (FOpened.size() >= TEmbeddedWB::MaxWindowBurst)
             return nullptr;
         FOpened.append(now);
-        TEmbeddedWB* target = FBrowser->OnNewWindow2(FBrowser);
+        TEmbeddedWB* target = FBrowser->NewWindow();
         return target ? target->page() : nullptr;
     }
 
@@ -227,6 +228,16 @@ TEmbeddedWB::~TEmbeddedWB()
     delete page();
 }
 
+void TEmbeddedWB::SetNewWindow(TNewWindow newWindow)
+{
+    FNewWindow = std::move(newWindow);
+}
+
+TEmbeddedWB* TEmbeddedWB::NewWindow()
+{
+    return FNewWindow ? FNewWindow(this) : nullptr;
+}
+
 QWebEngineProfile* TEmbeddedWB::SharedProfile()
 {
     return Profiles::Shared();
@@ -254,29 +265,32 @@ void TEmbeddedWB::Navigate(const QString& url, const QByteArray& postData,
     BeginOwnNavigation(this);
 }
 
-bool TEmbeddedWB::NavigateWait(const QString& url, int timeoutMs)
+void TEmbeddedWB::Open(const QString& url)
 {
-    QPointer<TEmbeddedWB> self = this;
     QWebEnginePage* current = page();
     const QUrl target = ToUrl(url);
     const bool loadsPage = target.isValid() && !LoadsNoPage(target, current->url());
     Navigate(url);
-    if (ApplicationQuitting || !self || !loadsPage)
-        return true;
+    if (!loadsPage) {
+        QMetaObject::invokeMethod(
+            this, [this] { emit NavigationEnded(); }, Qt::QueuedConnection);
+        return;
+    }
 
     // The engine reports the start of a load and its end (complete, failed, stopped, or
     // taken over by a later navigation and ended) from the event loop. An end reported
     // before this navigation's load started belongs to an earlier one; a load running
     // already has become this one.
-    bool started = current->isLoading();
-    QEventLoop loop;
-    connect(current, &QWebEnginePage::loadStarted, &loop, [&started] { started = true; });
-    connect(current, &QWebEnginePage::loadFinished, &loop, [&loop, &started, current] {
-        if (started && !current->isLoading())
-            loop.quit();
+    auto* watch = new QObject(this);
+    auto started = std::make_shared<bool>(current->isLoading());
+    connect(current, &QWebEnginePage::loadStarted, watch, [started] { *started = true; });
+    connect(current, &QWebEnginePage::loadFinished, watch, [this, watch, started, current] {
+        if (!*started || current->isLoading())
+            return;
+        disconnect(current, nullptr, watch, nullptr);
+        watch->deleteLater();
+        emit NavigationEnded();
     });
-    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
-    return WaitIn(loop, timeoutMs);
 }
 
 bool TEmbeddedWB::LeaveAll(const QList<TEmbeddedWB*>& browsers, int timeoutMs)

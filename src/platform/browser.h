@@ -12,9 +12,9 @@
 //                  asking through TDownloads (object name "SavePage"). Whoever owns the
 //                  browser may take out more, or change entries, before it shows; a menu
 //                  left empty does not show.
-// A new window needs an answer, so it is a callback:
-//   OnNewWindow2   a page asks for a new window; return the browser that must show it,
-//                  or nullptr (or leave it unset) to open no window at all. A page gets a
+// A new window needs an answer, so it is a callback (SetNewWindow):
+//   new window     a page asks for a new window; return the browser that must show it,
+//                  or nullptr (or set none) to open no window at all. A page gets a
 //                  window only on the user's click or key (the engine refuses it any other
 //                  time), and never more than MaxWindowBurst within WindowBurstMs.
 // A browser's page lives in the profile it is made with (platform/profiles.h): the shared
@@ -39,20 +39,21 @@ public:
     explicit TEmbeddedWB(QWidget* parent = nullptr, QWebEngineProfile* profile = nullptr);
     ~TEmbeddedWB() override;
 
-    std::function<TEmbeddedWB*(TEmbeddedWB* sender)> OnNewWindow2;
+    using TNewWindow = std::function<TEmbeddedWB*(TEmbeddedWB* sender)>;
+    void SetNewWindow(TNewWindow newWindow);
+    bool OpensNewWindows() const { return bool(FNewWindow); }
+    // The handler's answer for a window the page asks for; nullptr while none is set.
+    TEmbeddedWB* NewWindow();
 
     void Navigate(const QString& url);
     // A POST of the given body bytes, sent as they are; headers are "Name: value" lines
     // ended by CR LF.
     void Navigate(const QString& url, const QByteArray& postData, const QByteArray& headers);
-    // Navigates, then waits in a nested event loop until the navigation has ended: the page
-    // is complete, its load failed or was stopped, or a later navigation took its place
-    // and ended. An address that loads no page (a script address, a mark on the page
-    // shown) returns at once. The wait also ends when the application quits, and after
-    // timeoutMs (0: no limit), which is then the result's false. Input, timers and browser
-    // events go on being handled meanwhile; the browser may even be deleted by one of them,
-    // which ends the wait (check with a QPointer before touching it again).
-    bool NavigateWait(const QString& url, int timeoutMs = 0);
+    // Navigates, and tells with NavigationEnded once the navigation has ended: the page is
+    // complete, its load failed or was stopped, or a later navigation took its place and
+    // ended. An address that loads no page (a script address, a mark on the page shown)
+    // ends at once, told from the event loop.
+    void Open(const QString& url);
     // Leaves the pages as the engine leaves the page of a closing window, all at once: each
     // page's leave-page handler runs (its question, if any, is answered yes: the program
     // itself closes the page) and then its unload handlers. One nested event loop waits
@@ -74,10 +75,14 @@ public:
     static constexpr int WindowBurstMs = 10000;
 
 signals:
+    void NavigationEnded();
     void ShowMessage(TEmbeddedWB* sender, const QString& text, const QString& caption);
     void TitleChange(TEmbeddedWB* sender, const QString& title);
     void ContextMenu(TEmbeddedWB* sender, QMenu* menu);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    TNewWindow FNewWindow;
 };

@@ -36,6 +36,7 @@ QString BalloonLines(QString text)
 // frameless window in the bottom-right corner of the screen that closes when its time is
 // up, or when it is clicked.
 class TBalloonPopup : public QFrame {
+    Q_OBJECT
 public:
     TBalloonPopup()
         : QFrame(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
@@ -71,8 +72,6 @@ public:
         connect(&FTimer, &QTimer::timeout, this, &QWidget::hide);
     }
 
-    std::function<void()> OnClick;
-
     void Show(const QString& title, const QString& text, const QIcon& icon, int msecs,
               QScreen* screen, bool clickable)
     {
@@ -99,9 +98,11 @@ protected:
         if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
             return;
         hide();
-        if (OnClick)
-            OnClick();
+        emit Clicked();
     }
+
+signals:
+    void Clicked();
 
 private:
     QLabel* FIcon;
@@ -263,9 +264,7 @@ void TCoolTrayIcon::ShowPopup()
     }
     if (!FPopup) {
         FPopup = new TBalloonPopup;
-        FPopup->OnClick = [this] {
-            BalloonClick();
-        };
+        connect(FPopup, &TBalloonPopup::Clicked, this, &TCoolTrayIcon::BalloonClick);
     }
     QScreen* screen = FMainForm ? FMainForm->screen() : QGuiApplication::primaryScreen();
     FPopup->Show(Cp936::Decode(FBalloonTitle), BalloonLines(Cp936::Decode(FBalloonText)), icon,
@@ -297,10 +296,10 @@ void TCoolTrayIcon::ShowMainForm()
 
 bool TCoolTrayIcon::HandleMinimize()
 {
-    if (!MinimizeToTray || !OnMinimizeToTray || !FMainForm ||
-        !QSystemTrayIcon::isSystemTrayAvailable() || !FTrayIcon->isVisible())
+    if (!MinimizeToTray || !FMainForm || !QSystemTrayIcon::isSystemTrayAvailable() ||
+        !FTrayIcon->isVisible())
         return false;
-    OnMinimizeToTray();
+    emit MinimizingToTray();
     // Hiding a window from inside its own state change confuses some window managers;
     // it goes as soon as the event is done.
     QPointer<QWidget> form = FMainForm;
@@ -313,8 +312,9 @@ bool TCoolTrayIcon::HandleMinimize()
 
 void TCoolTrayIcon::DblClick()
 {
-    if (OnDblClick)
-        OnDblClick();
+    emit DoubleClicked();
     if (FPopupMenu && FPopupMenu->defaultAction())
         FPopupMenu->defaultAction()->trigger();
 }
+
+#include "tray.moc"

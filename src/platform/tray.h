@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <functional>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -34,10 +33,8 @@ public:
     void SetIconVisible(bool visible);
     bool IconVisible() const;
 
-    // Minimise-to-tray acts only while it is on and OnMinimizeToTray is assigned.
+    // Minimise-to-tray acts only while it is on.
     bool MinimizeToTray = true;
-    std::function<void()> OnDblClick;
-    std::function<void()> OnMinimizeToTray;
 
     // Takes down any balloon showing, then shows this one: title cut to 63 and text to
     // 255 code-page-936 bytes; iconKind 0 none, 1 information, 2 warning, 3 error,
@@ -61,10 +58,13 @@ public:
     // when it went to the tray (the window is then hidden right after the event).
     bool HandleMinimize();
 
-    // The double-click on the icon: OnDblClick, then the menu's default item if any.
+    // The double-click on the icon: DoubleClicked, then the menu's default item if any.
     void DblClick();
 
 signals:
+    void DoubleClicked();
+    // The main window is going to the tray; it is hidden right after.
+    void MinimizingToTray();
     // The user clicked the balloon showing, wherever it was shown (the icon's balloon,
     // the desktop's notification, the popup), and it had a source: that source, or
     // nullptr when it has gone since.

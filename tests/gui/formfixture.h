@@ -43,13 +43,13 @@ public:
         Maker::SetSiteForTesting(QString());
     }
 
-    TForm1* Start()
+    TMainWindow* Start()
     {
-        Form = std::make_unique<TForm1>();
+        Form = std::make_unique<TMainWindow>();
         return Form.get();
     }
 
-    TForm1* StartShown()
+    TMainWindow* StartShown()
     {
         Start()->show();
         return QTest::qWaitForWindowExposed(Form.get()) ? Form.get() : nullptr;
@@ -57,12 +57,12 @@ public:
 
     // Shown over a chat.ini with no tray and one room, "房间", at roomPath of the server;
     // with active, also the active window. nullptr when any of it failed.
-    TForm1* StartWithRoom(const QByteArray& roomPath, bool active = false)
+    TMainWindow* StartWithRoom(const QByteArray& roomPath, bool active = false)
     {
         if (!WriteIni({"[system]", "tray=0", "[username]", "user=", "[room]",
                        QStringLiteral("房间=") + QString::fromLatin1(Server.Url(roomPath))}))
             return nullptr;
-        TForm1* form = StartShown();
+        TMainWindow* form = StartShown();
         if (!form || !active)
             return form;
         form->activateWindow();
@@ -72,23 +72,23 @@ public:
     TRoomServer Server;
     TBoxRecorder Boxes;
     QList<QUrl> Launched;
-    std::unique_ptr<TForm1> Form;
+    std::unique_ptr<TMainWindow> Form;
 
 private:
     Maker::TLauncher FLauncher;
 };
 
 // "H" for the home tab, the trimmed caption for any other.
-inline QString TabLabel(const TForm1* form, int index)
+inline QString TabLabel(const TMainWindow* form, int index)
 {
-    return form->MainPageCtrl->widget(index) == form->TabSheet1
+    return form->MainPageCtrl()->widget(index) == form->HomeTab()
                ? QStringLiteral("H")
-               : form->MainPageCtrl->tabText(index).trimmed();
+               : form->MainPageCtrl()->tabText(index).trimmed();
 }
-inline QStringList TabLabels(const TForm1* form)
+inline QStringList TabLabels(const TMainWindow* form)
 {
     QStringList labels;
-    for (int i = 0; i < form->MainPageCtrl->count(); ++i)
+    for (int i = 0; i < form->MainPageCtrl()->count(); ++i)
         labels.append(TabLabel(form, i));
     return labels;
 }

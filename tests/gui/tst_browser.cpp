@@ -100,38 +100,42 @@ private slots:
             QCOMPARE(posts.first().Header("X-Room"), QByteArray("7"));
     }
 
-    void NavigateWaitReturnsWhenPageIsComplete()
+    void OpenTellsWhenPageIsComplete()
     {
         FServer->SetPage("/slow", HeldPage("Slow"));
         TEmbeddedWB* browser = NewBrowser();
-        bool returned = false;
-        bool waitingWhenArrived = false;
-        QTimer::singleShot(0, this, [&] {
-            waitingWhenArrived =
-                QTest::qWaitFor([&] { return FServer->Count("/slow") == 1; }, 20000) && !returned;
-            FServer->Release("/slow");
+        int ended = 0;
+        bool completeWhenTold = false;
+        connect(browser, &TEmbeddedWB::NavigationEnded, this, [&] {
+            ++ended;
+            completeWhenTold =
+                browser->title() == QStringLiteral("Slow") && !browser->page()->isLoading();
         });
-        browser->NavigateWait(Url("/slow"));
-        returned = true;
-        QVERIFY(waitingWhenArrived);
-        QCOMPARE(browser->title(), QStringLiteral("Slow"));
-        QVERIFY(!browser->page()->isLoading());
+        browser->Open(Url("/slow"));
+        // Open returns at once; the end is told only once the page is complete.
+        QCOMPARE(ended, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(FServer->Count("/slow"), 1, 20000);
+        QCOMPARE(ended, 0);
+        FServer->Release("/slow");
+        QTRY_COMPARE_WITH_TIMEOUT(ended, 1, 20000);
+        QVERIFY(completeWhenTold);
+        // Later loads of the page are no end of that navigation.
+        browser->Refresh();
+        QTRY_COMPARE_WITH_TIMEOUT(FServer->Count("/slow"), 2, 20000);
+        FServer->Release("/slow");
+        QTRY_VERIFY_WITH_TIMEOUT(!browser->page()->isLoading(), 20000);
+        QCOMPARE(ended, 1);
     }
 
-    void NavigateWaitSurvivesDeletion()
+    void OpenSurvivesDeletion()
     {
         FServer->SetPage("/slow", HeldPage("Slow"));
         QPointer<TEmbeddedWB> browser = NewBrowser();
-        bool deleted = false;
-        QTimer::singleShot(0, this, [&] {
-            if (QTest::qWaitFor([&] { return FServer->Count("/slow") == 1; }, 20000)) {
-                delete browser.data();
-                deleted = true;
-            }
-            FServer->Release("/slow");
-        });
-        browser->NavigateWait(Url("/slow"));
-        QVERIFY(deleted);
+        browser->Open(Url("/slow"));
+        QTRY_COMPARE_WITH_TIMEOUT(FServer->Count("/slow"), 1, 20000);
+        delete browser.data();
+        FServer->Release("/slow");
+        QTest::qWait(0);
         QVERIFY(!browser);
     }
 
@@ -197,16 +201,16 @@ private slots:
         TEmbeddedWB* target = NewBrowser();
         int requests = 0;
         if (handler == 1)
-            opener->OnNewWindow2 = [&](TEmbeddedWB*) -> TEmbeddedWB* {
+            opener->SetNewWindow([&](TEmbeddedWB*) -> TEmbeddedWB* {
                 ++requests;
                 return nullptr;
-            };
+            });
         if (handler == 2)
-            opener->OnNewWindow2 = [&](TEmbeddedWB* sender) {
+            opener->SetNewWindow([&](TEmbeddedWB* sender) {
                 ++requests;
                 return sender == opener ? target : nullptr;
-            };
-        opener->NavigateWait(Url("/opener"));
+            });
+        QVERIFY(PageInput::Open(opener, Url("/opener")));
         QCOMPARE(opener->title(), QStringLiteral("Opener"));
 
         // A page opens a window only on the user's click.
@@ -221,7 +225,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(requests, handler ? 1 : 0, 20000);
             // Whatever the engine had in hand for the window is over once the opener has
             // loaded another page: nothing may have fetched the popup.
-            opener->NavigateWait(Url("/after"));
+            QVERIFY(PageInput::Open(opener, Url("/after")));
             QCOMPARE(opener->title(), QStringLiteral("After"));
             QCOMPARE(FServer->Count("/popup"), 0);
         }
@@ -235,11 +239,11 @@ private slots:
                                                 "});"));
         TEmbeddedWB* browser = NewBrowser();
         int requests = 0;
-        browser->OnNewWindow2 = [&](TEmbeddedWB*) -> TEmbeddedWB* {
+        browser->SetNewWindow([&](TEmbeddedWB*) -> TEmbeddedWB* {
             ++requests;
             return nullptr;
-        };
-        browser->NavigateWait(Url("/keys"));
+        });
+        QVERIFY(PageInput::Open(browser, Url("/keys")));
         QCOMPARE(browser->title(), QStringLiteral("ready"));
         FWindow->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
@@ -277,7 +281,7 @@ private slots:
         FServer->SetPage("/get", Page("got"));
         first->Navigate(Url("/set"));
         QTRY_COMPARE_WITH_TIMEOUT(first->title(), QStringLiteral("cookie set"), 20000);
-        second->NavigateWait(Url("/get"));
+        QVERIFY(PageInput::Open(second, Url("/get")));
         QCOMPARE(second->title(), QStringLiteral("got"));
         QCOMPARE(FServer->RequestsTo("/get").first().Header("Cookie"), QByteArray("room=hall"));
     }

@@ -2,7 +2,7 @@
 // still sees its page left, the pages are all left before the first tab goes, and the tabs
 // go in the order the one-by-one rule gives. Seen as the room server and the strip show it.
 
-#include "app/manage.h"
+#include "app/tabs/manage.h"
 #include "formfixture.h"
 #include "pageinput.h"
 #include "platform/browser.h"
@@ -38,11 +38,11 @@ QByteArray RoomPath(const QString& room)
 
 TEmbeddedWB* BrowserOf(QWidget* tab)
 {
-    TTabSheet* sheet = TTabSheet::Of(tab);
+    const auto* sheet = qobject_cast<const TTab*>(tab);
     return sheet ? sheet->Browser() : nullptr;
 }
 
-using TCommand = std::function<void(TForm1*)>;
+using TCommand = std::function<void(TMainWindow*)>;
 
 } // namespace
 
@@ -53,13 +53,13 @@ class TestClosePages : public QObject {
 
 private:
     std::unique_ptr<TFormFixture> FFixture;
-    TForm1* FForm = nullptr;
+    TMainWindow* FForm = nullptr;
     // What happened to the room tabs once they were open, in order: "left A" when the
     // engine had left A's page (its unload handlers run) and asked for its window to close,
     // "gone A" when A's tab was freed.
     QStringList FEvents;
 
-    QTabWidget* Strip() const { return FForm->MainPageCtrl; }
+    QTabWidget* Strip() const { return FForm->MainPageCtrl(); }
 
     QStringList Labels() const { return TabLabels(FForm); }
 
@@ -110,11 +110,11 @@ private:
         QTest::addColumn<QStringList>("closed");
         QTest::addColumn<QStringList>("kept");
         QTest::addColumn<QString>("activeAfter");
-        const TCommand closeAll = [](TForm1* form) {
-            form->N9Click();
+        const TCommand closeAll = [](TMainWindow* form) {
+            form->CloseAllClick();
         };
-        const TCommand closeOthers = [](TForm1* form) {
-            form->N16Click();
+        const TCommand closeOthers = [](TMainWindow* form) {
+            form->CloseOthersClick();
         };
         QTest::newRow("关闭所有") << closeAll << "B" << QStringList{"A", "B", "C", "D", "E"}
                                   << QStringList{"H"} << "H";
@@ -127,7 +127,7 @@ private:
         QTest::newRow("关闭其它, the last one")
             << closeOthers << "E" << QStringList{"A", "B", "C", "D"} << QStringList{"H", "E"}
             << "E";
-        QTest::newRow("退出") << TCommand([](TForm1* form) { form->N4Click(); }) << "B"
+        QTest::newRow("退出") << TCommand([](TMainWindow* form) { form->QuitClick(); }) << "B"
                               << QStringList{"A", "B", "C", "D", "E"} << QStringList{"H"} << "H";
     }
 
@@ -181,12 +181,12 @@ private slots:
         QTest::addColumn<TCommand>("command");
         QTest::addColumn<QString>("active");
         QTest::addColumn<QStringList>("closed");
-        QTest::newRow("关闭") << TCommand([](TForm1* form) { form->N7Click(); }) << "A"
+        QTest::newRow("关闭") << TCommand([](TMainWindow* form) { form->CloseClick(); }) << "A"
                               << QStringList{"A"};
-        QTest::newRow("关闭所有") << TCommand([](TForm1* form) { form->N9Click(); }) << "B"
-                                  << QStringList{"A", "B"};
-        QTest::newRow("关闭其它") << TCommand([](TForm1* form) { form->N16Click(); }) << "B"
-                                  << QStringList{"A"};
+        QTest::newRow("关闭所有") << TCommand([](TMainWindow* form) { form->CloseAllClick(); })
+                                  << "B" << QStringList{"A", "B"};
+        QTest::newRow("关闭其它") << TCommand([](TMainWindow* form) { form->CloseOthersClick(); })
+                                  << "B" << QStringList{"A"};
     }
     void RoomThatAsksSeesItsPageLeft()
     {

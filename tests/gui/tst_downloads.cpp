@@ -3,8 +3,7 @@
 // download folder, without holding the main window; the file arrives byte for byte where
 // the user said, with progress in the status bar and a message at the end.
 
-#include "app/manage.h"
-#include "app/tabsheet.h"
+#include "app/tabs/manage.h"
 #include "formfixture.h"
 #include "platform/browser.h"
 #include "platform/downloads.h"
@@ -72,10 +71,10 @@ private:
     QString FDownloads; // the user's download folder
     std::unique_ptr<TFormFixture> FFixture;
     std::unique_ptr<QTemporaryDir> FPicked; // where the user puts the files
-    TForm1* FForm = nullptr;
+    TMainWindow* FForm = nullptr;
     int FQuestions = 0;
 
-    QTabWidget* Strip() const { return FForm->MainPageCtrl; }
+    QTabWidget* Strip() const { return FForm->MainPageCtrl(); }
 
     void MakeForm()
     {
@@ -88,7 +87,7 @@ private:
     {
         FForm->Manage()->OpenRoom(Cp936::Encode(name), FFixture->Server.Url(RoomPath), "user",
                                   "pw");
-        TEmbeddedWB* browser = TTabSheet::Of(Strip()->currentWidget())->Browser();
+        TEmbeddedWB* browser = FForm->Manage()->Tab(Strip()->currentWidget())->Browser();
         const bool loaded =
             QTest::qWaitFor([&] { return browser->title() == QStringLiteral("Room"); }, 20000);
         return loaded ? browser : nullptr;

@@ -6,7 +6,7 @@
 #include "pageinput.h"
 
 #include "app/homepage.h"
-#include "app/manage.h"
+#include "app/tabs/manage.h"
 #include "core/conf.h"
 #include "core/protect.h"
 #include "platform/browser.h"
@@ -88,36 +88,36 @@ private slots:
         QFETCH(QSize, tab);
         QFETCH(QPoint, panel);
         TFormFixture f;
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        form->TabSheet1->resize(tab);
-        QCOMPARE(form->TabSheet1->size(), tab);
-        QCOMPARE(form->LoginFormPanel->pos(), panel);
-        QCOMPARE(form->LoginFormPanel->size(), QSize(265, 121));
+        form->HomeTab()->resize(tab);
+        QCOMPARE(form->HomeTab()->size(), tab);
+        QCOMPARE(form->LoginFormPanel()->pos(), panel);
+        QCOMPARE(form->LoginFormPanel()->size(), QSize(265, 121));
     }
 
     // The panel follows every resize of the window, also while another tab is shown.
     void CentredWhileHidden()
     {
         TFormFixture f;
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        form->MainPageCtrl->addTab(new QWidget, QStringLiteral("other"));
-        form->MainPageCtrl->setCurrentIndex(1);
-        QTRY_VERIFY(!form->TabSheet1->isVisible());
-        const QSize before = form->TabSheet1->size();
+        form->MainPageCtrl()->addTab(new QWidget, QStringLiteral("other"));
+        form->MainPageCtrl()->setCurrentIndex(1);
+        QTRY_VERIFY(!form->HomeTab()->isVisible());
+        const QSize before = form->HomeTab()->size();
         form->resize(form->width() + 101, form->height() + 51);
-        QTRY_COMPARE(form->TabSheet1->size(), before + QSize(101, 51));
-        const QSize tab = form->TabSheet1->size();
+        QTRY_COMPARE(form->HomeTab()->size(), before + QSize(101, 51));
+        const QSize tab = form->HomeTab()->size();
         const auto r = [](int n) {
             return int(std::nearbyint(n / 2.0));
         };
         const QPoint centred(r(tab.width()) - 132, r(tab.height()) - 110);
-        QCOMPARE(form->LoginFormPanel->pos(), centred);
-        form->MainPageCtrl->setCurrentIndex(0);
-        QTRY_VERIFY(form->LoginFormPanel->isVisible());
-        QCOMPARE(form->TabSheet1->size(), tab);
-        QCOMPARE(form->LoginFormPanel->pos(), centred);
+        QCOMPARE(form->LoginFormPanel()->pos(), centred);
+        form->MainPageCtrl()->setCurrentIndex(0);
+        QTRY_VERIFY(form->LoginFormPanel()->isVisible());
+        QCOMPARE(form->HomeTab()->size(), tab);
+        QCOMPARE(form->LoginFormPanel()->pos(), centred);
     }
 
     void PanelMakeUp_data()
@@ -125,14 +125,14 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("place");
         QTest::addColumn<QString>("text");
-        QTest::newRow("Label1") << "Label1" << QRect(18, 13, 48, 12) << "聊天室：";
-        QTest::newRow("Label2") << "Label2" << QRect(18, 40, 48, 12) << "用户名：";
-        QTest::newRow("Label3") << "Label3" << QRect(18, 66, 48, 12) << "密  码：";
+        QTest::newRow("RoomLabel") << "RoomLabel" << QRect(18, 13, 48, 12) << "聊天室：";
+        QTest::newRow("NameLabel") << "NameLabel" << QRect(18, 40, 48, 12) << "用户名：";
+        QTest::newRow("PassLabel") << "PassLabel" << QRect(18, 66, 48, 12) << "密  码：";
         QTest::newRow("RoomList") << "RoomList" << QRect(67, 8, 180, 20) << "";
         QTest::newRow("NameList") << "NameList" << QRect(67, 35, 180, 20) << "";
         QTest::newRow("Pass") << "Pass" << QRect(67, 62, 180, 20) << "";
         QTest::newRow("LoginBtn") << "LoginBtn" << QRect(67, 88, 62, 27) << "登 录";
-        QTest::newRow("settingBtn") << "settingBtn" << QRect(135, 88, 62, 27) << "设 置";
+        QTest::newRow("SettingBtn") << "SettingBtn" << QRect(135, 88, 62, 27) << "设 置";
     }
     void PanelMakeUp()
     {
@@ -140,14 +140,15 @@ private slots:
         QFETCH(QRect, place);
         QFETCH(QString, text);
         TFormFixture f;
-        TForm1* form = f.Start();
+        TMainWindow* form = f.Start();
         const QMap<QString, QWidget*> controls = {
-            {"Label1", form->Label1},     {"Label2", form->Label2},        {"Label3", form->Label3},
-            {"RoomList", form->RoomList}, {"NameList", form->NameList},    {"Pass", form->Pass},
-            {"LoginBtn", form->LoginBtn}, {"settingBtn", form->settingBtn}};
+            {"RoomLabel", form->RoomLabel()}, {"NameLabel", form->NameLabel()},
+            {"PassLabel", form->PassLabel()}, {"RoomList", form->RoomList()},
+            {"NameList", form->NameList()},   {"Pass", form->Pass()},
+            {"LoginBtn", form->LoginBtn()},   {"SettingBtn", form->SettingBtn()}};
         QWidget* control = controls.value(name);
         QVERIFY(control);
-        QCOMPARE(control->parentWidget(), form->LoginFormPanel);
+        QCOMPARE(control->parentWidget(), form->LoginFormPanel());
         QCOMPARE(control->geometry(), place);
         if (auto* label = qobject_cast<QLabel*>(control))
             QCOMPARE(label->text(), text);
@@ -164,28 +165,28 @@ private slots:
             QVERIFY(list->view()->sizeHintForRow(0) >=
                     TRowHeightDelegate::LineHeight(list->view()->font()));
         }
-        if (control == form->Pass) {
-            QCOMPARE(form->Pass->echoMode(), QLineEdit::Password);
-            QCOMPARE(form->Pass->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
-                                                    form->Pass),
+        if (control == form->Pass()) {
+            QCOMPARE(form->Pass()->echoMode(), QLineEdit::Password);
+            QCOMPARE(form->Pass()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter,
+                                                      nullptr, form->Pass()),
                      int('*'));
         }
-        QCOMPARE(form->LoginFormPanel->palette().color(QPalette::Window), QColor(Qt::white));
-        QVERIFY(form->LoginFormPanel->autoFillBackground());
+        QCOMPARE(form->LoginFormPanel()->palette().color(QPalette::Window), QColor(Qt::white));
+        QVERIFY(form->LoginFormPanel()->autoFillBackground());
     }
 
     // Tab walks Pass, NameList, RoomList, LoginBtn, settingBtn.
     void TabOrder()
     {
         TFormFixture f;
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
         QApplication::setActiveWindow(form);
         QVERIFY(QTest::qWaitForWindowActive(form));
-        form->Pass->setFocus();
-        QTRY_VERIFY(form->Pass->hasFocus());
-        const QList<QWidget*> order = {form->NameList, form->RoomList, form->LoginBtn,
-                                       form->settingBtn};
+        form->Pass()->setFocus();
+        QTRY_VERIFY(form->Pass()->hasFocus());
+        const QList<QWidget*> order = {form->NameList(), form->RoomList(), form->LoginBtn(),
+                                       form->SettingBtn()};
         for (QWidget* next : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QWidget* focus = QApplication::focusWidget();
@@ -200,15 +201,15 @@ private slots:
     {
         TFormFixture f;
         QVERIFY(f.WriteIni({"[room]", "[username]"}));
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
         QApplication::setActiveWindow(form);
-        form->Pass->setFocus();
-        QTest::keyClick(form->Pass, Qt::Key_Return);
-        QTest::keyClick(form->Pass, Qt::Key_Enter);
-        QTest::keyClick(form->Pass, Qt::Key_Escape);
+        form->Pass()->setFocus();
+        QTest::keyClick(form->Pass(), Qt::Key_Return);
+        QTest::keyClick(form->Pass(), Qt::Key_Enter);
+        QTest::keyClick(form->Pass(), Qt::Key_Escape);
         QVERIFY(f.Boxes.Boxes.isEmpty());
-        QTest::mouseClick(form->LoginBtn, Qt::LeftButton);
+        QTest::mouseClick(form->LoginBtn(), Qt::LeftButton);
         QCOMPARE(f.Boxes.Boxes.size(), 1);
     }
 
@@ -244,16 +245,16 @@ private slots:
         QFETCH(QString, message);
         TFormFixture f;
         QVERIFY(f.WriteIni(QStringList{"[room]"} + rooms + QStringList{"[username]"}));
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        form->NameList->setEditText(name);
-        form->Pass->setText(typed);
-        QTest::mouseClick(form->LoginBtn, Qt::LeftButton);
+        form->NameList()->setEditText(name);
+        form->Pass()->setText(typed);
+        QTest::mouseClick(form->LoginBtn(), Qt::LeftButton);
         QCOMPARE(f.Boxes.Boxes.size(), 1);
         QCOMPARE(f.Boxes.Boxes.at(0).Kind, Dialogs::TBoxKind::Plain);
         QCOMPARE(f.Boxes.Boxes.at(0).Title, QStringLiteral("Quorvex"));
         QCOMPARE(f.Boxes.Boxes.at(0).Text, message);
-        QCOMPARE(form->MainPageCtrl->count(), 1);
+        QCOMPARE(form->MainPageCtrl()->count(), 1);
     }
 
     // What the room receives: the stored password, decrypted, unless one was typed.
@@ -286,24 +287,24 @@ private slots:
         }
         const QByteArray stored = f.IniBytes();
         QVERIFY(!stored.contains("p@ss"));
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        QCOMPARE(form->RoomList->currentText(), QStringLiteral("测试聊天室"));
-        form->NameList->setEditText(name);
-        form->Pass->setText(typed);
-        QTest::mouseClick(form->LoginBtn, Qt::LeftButton);
+        QCOMPARE(form->RoomList()->currentText(), QStringLiteral("测试聊天室"));
+        form->NameList()->setEditText(name);
+        form->Pass()->setText(typed);
+        QTest::mouseClick(form->LoginBtn(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 1, 20000);
         const TRoomServer::TRequest post = f.Server.RequestsTo("/room").first();
         QCOMPARE(post.Method, QByteArray("POST"));
         QCOMPARE(post.Query, QByteArray("id=7"));
         QCOMPARE(post.Body, body);
         QVERIFY(f.Boxes.Boxes.isEmpty());
-        QCOMPARE(form->MainPageCtrl->count(), 2);
-        QCOMPARE(form->MainPageCtrl->currentIndex(), 1);
-        QCOMPARE(form->MainPageCtrl->tabText(1), QStringLiteral("测试聊天室     "));
+        QCOMPARE(form->MainPageCtrl()->count(), 2);
+        QCOMPARE(form->MainPageCtrl()->currentIndex(), 1);
+        QCOMPARE(form->MainPageCtrl()->tabText(1), QStringLiteral("测试聊天室     "));
         // The panel keeps what it holds, and the login stores nothing.
-        QCOMPARE(form->NameList->currentText(), name);
-        QCOMPARE(form->Pass->text(), typed);
+        QCOMPARE(form->NameList()->currentText(), name);
+        QCOMPARE(form->Pass()->text(), typed);
         QCOMPARE(f.IniBytes(), stored);
     }
 
@@ -363,10 +364,10 @@ private slots:
             conf.WriteValue(TConf::UserSection, user, stored);
         }
         const QByteArray stored = f.IniBytes();
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        form->NameList->setEditText(QStringLiteral("张三"));
-        QTest::mouseClick(form->LoginBtn, Qt::LeftButton);
+        form->NameList()->setEditText(QStringLiteral("张三"));
+        QTest::mouseClick(form->LoginBtn(), Qt::LeftButton);
         if (why.isEmpty()) {
             QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 1, 20000);
             QCOMPARE(f.Server.RequestsTo("/room").first().Body,
@@ -380,12 +381,12 @@ private slots:
                  QStringLiteral("用户“张三”保存的密码无法解开（%1）。请在“设置”的“用户名管理”中"
                                 "重新输入这个用户的密码    ")
                      .arg(why));
-        QCOMPARE(form->MainPageCtrl->count(), 1);
+        QCOMPARE(form->MainPageCtrl()->count(), 1);
         // A password typed for the login goes; it is the only login the room ever sees.
-        form->Pass->setText(QStringLiteral("typed"));
-        QTest::mouseClick(form->LoginBtn, Qt::LeftButton);
+        form->Pass()->setText(QStringLiteral("typed"));
+        QTest::mouseClick(form->LoginBtn(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 1, 20000);
-        QCOMPARE(form->MainPageCtrl->count(), 2);
+        QCOMPARE(form->MainPageCtrl()->count(), 2);
         QCOMPARE(f.Server.RequestsTo("/room").first().Body,
                  QByteArray("USER=%D5%C5%C8%FD&PASS=typed"));
         QCOMPARE(f.Boxes.Boxes.size(), 1);
@@ -414,27 +415,27 @@ private slots:
             conf.WriteUser("ann", "pa");
             conf.WriteUser("bob", "pb");
         }
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        QCOMPARE(form->NameList->currentText(), QStringLiteral("ann"));
-        QTest::keyClicks(form->Pass, QStringLiteral("typed"));
-        QTest::mouseClick(form->LoginBtn, Qt::LeftButton);
+        QCOMPARE(form->NameList()->currentText(), QStringLiteral("ann"));
+        QTest::keyClicks(form->Pass(), QStringLiteral("typed"));
+        QTest::mouseClick(form->LoginBtn(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 1, 20000);
         QCOMPARE(f.Server.RequestsTo("/room").at(0).Body, QByteArray("USER=ann&PASS=typed"));
-        QCOMPARE(form->Pass->text(), QStringLiteral("typed"));
+        QCOMPARE(form->Pass()->text(), QStringLiteral("typed"));
 
-        form->NameList->setFocus();
-        QTRY_VERIFY(form->NameList->hasFocus());
+        form->NameList()->setFocus();
+        QTRY_VERIFY(form->NameList()->hasFocus());
         if (change == u"pick") {
-            QTest::keyClick(form->NameList, Qt::Key_Down);
-            QCOMPARE(form->NameList->currentText(), QStringLiteral("bob"));
+            QTest::keyClick(form->NameList(), Qt::Key_Down);
+            QCOMPARE(form->NameList()->currentText(), QStringLiteral("bob"));
         } else if (change == u"type") {
-            form->NameList->lineEdit()->selectAll();
-            QTest::keyClicks(form->NameList->lineEdit(), QStringLiteral("carl"));
-            QCOMPARE(form->NameList->currentText(), QStringLiteral("carl"));
+            form->NameList()->lineEdit()->selectAll();
+            QTest::keyClicks(form->NameList()->lineEdit(), QStringLiteral("carl"));
+            QCOMPARE(form->NameList()->currentText(), QStringLiteral("carl"));
         }
-        QCOMPARE(form->Pass->text().isEmpty(), change != u"none");
-        QTest::mouseClick(form->LoginBtn, Qt::LeftButton);
+        QCOMPARE(form->Pass()->text().isEmpty(), change != u"none");
+        QTest::mouseClick(form->LoginBtn(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 2, 20000);
         QCOMPARE(f.Server.RequestsTo("/room").at(1).Body, second);
         QVERIFY(f.Boxes.Boxes.isEmpty());
@@ -452,19 +453,19 @@ private slots:
     {
         QFETCH(QString, text);
         TFormFixture f;
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        QVERIFY(WaitForHomePage(form->web));
-        form->web->page()->runJavaScript(
+        QVERIFY(WaitForHomePage(form->HomeBrowser()));
+        form->HomeBrowser()->page()->runJavaScript(
             QStringLiteral("alert(%1)")
                 .arg(QString::fromUtf8(
                          QJsonDocument(QJsonObject{{"t", text}}).toJson(QJsonDocument::Compact))
                          .mid(5)
                          .chopped(1)));
-        QTRY_COMPARE_WITH_TIMEOUT(form->StatusPanel->text(), text, 20000);
-        QCOMPARE(form->StatusPanel->textFormat(), Qt::PlainText);
+        QTRY_COMPARE_WITH_TIMEOUT(form->StatusPanel()->text(), text, 20000);
+        QCOMPARE(form->StatusPanel()->textFormat(), Qt::PlainText);
         QVERIFY(f.Boxes.Boxes.isEmpty());
-        QCOMPARE(form->MainPageCtrl->count(), 1);
+        QCOMPARE(form->MainPageCtrl()->count(), 1);
     }
 
     // A message of any length is cut to the window with "…" and never widens it; the
@@ -484,23 +485,23 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, cut);
         TFormFixture f;
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        QVERIFY(WaitForHomePage(form->web));
+        QVERIFY(WaitForHomePage(form->HomeBrowser()));
         const QSize size = form->size();
-        form->web->page()->runJavaScript(
+        form->HomeBrowser()->page()->runJavaScript(
             QStringLiteral("alert(%1)")
                 .arg(QString::fromUtf8(
                          QJsonDocument(QJsonObject{{"t", text}}).toJson(QJsonDocument::Compact))
                          .mid(5)
                          .chopped(1)));
-        QTRY_COMPARE_WITH_TIMEOUT(form->StatusPanel->text(), text, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(form->StatusPanel()->text(), text, 20000);
         QCoreApplication::processEvents();
         QCOMPARE(form->size(), size);
         QVERIFY(form->minimumSizeHint().width() < size.width());
-        const QString shown = form->StatusPanel->ShownText();
-        QVERIFY(form->StatusPanel->fontMetrics().horizontalAdvance(shown) <=
-                form->StatusPanel->contentsRect().width());
+        const QString shown = form->StatusPanel()->ShownText();
+        QVERIFY(form->StatusPanel()->fontMetrics().horizontalAdvance(shown) <=
+                form->StatusPanel()->contentsRect().width());
         if (cut) {
             QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
             QVERIFY(shown.size() < text.size());
@@ -511,7 +512,7 @@ private slots:
         // Narrower still: the text follows the window, not the other way round.
         form->resize(size.width() / 2, size.height());
         QTRY_COMPARE(form->width(), size.width() / 2);
-        QVERIFY(form->StatusPanel->ShownText().size() <= shown.size());
+        QVERIFY(form->StatusPanel()->ShownText().size() <= shown.size());
     }
 
     // A surrogate that a page's text holds without its partner shows as a stand-in and
@@ -534,11 +535,11 @@ private slots:
         QFETCH(QString, literal);
         QFETCH(QString, shown);
         TFormFixture f;
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        QVERIFY(WaitForHomePage(form->web));
-        form->web->page()->runJavaScript(QStringLiteral("alert(%1)").arg(literal));
-        QTRY_COMPARE_WITH_TIMEOUT(form->StatusPanel->text(), shown, 20000);
+        QVERIFY(WaitForHomePage(form->HomeBrowser()));
+        form->HomeBrowser()->page()->runJavaScript(QStringLiteral("alert(%1)").arg(literal));
+        QTRY_COMPARE_WITH_TIMEOUT(form->StatusPanel()->text(), shown, 20000);
     }
 
     // The page as the program carries it, line for line.
@@ -587,38 +588,39 @@ private slots:
     void PageOnScreen()
     {
         TFormFixture f;
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        QVERIFY(WaitForHomePage(form->web));
-        QCOMPARE(Eval(form->web, "document.doctype.publicId").toString(),
+        QVERIFY(WaitForHomePage(form->HomeBrowser()));
+        QCOMPARE(Eval(form->HomeBrowser(), "document.doctype.publicId").toString(),
                  QStringLiteral("-//W3C//DTD XHTML 1.0 Transitional//EN"));
-        QCOMPARE(Eval(form->web, "document.documentElement.namespaceURI").toString(),
+        QCOMPARE(Eval(form->HomeBrowser(), "document.documentElement.namespaceURI").toString(),
                  QStringLiteral("http://www.w3.org/1999/xhtml"));
         // The body holds nothing but the login script, which the parser puts at its end.
-        QCOMPARE(Eval(form->web, "document.body.innerText").toString(), QString());
-        QCOMPARE(Eval(form->web, "Array.from(document.body.children).map(function (e) {"
-                                 "  return e.tagName + ' ' + e.src; }).join()")
+        QCOMPARE(Eval(form->HomeBrowser(), "document.body.innerText").toString(), QString());
+        QCOMPARE(Eval(form->HomeBrowser(), "Array.from(document.body.children).map(function (e) {"
+                                           "  return e.tagName + ' ' + e.src; }).join()")
                      .toString(),
                  QStringLiteral("SCRIPT ") +
                      QString::fromLatin1(f.Server.Url("/lab/quorvex2009/login.js")));
-        QCOMPARE(Eval(form->web, "getComputedStyle(document.body).backgroundColor").toString(),
-                 QStringLiteral("rgb(2, 98, 126)"));
-        QCOMPARE(Eval(form->web, "document.dispatchEvent(new MouseEvent('contextmenu', "
-                                 "{cancelable: true}))")
+        QCOMPARE(
+            Eval(form->HomeBrowser(), "getComputedStyle(document.body).backgroundColor").toString(),
+            QStringLiteral("rgb(2, 98, 126)"));
+        QCOMPARE(Eval(form->HomeBrowser(), "document.dispatchEvent(new MouseEvent('contextmenu', "
+                                           "{cancelable: true}))")
                      .toBool(),
                  false);
-        QCOMPARE(form->web->contextMenuPolicy(), Qt::NoContextMenu);
+        QCOMPARE(form->HomeBrowser()->contextMenuPolicy(), Qt::NoContextMenu);
 
         // The picture's white box lies under the view's centre and round the panel.
         QImage shot;
-        const QRect panel(form->LoginFormPanel->geometry().adjusted(-3, -3, 3, 3));
+        const QRect panel(form->LoginFormPanel()->geometry().adjusted(-3, -3, 3, 3));
         const auto white = [&](QPoint p) {
             return shot.pixelColor(p) == QColor(Qt::white);
         };
         QVERIFY(QTest::qWaitFor(
             [&] {
-                shot = form->web->grab().toImage();
-                return !shot.isNull() && white(form->web->rect().center());
+                shot = form->HomeBrowser()->grab().toImage();
+                return !shot.isNull() && white(form->HomeBrowser()->rect().center());
             },
             20000));
         QCOMPARE(shot.pixelColor(3, 3), QColor(0x02, 0x62, 0x7e));
@@ -626,9 +628,9 @@ private slots:
              {panel.topLeft(), panel.topRight(), panel.bottomLeft(), panel.bottomRight()})
             QVERIFY2(white(corner), qPrintable(shot.pixelColor(corner).name()));
 
-        form->web->page()->runJavaScript(QStringLiteral("document.title = 'Changed'"));
-        QTRY_COMPARE(form->web->title(), QStringLiteral("Changed"));
-        QCOMPARE(form->MainPageCtrl->tabText(0), QStringLiteral("首页    "));
+        form->HomeBrowser()->page()->runJavaScript(QStringLiteral("document.title = 'Changed'"));
+        QTRY_COMPARE(form->HomeBrowser()->title(), QStringLiteral("Changed"));
+        QCOMPARE(form->MainPageCtrl()->tabText(0), QStringLiteral("首页    "));
         QCOMPARE(form->windowTitle(), QStringLiteral("Quorvex"));
     }
 
@@ -642,14 +644,14 @@ private slots:
             QVERIFY(old.commit());
         }
         TFormFixture f;
-        TForm1* form = f.Start();
+        TMainWindow* form = f.Start();
         QVERIFY(f.Boxes.Boxes.isEmpty());
         const QByteArray bytes = FileBytes(HomePage::PicturePath());
         QCOMPARE(bytes, PictureResource());
         QVERIFY(bytes.startsWith("GIF89a"));
         QCOMPARE(QImage::fromData(bytes).size(), QSize(900, 583));
         QVERIFY(HomePage::PicturePath().startsWith(Paths::UserDataDir()));
-        QVERIFY(bool(form->web->OnNewWindow2));
+        QVERIFY(form->HomeBrowser()->OpensNewWindows());
     }
 
     // The picture cannot be written: the error box names it, new windows of the home page
@@ -658,7 +660,7 @@ private slots:
     {
         QVERIFY(QDir().mkpath(HomePage::PicturePath()));
         TFormFixture f;
-        TForm1* form = f.Start();
+        TMainWindow* form = f.Start();
         QVERIFY(QDir().rmdir(HomePage::PicturePath()));
         QCOMPARE(f.Boxes.Boxes.size(), 1);
         QCOMPARE(f.Boxes.Boxes.at(0).Kind, Dialogs::TBoxKind::Error);
@@ -666,12 +668,12 @@ private slots:
             QStringLiteral("Cannot create file \"%1\". ").arg(HomePage::PicturePath());
         QVERIFY2(f.Boxes.Boxes.at(0).Text.startsWith(head), qPrintable(f.Boxes.Boxes.at(0).Text));
         QVERIFY(f.Boxes.Boxes.at(0).Text.size() > head.size());
-        QVERIFY(!form->web->OnNewWindow2);
+        QVERIFY(!form->HomeBrowser()->OpensNewWindows());
         QVERIFY(form->Manage());
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form));
-        QVERIFY(WaitForHomePage(form->web));
-        QCOMPARE(form->RoomList->count(), 3);
+        QVERIFY(WaitForHomePage(form->HomeBrowser()));
+        QCOMPARE(form->RoomList()->count(), 3);
     }
 
     // Without its picture the home page's windows open in the desktop's browser: those
@@ -711,19 +713,20 @@ private slots:
                 .arg(first, marker, automatic)
                 .toUtf8();
         f.Server.SetPage("/lab/quorvex2009/login.js", script);
-        TForm1* form = f.Start();
+        TMainWindow* form = f.Start();
         QVERIFY(QDir().rmdir(HomePage::PicturePath()));
         QCOMPARE(f.Boxes.Boxes.size(), 1);
-        QVERIFY(!form->web->OnNewWindow2);
+        QVERIFY(!form->HomeBrowser()->OpensNewWindows());
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form));
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form));
-        QVERIFY(WaitForHomePage(form->web));
+        QVERIFY(WaitForHomePage(form->HomeBrowser()));
         QTRY_VERIFY_WITH_TIMEOUT(
-            Eval(form->web, QStringLiteral("document.getElementById('marker') !== null")).toBool(),
+            Eval(form->HomeBrowser(), QStringLiteral("document.getElementById('marker') !== null"))
+                .toBool(),
             20000);
-        QWidget* input = form->web->focusProxy();
+        QWidget* input = form->HomeBrowser()->focusProxy();
         QVERIFY(input);
 
         // A freshly shown page may not take input yet: click until it reports the click.
@@ -735,12 +738,13 @@ private slots:
             }
             return seen;
         };
-        QVERIFY(clickUntil(QPoint(50, 25), [&] { return form->web->title() == u"first"; }));
+        QVERIFY(
+            clickUntil(QPoint(50, 25), [&] { return form->HomeBrowser()->title() == u"first"; }));
         QVERIFY(clickUntil(QPoint(50, 85), [&] { return f.Launched.contains(QUrl(marker)); }));
         QCOMPARE(f.Launched.contains(QUrl(first)), launched);
         for (const QUrl& url : f.Launched)
             QVERIFY2(url == QUrl(first) || url == QUrl(marker), qPrintable(url.toString()));
-        QCOMPARE(form->MainPageCtrl->count(), 1);
+        QCOMPARE(form->MainPageCtrl()->count(), 1);
         QCOMPARE(f.Server.Count("/outside"), 0);
         QCOMPARE(f.Server.Count("/marker"), 0);
         QCOMPARE(f.Server.Count("/automatic"), 0);
@@ -751,16 +755,16 @@ private slots:
     {
         TFormFixture f;
         f.Server.SetPage("/popup", "<html><head><title>Popup</title></head><body>p</body></html>");
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        QVERIFY(WaitForHomePage(form->web));
+        QVERIFY(WaitForHomePage(form->HomeBrowser()));
         // A page opens a window only on the user's click.
         QVERIFY(PageInput::Click(
-            form->web,
+            form->HomeBrowser(),
             QStringLiteral("window.open('%1');").arg(QString::fromLatin1(f.Server.Url("/popup")))));
-        QTRY_COMPARE_WITH_TIMEOUT(form->MainPageCtrl->count(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(form->MainPageCtrl()->count(), 2, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/popup"), 1, 20000);
-        QCOMPARE(form->MainPageCtrl->currentIndex(), 1);
+        QCOMPARE(form->MainPageCtrl()->currentIndex(), 1);
     }
 
     // The login script comes from the web. Whatever it tries, it reads no local file, not
@@ -861,13 +865,14 @@ private slots:
         page.ContentType = "text/javascript";
         f.Server.SetPage("/lab/quorvex2009/login.js", page);
 
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        QVERIFY(!form->web->settings()->testAttribute(
+        QVERIFY(!form->HomeBrowser()->settings()->testAttribute(
             QWebEngineSettings::LocalContentCanAccessFileUrls));
-        QTRY_VERIFY_WITH_TIMEOUT(form->web->title().startsWith(QStringLiteral("probes:")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->HomeBrowser()->title().startsWith(QStringLiteral("probes:")),
+                                 30000);
         const QJsonObject results =
-            QJsonDocument::fromJson(form->web->title().mid(7).toUtf8()).object();
+            QJsonDocument::fromJson(form->HomeBrowser()->title().mid(7).toUtf8()).object();
         const QStringList probes = {"xhr",
                                     "fetch",
                                     "fetch the picture",
@@ -881,7 +886,7 @@ private slots:
                      qPrintable(probe + QStringLiteral(": ") + results.value(probe).toString()));
         QCOMPARE(results.value("picture shows").toString(), QStringLiteral("shown"));
         QCOMPARE(f.Server.Count("/lab/quorvex2009/login.js"), 1);
-        QCOMPARE(form->MainPageCtrl->tabText(0), QStringLiteral("首页    "));
+        QCOMPARE(form->MainPageCtrl()->tabText(0), QStringLiteral("首页    "));
     }
 };
 

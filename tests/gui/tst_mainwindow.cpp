@@ -52,31 +52,31 @@ private slots:
     {
         TFormFixture f;
         QVERIFY(!QFile::exists(f.IniPath()));
-        TForm1* form = f.Start();
+        TMainWindow* form = f.Start();
         QVERIFY(f.Boxes.Boxes.isEmpty());
         QVERIFY(QFile::exists(f.IniPath()));
-        QCOMPARE(form->RoomList->count(), 3);
-        QCOMPARE(form->RoomList->currentIndex(), 0);
-        QCOMPARE(form->RoomList->currentText(), QStringLiteral("(碧聊)想你是一种习惯"));
-        QCOMPARE(Items(form->NameList), QStringList{QStringLiteral("游客")});
-        QCOMPARE(form->NameList->currentText(), QStringLiteral("游客"));
-        QCOMPARE(form->Tray->MinimizeToTray, false);
+        QCOMPARE(form->RoomList()->count(), 3);
+        QCOMPARE(form->RoomList()->currentIndex(), 0);
+        QCOMPARE(form->RoomList()->currentText(), QStringLiteral("(碧聊)想你是一种习惯"));
+        QCOMPARE(Items(form->NameList()), QStringList{QStringLiteral("游客")});
+        QCOMPARE(form->NameList()->currentText(), QStringLiteral("游客"));
+        QCOMPARE(form->Tray()->MinimizeToTray, false);
         // The placeholders are gone; the sites stand in file order.
-        QCOMPARE(Captions(form->WebsiteMenu), DefaultSites);
+        QCOMPARE(Captions(form->WebsiteMenu()), DefaultSites);
     }
 
     void EmptyFileGivesEmptyLists()
     {
         TFormFixture f;
         QVERIFY(f.WriteIni({}));
-        TForm1* form = f.Start();
+        TMainWindow* form = f.Start();
         QVERIFY(f.Boxes.Boxes.isEmpty());
-        QCOMPARE(form->RoomList->count(), 0);
-        QCOMPARE(form->RoomList->currentText(), QString());
-        QCOMPARE(form->NameList->count(), 0);
-        QCOMPARE(form->NameList->currentText(), QString());
-        QCOMPARE(form->Tray->MinimizeToTray, false);
-        QVERIFY(form->WebsiteMenu->actions().isEmpty());
+        QCOMPARE(form->RoomList()->count(), 0);
+        QCOMPARE(form->RoomList()->currentText(), QString());
+        QCOMPARE(form->NameList()->count(), 0);
+        QCOMPARE(form->NameList()->currentText(), QString());
+        QCOMPARE(form->Tray()->MinimizeToTray, false);
+        QVERIFY(form->WebsiteMenu()->actions().isEmpty());
         QCOMPARE(f.IniBytes(), QByteArray());
     }
 
@@ -118,7 +118,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             QCOMPARE(file.write(bytes), bytes.size());
         }
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
         QStringList shown;
         for (const TBoxRecorder::TBox& box : f.Boxes.Boxes) {
@@ -147,7 +147,7 @@ private slots:
             if (QWidget* dialog = QApplication::activeModalWidget())
                 dialog->close();
         });
-        form->N1->trigger();
+        form->SettingsAction()->trigger();
         QCOMPARE(f.Boxes.Boxes.size(), 2 * want.size());
         if (!want.isEmpty()) {
             QCOMPARE(f.Boxes.Boxes.last().Kind, Dialogs::TBoxKind::Plain);
@@ -162,7 +162,7 @@ private slots:
     {
         TFormFixture f;
         QVERIFY(QDir(f.Path()).mkdir(QStringLiteral("chat.ini")));
-        TForm1* form = f.Start();
+        TMainWindow* form = f.Start();
         QCOMPARE(f.Boxes.Boxes.size(), 1);
         QCOMPARE(f.Boxes.Boxes.at(0).Kind, Dialogs::TBoxKind::Error);
         const QString text = f.Boxes.Boxes.at(0).Text;
@@ -173,26 +173,26 @@ private slots:
         QVERIFY(!form->Conf());
         QVERIFY(!form->Manage());
         // The steps after the store did not run: the form's settings stay.
-        QCOMPARE(form->Tray->MinimizeToTray, true);
-        QCOMPARE(form->WebsiteMenu->actions().size(), 4);
-        QVERIFY(!form->web->OnNewWindow2);
+        QCOMPARE(form->Tray()->MinimizeToTray, true);
+        QCOMPARE(form->WebsiteMenu()->actions().size(), 4);
+        QVERIFY(!form->HomeBrowser()->OpensNewWindows());
 
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form));
         f.Boxes.Boxes.clear();
 
-        form->NameList->setEditText(QStringLiteral("someone"));
-        QTest::mouseClick(form->LoginBtn, Qt::LeftButton);
+        form->NameList()->setEditText(QStringLiteral("someone"));
+        QTest::mouseClick(form->LoginBtn(), Qt::LeftButton);
         QCOMPARE(f.Boxes.Boxes.size(), 1);
         QCOMPARE(f.Boxes.Boxes.at(0).Text, QStringLiteral("请选择聊天室    "));
-        form->RoomList->addItem(QStringLiteral("a room"));
-        QTest::mouseClick(form->LoginBtn, Qt::LeftButton);
-        form->WebSiteItemOnclick(form->N10);
+        form->RoomList()->addItem(QStringLiteral("a room"));
+        QTest::mouseClick(form->LoginBtn(), Qt::LeftButton);
+        form->WebSiteItemOnclick(form->WebsiteMenu()->actions().first());
         form->RefreshSettings();
         form->LoadChatWebSite();
-        form->N14->trigger();
-        form->N2->trigger();
-        QCOMPARE(form->MainPageCtrl->count(), 1);
+        form->AboutAction()->trigger();
+        form->ShowWindowAction()->trigger();
+        QCOMPARE(form->MainPageCtrl()->count(), 1);
         QVERIFY(form->isVisible());
     }
 
@@ -214,27 +214,27 @@ private slots:
         TFormFixture f;
         QVERIFY(f.WriteIni(QStringList{"[system]"} + system +
                            QStringList{"[room]", "r=http://127.0.0.1:9/"}));
-        TForm1* form = f.Start();
-        QCOMPARE(form->Tray->MinimizeToTray, minimizeToTray);
+        TMainWindow* form = f.Start();
+        QCOMPARE(form->Tray()->MinimizeToTray, minimizeToTray);
         // The reload after the settings dialog follows a change at once.
         f.Form->Conf()->WriteValue(TConf::SystemSection, TConf::TrayKey,
                                    minimizeToTray ? "0" : "1");
         form->RefreshSettings();
-        QCOMPARE(form->Tray->MinimizeToTray, !minimizeToTray);
+        QCOMPARE(form->Tray()->MinimizeToTray, !minimizeToTray);
     }
 
     // The reload always ends on the lists' first names, whatever was chosen or typed.
     void ReloadSelectsFirstNames()
     {
         TFormFixture f;
-        TForm1* form = f.Start();
-        form->RoomList->setCurrentIndex(2);
-        form->NameList->setEditText(QStringLiteral("typed"));
+        TMainWindow* form = f.Start();
+        form->RoomList()->setCurrentIndex(2);
+        form->NameList()->setEditText(QStringLiteral("typed"));
         form->Conf()->WriteUser(Cp936::Encode(QStringLiteral("新用户")), "1");
         form->RefreshSettings();
-        QCOMPARE(form->RoomList->currentIndex(), 0);
-        QCOMPARE(Items(form->NameList), (QStringList{"游客", "新用户"}));
-        QCOMPARE(form->NameList->currentText(), QStringLiteral("游客"));
+        QCOMPARE(form->RoomList()->currentIndex(), 0);
+        QCOMPARE(Items(form->NameList()), (QStringList{"游客", "新用户"}));
+        QCOMPARE(form->NameList()->currentText(), QStringLiteral("游客"));
     }
 
     // The settings dialog opens modally over the window; when it closes the window
@@ -242,17 +242,17 @@ private slots:
     void SettingsDialog_data()
     {
         QTest::addColumn<QString>("from");
-        QTest::newRow("menu bar") << "N1";
-        QTest::newRow("login panel") << "settingBtn";
+        QTest::newRow("menu bar") << "SettingsAction";
+        QTest::newRow("login panel") << "SettingBtn";
     }
     void SettingsDialog()
     {
         QFETCH(QString, from);
         TFormFixture f;
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        form->RoomList->setCurrentIndex(1);
-        form->NameList->setEditText(QStringLiteral("typed"));
+        form->RoomList()->setCurrentIndex(1);
+        form->NameList()->setEditText(QStringLiteral("typed"));
         QPointer<TForm2> dialog;
         bool modal = false;
         QTimer::singleShot(0, form, [&] {
@@ -266,24 +266,24 @@ private slots:
             dialog->FavEnter->click();
             dialog->close();
         });
-        if (from == u"N1")
-            form->N1->trigger();
+        if (from == u"SettingsAction")
+            form->SettingsAction()->trigger();
         else
-            QTest::mouseClick(form->settingBtn, Qt::LeftButton);
+            QTest::mouseClick(form->SettingBtn(), Qt::LeftButton);
         QVERIFY(modal);
         QVERIFY(dialog.isNull());
-        QCOMPARE(form->Tray->MinimizeToTray, true);
-        QCOMPARE(form->RoomList->currentIndex(), 0);
-        QCOMPARE(form->NameList->currentText(), QStringLiteral("游客"));
+        QCOMPARE(form->Tray()->MinimizeToTray, true);
+        QCOMPARE(form->RoomList()->currentIndex(), 0);
+        QCOMPARE(form->NameList()->currentText(), QStringLiteral("游客"));
         // The website menu was rebuilt: the new site stands last, with its plain key.
-        QCOMPARE(Captions(form->WebsiteMenu), DefaultSites + QStringList{QStringLiteral("新站")});
+        QCOMPARE(Captions(form->WebsiteMenu()), DefaultSites + QStringList{QStringLiteral("新站")});
         QVERIFY(f.Boxes.Boxes.isEmpty());
     }
 
     void WindowMakeUp()
     {
         TFormFixture f;
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
         QCOMPARE(form->windowTitle(), QStringLiteral("Quorvex"));
         QCOMPARE(form->font().family(), QStringLiteral("宋体"));
@@ -291,23 +291,23 @@ private slots:
         // The client area below the menu bar: tab strip at 0,5 over the status bar.
         const QWidget* client = form->centralWidget();
         QCOMPARE(client->width(), 892);
-        QCOMPARE(client->height() + form->StatusBar1->height(), 616);
-        QCOMPARE(form->MainPageCtrl->geometry(), QRect(0, 5, 892, 588));
-        QCOMPARE(form->MainPageCtrl->tabBar()->tabRect(0).height(), 24);
-        QCOMPARE(form->MainPageCtrl->count(), 1);
-        QCOMPARE(form->MainPageCtrl->currentWidget(), form->TabSheet1);
-        QCOMPARE(form->MainPageCtrl->tabText(0), QStringLiteral("首页    "));
-        QVERIFY(!form->MainPageCtrl->tabIcon(0).isNull());
-        QCOMPARE(form->StatusBar1->height(), 23);
-        QCOMPARE(form->StatusBar1->toolTip(), QStringLiteral("点击打开链接"));
-        QCOMPARE(form->StatusBar1->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(client->height() + form->StatusBar()->height(), 616);
+        QCOMPARE(form->MainPageCtrl()->geometry(), QRect(0, 5, 892, 588));
+        QCOMPARE(form->MainPageCtrl()->tabBar()->tabRect(0).height(), 24);
+        QCOMPARE(form->MainPageCtrl()->count(), 1);
+        QCOMPARE(form->MainPageCtrl()->currentWidget(), form->HomeTab());
+        QCOMPARE(form->MainPageCtrl()->tabText(0), QStringLiteral("首页    "));
+        QVERIFY(!form->MainPageCtrl()->tabIcon(0).isNull());
+        QCOMPARE(form->StatusBar()->height(), 23);
+        QCOMPARE(form->StatusBar()->toolTip(), QStringLiteral("点击打开链接"));
+        QCOMPARE(form->StatusBar()->cursor().shape(), Qt::PointingHandCursor);
         // One panel across the bar, within the bar's own small margins.
-        QVERIFY(form->StatusPanel->width() >= form->StatusBar1->width() - 4);
-        QCOMPARE(form->StatusBar1->findChildren<QLabel*>().size(), 1);
-        QCOMPARE(form->Tray->Hint(), QStringLiteral("Quorvex"));
-        QVERIFY(form->Tray->IconVisible());
-        QVERIFY(!form->Tray->Icon().isNull());
-        QCOMPARE(form->Tray->PopupMenu(), form->TrayPopupMenu1);
+        QVERIFY(form->StatusPanel()->width() >= form->StatusBar()->width() - 4);
+        QCOMPARE(form->StatusBar()->findChildren<QLabel*>().size(), 1);
+        QCOMPARE(form->Tray()->Hint(), QStringLiteral("Quorvex"));
+        QVERIFY(form->Tray()->IconVisible());
+        QVERIFY(!form->Tray()->Icon().isNull());
+        QCOMPARE(form->Tray()->PopupMenu(), form->TrayMenu());
     }
 
     // Captions as each menu shows them once it has opened.
@@ -326,17 +326,17 @@ private slots:
         QFETCH(QString, menu);
         QFETCH(QStringList, captions);
         TFormFixture f;
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
         if (menu == u"bar") {
             QStringList shown;
-            for (const QAction* action : form->MainMenu->actions())
+            for (const QAction* action : form->MainMenu()->actions())
                 shown.append(action->text());
             QCOMPARE(shown, captions);
-            QVERIFY(!form->N1->menu());
+            QVERIFY(!form->SettingsAction()->menu());
             return;
         }
-        QMenu* m = menu == u"help" ? form->N6 : form->TrayPopupMenu1;
+        QMenu* m = menu == u"help" ? form->HelpMenu() : form->TrayMenu();
         OpenAndClose(m);
         QCOMPARE(Captions(m), captions);
         OpenAndClose(m);
@@ -348,9 +348,9 @@ private slots:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("path");
-        QTest::newRow("instructions") << "N3"
+        QTest::newRow("instructions") << "GuideAction"
                                       << "/lab/quorvex2009/bbs.html";
-        QTest::newRow("user exchange") << "N15"
+        QTest::newRow("user exchange") << "ForumAction"
                                        << "/lab/quorvex2009/bbs.html";
         QTest::newRow("status panel") << "panel"
                                       << "/lab/quorvex2009/go.html";
@@ -362,48 +362,48 @@ private slots:
         QFETCH(QString, source);
         QFETCH(QString, path);
         TFormFixture f;
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        if (source == u"N3")
-            form->N3->trigger();
-        else if (source == u"N15")
-            form->N15->trigger();
+        if (source == u"GuideAction")
+            form->GuideAction()->trigger();
+        else if (source == u"ForumAction")
+            form->ForumAction()->trigger();
         else if (source == u"panel")
-            QTest::mouseClick(form->StatusPanel, Qt::LeftButton, {},
-                              QPoint(form->StatusPanel->width() - 2, 5));
+            QTest::mouseClick(form->StatusPanel(), Qt::LeftButton, {},
+                              QPoint(form->StatusPanel()->width() - 2, 5));
         else
-            QTest::mouseClick(form->StatusBar1, Qt::LeftButton, {}, QPoint(1, 1));
+            QTest::mouseClick(form->StatusBar(), Qt::LeftButton, {}, QPoint(1, 1));
         QCOMPARE(f.Launched.size(), 1);
         QCOMPARE(f.Launched.at(0), QUrl(QString::fromLatin1(f.Server.Url(path.toLatin1()))));
-        QTest::mouseClick(form->StatusBar1, Qt::RightButton, {}, QPoint(5, 5));
+        QTest::mouseClick(form->StatusBar(), Qt::RightButton, {}, QPoint(5, 5));
         QCOMPARE(f.Launched.size(), 1);
     }
 
     void AboutBalloon_data()
     {
         QTest::addColumn<QString>("item");
-        QTest::newRow("help menu") << "N14";
+        QTest::newRow("help menu") << "AboutAction";
         QTest::newRow("icon menu") << "about";
     }
     void AboutBalloon()
     {
         QFETCH(QString, item);
         TFormFixture f;
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        (item == u"N14" ? form->N14 : form->about)->trigger();
-        QCOMPARE(form->Tray->BalloonTitle(), Cp936::Encode(QStringLiteral("关于软件")));
+        (item == u"AboutAction" ? form->AboutAction() : form->TrayAboutAction())->trigger();
+        QCOMPARE(form->Tray()->BalloonTitle(), Cp936::Encode(QStringLiteral("关于软件")));
         // The file in use is named last.
         const QByteArray text =
             Cp936::Encode(QStringLiteral("名称：Quorvex                    \r版本：1.0\r"
                                          "功能：适用于Orvane系统的聊天网站，方便您登录、聊天。\r"
                                          "配置文件：") +
                           f.IniPath() + u'\r');
-        QCOMPARE(form->Tray->BalloonText(), text);
-        QCOMPARE(form->Tray->BalloonIconKind(), 4);
-        QCOMPARE(form->Tray->BalloonMilliseconds(), 10000);
+        QCOMPARE(form->Tray()->BalloonText(), text);
+        QCOMPARE(form->Tray()->BalloonIconKind(), 4);
+        QCOMPARE(form->Tray()->BalloonMilliseconds(), 10000);
         // Shown where no notification area exists: four lines, each on its own.
-        QWidget* popup = form->Tray->BalloonPopup();
+        QWidget* popup = form->Tray()->BalloonPopup();
         QVERIFY(popup);
         const auto* shown = popup->findChild<QLabel*>(QStringLiteral("BalloonText"));
         QVERIFY(shown);
@@ -418,21 +418,21 @@ private slots:
     void ShowWindow_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("menu item") << "N2";
+        QTest::newRow("menu item") << "ShowWindowAction";
         QTest::newRow("double click") << "dblclick";
     }
     void ShowWindow()
     {
         QFETCH(QString, how);
         TFormFixture f;
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
         form->hide();
         QVERIFY(!form->isVisible());
-        if (how == u"N2")
-            form->N2->trigger();
+        if (how == u"ShowWindowAction")
+            form->ShowWindowAction()->trigger();
         else
-            form->Tray->DblClick();
+            form->Tray()->DblClick();
         QTRY_VERIFY(form->isVisible());
         QVERIFY(!form->isMinimized());
     }
@@ -448,13 +448,13 @@ private slots:
     {
         QFETCH(bool, hidden);
         TFormFixture f;
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
         if (hidden)
             form->hide();
         // The program's own loop runs, and must end through the closing alone; the guard
         // only keeps a broken build from hanging the run.
-        QTimer::singleShot(0, form, [form] { form->N4->trigger(); });
+        QTimer::singleShot(0, form, [form] { form->QuitAction()->trigger(); });
         QTimer guard;
         guard.setSingleShot(true);
         connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(2); });

@@ -1,8 +1,7 @@
 // The tab manager seen from outside: what the room server receives, what the tab strip
 // and the tray balloon show.
 
-#include "app/manage.h"
-#include "app/tabsheet.h"
+#include "app/tabs/manage.h"
 #include "core/cp936.h"
 #include "guitest.h"
 #include "pageinput.h"
@@ -13,7 +12,6 @@
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -45,7 +43,7 @@ QByteArray Page(const QString& title, const QString& script = QString())
 
 TEmbeddedWB* BrowserOf(QWidget* tab)
 {
-    TTabSheet* sheet = TTabSheet::Of(tab);
+    const auto* sheet = qobject_cast<const TTab*>(tab);
     return sheet ? sheet->Browser() : nullptr;
 }
 
@@ -169,7 +167,7 @@ private slots:
 
         QCOMPARE(FPages->count(), 2);
         QCOMPARE(FPages->currentIndex(), 1);
-        TTabSheet* tab = TTabSheet::Of(FPages->currentWidget());
+        TTab* tab = FManage->Tab(FPages->currentWidget());
         QVERIFY(tab);
         QCOMPARE(tab->Kind(), TTabKind::Room);
         QCOMPARE(tab->Tag(), 1);
@@ -180,28 +178,34 @@ private slots:
         const QString caption = QStringLiteral("聊天大厅     ");
         QCOMPARE(Caption(1), caption);
 
-        QListWidget* record = tab->LoginRecord();
-        QVERIFY(record);
-        QCOMPARE(record->count(), 4);
-        const QByteArrayList lines{name, url, "guest", password};
-        for (int i = 0; i < 4; ++i)
-            QCOMPARE(record->item(i)->data(Qt::UserRole).toByteArray(), lines.at(i));
+        // The login as it was given, its texts and its address made from it.
+        QVERIFY(tab->Login());
+        const TLogin& login = *tab->Login();
+        QCOMPARE(login.RoomName, name);
+        QCOMPARE(login.RoomUrl, url);
+        QCOMPARE(login.UserName, QByteArray("guest"));
+        QCOMPARE(login.Password, password);
+        QCOMPARE(login.RoomNameText, QStringLiteral("聊天大厅"));
+        QCOMPARE(login.RoomUrlText, QString::fromLatin1(url));
+        QCOMPARE(login.UserNameText, QStringLiteral("guest"));
+        QCOMPARE(login.Address, QUrl::fromUserInput(QString::fromLatin1(url)));
         QVERIFY(tab->Login() == (TLogin{name, url, "guest", password}));
-        QVERIFY(!record->isVisible());
         QVERIFY(tab->layout());
-        QCOMPARE(tab->layout()->indexOf(record), -1);
 
-        // The record first, the browser second, and nothing else on the tab.
+        // The browser, and nothing else on the tab; the manager finds the tab by its place
+        // and by its page, and the home tab is none of its.
         TEmbeddedWB* browser = tab->Browser();
         QVERIFY(browser);
         QCOMPARE(tab->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly),
-                 (QList<QWidget*>{record, browser}));
+                 (QList<QWidget*>{browser}));
+        QCOMPARE(FManage->Tab(1), tab);
+        QVERIFY(!FManage->Tab(0));
+        QVERIFY(!FManage->Tab(FHome));
         QTRY_VERIFY(browser->isVisible());
         QCOMPARE(tab->layout()->indexOf(browser), 0);
         QTRY_COMPARE_WITH_TIMEOUT(browser->title(),
                                   QStringLiteral("A title the caption never follows"), 20000);
         QCOMPARE(Caption(1), caption);
-        QVERIFY(!record->isVisible());
     }
 
     void RefreshRoomPostsLoginAgain()
@@ -234,7 +238,7 @@ private slots:
         FServer->SetPage("/second", Page(QStringLiteral("Second")));
         TEmbeddedWB* browser = FManage->OpenUrl(FServer->Url("/first"));
         QVERIFY(browser);
-        QCOMPARE(browser->title(), QStringLiteral("First"));
+        QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("First"), 20000);
         QWidget* tab = FPages->currentWidget();
 
         RunScript(browser, QStringLiteral("location.href = '/second';"));
@@ -278,14 +282,13 @@ private slots:
 
         TEmbeddedWB* browser = FManage->OpenUrl(QByteArray());
         QVERIFY(browser);
-        TTabSheet* tab = TTabSheet::Of(FPages->currentWidget());
+        TTab* tab = FManage->Tab(FPages->currentWidget());
         QVERIFY(tab);
         QCOMPARE(FPages->indexOf(tab), 1);
         QCOMPARE(tab->Kind(), TTabKind::Web);
         QCOMPARE(tab->Tag(), 0);
         QCOMPARE(tab->ImageIndex(), 3);
         QVERIFY(ShowsPicture(FPages, 1, QStringLiteral(":/resources/tab_web.svg")));
-        QVERIFY(!tab->LoginRecord());
         QVERIFY(!tab->Login());
         QCOMPARE(tab->Browser(), browser);
         QCOMPARE(Caption(1), QStringLiteral("Loading...  "));
@@ -297,7 +300,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Caption(1), caption, 20000);
     }
 
-    void OpenUrlWaitsForPageWhileInputGoesOn()
+    // Opening returns at once, before the page has even been asked for; the tab loads
+    // on from the event loop while input goes on.
+    void OpenUrlReturnsWhilePageLoads()
     {
         FServer->SetPage("/slow", [] {
             TRoomServer::TPage page;
@@ -305,29 +310,28 @@ private slots:
             page.Held = true;
             return page;
         }());
+        struct TLetGo {
+            TRoomServer* Server;
+            ~TLetGo() { Server->Release("/slow"); }
+        } letGo{FServer.get()};
         QPushButton button(QStringLiteral("press"), FWindow.get());
         button.show();
         int presses = 0;
         connect(&button, &QPushButton::clicked, [&] { ++presses; });
 
-        bool returned = false;
-        bool pressedDuringWait = false;
-        QTimer::singleShot(0, this, [&] {
-            struct TLetGo {
-                TRoomServer* Server;
-                ~TLetGo() { Server->Release("/slow"); }
-            } letGo{FServer.get()};
-            QTRY_COMPARE_WITH_TIMEOUT(FServer->Count("/slow"), 1, 20000);
-            QTest::mouseClick(&button, Qt::LeftButton);
-            pressedDuringWait = !returned && presses == 1;
-        });
         TEmbeddedWB* browser = FManage->OpenUrl(FServer->Url("/slow"));
-        returned = true;
-
-        QVERIFY(pressedDuringWait);
         QVERIFY(browser);
-        QCOMPARE(browser->title(), QStringLiteral("Slow"));
-        QCOMPARE(Caption(1), QStringLiteral("Slow    "));
+        QCOMPARE(FServer->Count("/slow"), 0);
+        QCOMPARE(FPages->currentIndex(), 1);
+        QCOMPARE(Caption(1), QStringLiteral("Loading...  "));
+
+        QTRY_COMPARE_WITH_TIMEOUT(FServer->Count("/slow"), 1, 20000);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(presses, 1);
+        QCOMPARE(Caption(1), QStringLiteral("Loading...  "));
+        FServer->Release("/slow");
+        QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("Slow"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(Caption(1), QStringLiteral("Slow    "), 20000);
     }
 
     void OpenUrlEmptyLoadsNothing()
@@ -351,7 +355,7 @@ private slots:
         QVERIFY(PageInput::Click(BrowserOf(room), QStringLiteral("window.open('/popup');")));
         QTRY_COMPARE_WITH_TIMEOUT(FPages->count(), 3, 20000);
         QCOMPARE(FPages->currentIndex(), 2);
-        TTabSheet* web = TTabSheet::Of(Tab(2));
+        TTab* web = FManage->Tab(2);
         QVERIFY(web);
         QCOMPARE(web->Tag(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(Caption(2), QStringLiteral("Popup    "), 20000);
@@ -512,7 +516,7 @@ private slots:
         QVERIFY(room);
         TEmbeddedWB* web = FManage->OpenUrl(FServer->Url("/room"));
         QVERIFY(web);
-        QCOMPARE(Caption(2), QStringLiteral("Room    "));
+        QTRY_COMPARE_WITH_TIMEOUT(Caption(2), QStringLiteral("Room    "), 20000);
         FManage.reset();
 
         for (TEmbeddedWB* browser : {BrowserOf(room), web})
@@ -570,7 +574,7 @@ private slots:
         FManage->OpenRoom("one", FServer->Url("/room"), "u", "p");
         FManage->OpenRoom("two", FServer->Url("/room"), "u", "p");
         FPages->setCurrentIndex(1);
-        QWidget* closing = Tab(1);
+        QPointer<QWidget> closing = Tab(1);
         QWidget* following = Tab(2);
         QVERIFY(BrowserOf(closing));
 
@@ -591,10 +595,14 @@ private slots:
         QVERIFY(stillThere);
         QCOMPARE(FPages->count(), 2);
         QCOMPARE(FPages->currentWidget(), following);
+        // The tab has gone, and with it its closing.
+        QVERIFY(!closing);
         QVERIFY(!FManage->IsClosing(closing));
     }
 
-    void CloseDuringOpenUrlWait()
+    // A tab closed while its page is still on its way goes, and the page's late end
+    // reaches nobody.
+    void CloseDuringOpen()
     {
         FServer->SetPage("/slow", [] {
             TRoomServer::TPage page;
@@ -602,18 +610,16 @@ private slots:
             page.Held = true;
             return page;
         }());
-        bool arrived = false;
-        QTimer::singleShot(0, this, [&] {
-            arrived = QTest::qWaitFor([&] { return FServer->Count("/slow") == 1; }, 20000);
-            FManage->ClosePage(FPages->currentWidget());
-            FServer->Release("/slow");
-        });
-        TEmbeddedWB* browser = FManage->OpenUrl(FServer->Url("/slow"));
+        QPointer<TEmbeddedWB> browser = FManage->OpenUrl(FServer->Url("/slow"));
+        QVERIFY(browser);
+        QTRY_COMPARE_WITH_TIMEOUT(FServer->Count("/slow"), 1, 20000);
+        FManage->ClosePage(FPages->currentWidget());
+        FServer->Release("/slow");
 
-        QVERIFY(arrived);
-        QVERIFY(!browser);
+        QTRY_VERIFY_WITH_TIMEOUT(!browser, 20000);
         QCOMPARE(FPages->count(), 1);
         QCOMPARE(FPages->currentWidget(), FHome);
+        QCOMPARE(Caption(0), HomeCaption);
         QCOMPARE(FServer->Count("/slow"), 1);
     }
 };

@@ -5,10 +5,8 @@
 // server sees.
 
 #include "app/loadmeter.h"
-#include "app/manage.h"
-#include "app/tabnotice.h"
-#include "app/tabsheet.h"
-#include "app/tabwatch.h"
+#include "app/tabs/manage.h"
+#include "app/tabs/tabnotice.h"
 #include "formfixture.h"
 #include "platform/browser.h"
 #include "platform/elidedlabel.h"
@@ -59,22 +57,22 @@ QImage Image(const QIcon& icon)
     return icon.pixmap(16, 16).toImage();
 }
 
-TTabSheet* Tab(TForm1* form, int index)
+TTab* Tab(TMainWindow* form, int index)
 {
-    return TTabSheet::Of(form->MainPageCtrl->widget(index));
+    return form->Manage()->Tab(index);
 }
 
-TTabNotice* NoticeOf(TForm1* form, int index)
+TTabNotice* NoticeOf(TMainWindow* form, int index)
 {
-    const TTabWatch* watch = TTabWatch::Of(form->MainPageCtrl->widget(index));
-    return watch ? watch->Notice() : nullptr;
+    const TTab* tab = Tab(form, index);
+    return tab ? tab->Notice() : nullptr;
 }
 
 // The notice lies over the tab, whether or not the tab is the active one.
-bool NoticeShown(TForm1* form, int index)
+bool NoticeShown(TMainWindow* form, int index)
 {
     const TTabNotice* notice = NoticeOf(form, index);
-    return notice && notice->isVisibleTo(form->MainPageCtrl->widget(index));
+    return notice && notice->isVisibleTo(form->MainPageCtrl()->widget(index));
 }
 
 // The notice's text has the room its wrapped lines need: none is cut off.
@@ -84,20 +82,20 @@ bool TextShownWhole(const TTabNotice* notice)
     return text && text->isVisible() && text->height() >= text->heightForWidth(text->width());
 }
 
-bool ShowsBusyMark(TForm1* form, int index)
+bool ShowsBusyMark(TMainWindow* form, int index)
 {
-    return Image(form->MainPageCtrl->tabIcon(index)) == Image(TTabWatch::BusyIcon());
+    return Image(form->MainPageCtrl()->tabIcon(index)) == Image(TTab::BusyIcon());
 }
 
-bool ShowsPicture(TForm1* form, int index)
+bool ShowsPicture(TMainWindow* form, int index)
 {
-    return Image(form->MainPageCtrl->tabIcon(index)) == Image(Tab(form, index)->Picture());
+    return Image(form->MainPageCtrl()->tabIcon(index)) == Image(Tab(form, index)->Picture());
 }
 
 // A press on a tab in the strip, as the user makes it.
-void ClickTab(TForm1* form, int index)
+void ClickTab(TMainWindow* form, int index)
 {
-    QTabBar* bar = form->MainPageCtrl->tabBar();
+    QTabBar* bar = form->MainPageCtrl()->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
 }
 
@@ -133,16 +131,16 @@ class TestNotice : public QObject {
 private:
     // Starts the window over one room at roomUrl and logs the guest in; the room tab is
     // tab 1 and active.
-    TForm1* LogIn(TFormFixture& f, const QByteArray& roomUrl)
+    TMainWindow* LogIn(TFormFixture& f, const QByteArray& roomUrl)
     {
         if (!f.WriteIni(RoomIni(roomUrl)))
             return nullptr;
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         if (!form)
             return nullptr;
-        form->NameList->setEditText(QStringLiteral("guest"));
-        QTest::mouseClick(form->LoginBtn, Qt::LeftButton);
-        return form->MainPageCtrl->count() == 2 ? form : nullptr;
+        form->NameList()->setEditText(QStringLiteral("guest"));
+        QTest::mouseClick(form->LoginBtn(), Qt::LeftButton);
+        return form->MainPageCtrl()->count() == 2 ? form : nullptr;
     }
 
 private slots:
@@ -168,38 +166,39 @@ private slots:
         picture.Held = held == "/picture.png";
         f.Server.SetPage("/picture.png", picture);
 
-        TForm1* form = LogIn(f, f.Server.Url("/room"));
+        TMainWindow* form = LogIn(f, f.Server.Url("/room"));
         QVERIFY(form);
         QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count(held), 1, Patience);
-        QCOMPARE(form->MainPageCtrl->currentIndex(), 1);
+        QCOMPARE(form->MainPageCtrl()->currentIndex(), 1);
         QVERIFY(ShowsBusyMark(form, 1));
         QVERIFY(!ShowsPicture(form, 1));
-        QVERIFY(form->LoadMeter->isVisible());
-        QVERIFY2(form->LoadMeter->Text().startsWith(QStringLiteral("载入 ")),
-                 qPrintable(form->LoadMeter->Text()));
-        QVERIFY(form->LoadMeter->Text().endsWith(u'%'));
+        QVERIFY(form->LoadMeter()->isVisible());
+        QVERIFY2(form->LoadMeter()->Text().startsWith(QStringLiteral("载入 ")),
+                 qPrintable(form->LoadMeter()->Text()));
+        QVERIFY(form->LoadMeter()->Text().endsWith(u'%'));
         // At the bar's right, beside the link panel, which stays.
-        QVERIFY(form->StatusPanel->isVisible());
-        QTRY_VERIFY(form->LoadMeter->geometry().left() >= form->StatusPanel->geometry().right());
+        QVERIFY(form->StatusPanel()->isVisible());
+        QTRY_VERIFY(form->LoadMeter()->geometry().left() >=
+                    form->StatusPanel()->geometry().right());
 
         // The home tab loads nothing: no progress while it is active.
         ClickTab(form, 0);
-        QCOMPARE(form->MainPageCtrl->currentIndex(), 0);
-        QVERIFY(!form->LoadMeter->isVisible());
+        QCOMPARE(form->MainPageCtrl()->currentIndex(), 0);
+        QVERIFY(!form->LoadMeter()->isVisible());
         QVERIFY(ShowsBusyMark(form, 1));
         ClickTab(form, 1);
-        QCOMPARE(form->MainPageCtrl->currentIndex(), 1);
-        QVERIFY(form->LoadMeter->isVisible());
+        QCOMPARE(form->MainPageCtrl()->currentIndex(), 1);
+        QVERIFY(form->LoadMeter()->isVisible());
 
         f.Server.Release(held);
         QTRY_VERIFY_WITH_TIMEOUT(ShowsPicture(form, 1), Patience);
         QCOMPARE(Tab(form, 1)->Browser()->title(), QStringLiteral("Room"));
         QCOMPARE(f.Server.Count("/picture.png"), 1);
-        QVERIFY(!form->LoadMeter->isVisible());
-        QTRY_VERIFY(form->StatusPanel->width() >= form->StatusBar1->width() - 4);
+        QVERIFY(!form->LoadMeter()->isVisible());
+        QTRY_VERIFY(form->StatusPanel()->width() >= form->StatusBar()->width() - 4);
         QVERIFY(!NoticeShown(form, 1));
         // The home tab kept its own picture throughout.
-        QCOMPARE(Image(form->MainPageCtrl->tabIcon(0)),
+        QCOMPARE(Image(form->MainPageCtrl()->tabIcon(0)),
                  Image(QIcon(QStringLiteral(":/resources/tab_home.svg"))));
     }
 
@@ -221,15 +220,15 @@ private slots:
         room.Held = true;
         f.Server.SetPage("/room", room);
         QVERIFY(f.WriteIni(RoomIni(loads ? f.Server.Url("/room") : QByteArray("http://["))));
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        form->NameList->setEditText(QStringLiteral("guest"));
+        form->NameList()->setEditText(QStringLiteral("guest"));
 
-        form->LoginBtn->click();
-        QCOMPARE(form->MainPageCtrl->count(), 2);
-        QCOMPARE(form->MainPageCtrl->currentIndex(), 1);
+        form->LoginBtn()->click();
+        QCOMPARE(form->MainPageCtrl()->count(), 2);
+        QCOMPARE(form->MainPageCtrl()->currentIndex(), 1);
         QVERIFY(ShowsBusyMark(form, 1));
-        QVERIFY(form->LoadMeter->isVisible());
+        QVERIFY(form->LoadMeter()->isVisible());
 
         if (loads) {
             QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 1, Patience);
@@ -237,7 +236,7 @@ private slots:
             f.Server.Release("/room");
         }
         QTRY_VERIFY_WITH_TIMEOUT(ShowsPicture(form, 1), Patience);
-        QVERIFY(!form->LoadMeter->isVisible());
+        QVERIFY(!form->LoadMeter()->isVisible());
         QCOMPARE(NoticeShown(form, 1), !loads);
         if (loads)
             QCOMPARE(Tab(form, 1)->Browser()->title(), QStringLiteral("Room"));
@@ -274,7 +273,7 @@ private slots:
             f.Server.SetPage("/room", error);
         }
 
-        TForm1* form = nullptr;
+        TMainWindow* form = nullptr;
         if (room) {
             form = LogIn(f, url);
         } else {
@@ -284,7 +283,7 @@ private slots:
             form->Manage()->OpenUrl(url);
         }
         QVERIFY(form);
-        QCOMPARE(form->MainPageCtrl->currentIndex(), 1);
+        QCOMPARE(form->MainPageCtrl()->currentIndex(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(NoticeShown(form, 1), Patience);
         TTabNotice* notice = NoticeOf(form, 1);
         QCOMPARE(notice->Title(),
@@ -301,7 +300,7 @@ private slots:
         // The notice covers the tab, the engine's own error page under it.
         QCOMPARE(notice->geometry(), Tab(form, 1)->rect());
         QTRY_VERIFY_WITH_TIMEOUT(ShowsPicture(form, 1), Patience);
-        QVERIFY(!form->LoadMeter->isVisible());
+        QVERIFY(!form->LoadMeter()->isVisible());
 
         // The server comes back; the button reaches it.
         TRoomServer* server = &f.Server;
@@ -323,7 +322,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Tab(form, 1)->Browser()->title(), QStringLiteral("Room"),
                                   Patience);
         QVERIFY(!notice->isVisible());
-        QCOMPARE(form->MainPageCtrl->count(), 2);
+        QCOMPARE(form->MainPageCtrl()->count(), 2);
     }
 
     // The page process of one tab ends: that tab says so and can be brought back; the
@@ -341,7 +340,7 @@ private slots:
         TRoomServer other;
         f.Server.SetPage("/room", Page(QStringLiteral("Room")));
         other.SetPage("/other", Page(QStringLiteral("Other")));
-        TForm1* form = nullptr;
+        TMainWindow* form = nullptr;
         if (room) {
             form = LogIn(f, f.Server.Url("/room"));
         } else {
@@ -357,7 +356,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(crashing->title(), QStringLiteral("Room"), Patience);
         QTRY_COMPARE_WITH_TIMEOUT(going->title(), QStringLiteral("Other"), Patience);
         ClickTab(form, 1);
-        QCOMPARE(form->MainPageCtrl->currentIndex(), 1);
+        QCOMPARE(form->MainPageCtrl()->currentIndex(), 1);
 
         const qint64 pid = crashing->page()->renderProcessPid();
         QVERIFY(pid > 0);
@@ -377,7 +376,7 @@ private slots:
         QCOMPARE(Evaluate(going, QStringLiteral("document.title")),
                  QVariant(QStringLiteral("Other")));
         QVERIFY(!NoticeShown(form, 2));
-        QCOMPARE(form->MainPageCtrl->count(), 3);
+        QCOMPARE(form->MainPageCtrl()->count(), 3);
 
         const int before = f.Server.Count("/room");
         QTest::mouseClick(notice->ActionButton(), Qt::LeftButton);
@@ -409,7 +408,7 @@ private slots:
         QFETCH(QString, script);
         TFormFixture f;
         f.Server.SetPage("/room", Page(QStringLiteral("Hang"), script));
-        TForm1* form = LogIn(f, f.Server.Url("/room"));
+        TMainWindow* form = LogIn(f, f.Server.Url("/room"));
         QVERIFY(form);
         QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 1, Patience);
 
@@ -419,17 +418,17 @@ private slots:
         ticker.callOnTimeout([&ticks] { ++ticks; });
         ticker.start(100);
         ClickTab(form, 0);
-        QCOMPARE(form->MainPageCtrl->currentIndex(), 0);
-        form->Pass->clear();
-        QTest::keyClicks(form->Pass, QStringLiteral("typed while it hangs"));
-        QCOMPARE(form->Pass->text(), QStringLiteral("typed while it hangs"));
+        QCOMPARE(form->MainPageCtrl()->currentIndex(), 0);
+        form->Pass()->clear();
+        QTest::keyClicks(form->Pass(), QStringLiteral("typed while it hangs"));
+        QCOMPARE(form->Pass()->text(), QStringLiteral("typed while it hangs"));
 
         QTRY_VERIFY_WITH_TIMEOUT(NoticeShown(form, 1), HangPatience);
         TTabNotice* notice = NoticeOf(form, 1);
         // Six seconds at least went by: a blocked window would have ticked once at most.
         QVERIFY2(ticks >= 20, qPrintable(QString::number(ticks)));
         ClickTab(form, 1);
-        QCOMPARE(form->MainPageCtrl->currentIndex(), 1);
+        QCOMPARE(form->MainPageCtrl()->currentIndex(), 1);
         QVERIFY(notice->isVisible());
         QCOMPARE(notice->Title(), QStringLiteral("页面没有响应"));
         QVERIFY2(notice->Text().contains(QStringLiteral("死循环")), qPrintable(notice->Text()));
@@ -481,7 +480,7 @@ private slots:
         f.Server.SetPage("/room", Page(QStringLiteral("Hang"),
                                        "<script>onload = function () { setTimeout(function () "
                                        "{ for (;;) {} }, 0); };</script>"));
-        TForm1* form = LogIn(f, f.Server.Url("/room"));
+        TMainWindow* form = LogIn(f, f.Server.Url("/room"));
         QVERIFY(form);
         TEmbeddedWB* browser = Tab(form, 1)->Browser();
         QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("Hang"), Patience);
@@ -493,42 +492,31 @@ private slots:
         // "关闭" from the tab menu; the close waits in a loop of its own.
         bool closed = false;
         QTimer::singleShot(0, form, [form, &closed] {
-            form->N7Click();
+            form->CloseClick();
             closed = true;
         });
         QTRY_VERIFY_WITH_TIMEOUT(closed, HangPatience + Patience);
-        QCOMPARE(form->MainPageCtrl->count(), 1);
-        QCOMPARE(form->MainPageCtrl->currentIndex(), 0);
+        QCOMPARE(form->MainPageCtrl()->count(), 1);
+        QCOMPARE(form->MainPageCtrl()->currentIndex(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!ProcessLives(pid), Patience);
     }
 
-    // A web page that hangs while it opens holds the opening (it waits for the page to
-    // be complete); its notice still comes, and stopping the page ends the wait.
+    // A web page that hangs while it opens holds nothing: the opening returns at once, its
+    // notice comes, and stopping the page ends its load.
     void StopPageThatHangsWhileOpening()
     {
         TFormFixture f;
         f.Server.SetPage("/site", Page(QStringLiteral("Hang"), "<script>for (;;) {}</script>"));
         QVERIFY(f.WriteIni(RoomIni(f.Server.Url("/room"))));
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        // The opening waits in a loop of its own, so the user's click comes from an event.
-        bool opened = false;
-        bool stopped = false;
-        QTimer user;
-        user.callOnTimeout([&] {
-            if (!stopped && NoticeShown(form, 1)) {
-                stopped = true;
-                QTest::mouseClick(NoticeOf(form, 1)->ActionButton(), Qt::LeftButton);
-            }
-        });
-        user.start(100);
-        QTimer::singleShot(0, form, [&] {
-            form->Manage()->OpenUrl(f.Server.Url("/site"));
-            opened = true;
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(opened, HangPatience + Patience);
-        QVERIFY(stopped);
-        QCOMPARE(NoticeOf(form, 1)->Title(), QStringLiteral("页面已停止"));
+        QVERIFY(form->Manage()->OpenUrl(f.Server.Url("/site")));
+        QCOMPARE(form->MainPageCtrl()->currentIndex(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(NoticeShown(form, 1), HangPatience + Patience);
+        QCOMPARE(NoticeOf(form, 1)->Title(), QStringLiteral("页面没有响应"));
+        QTest::mouseClick(NoticeOf(form, 1)->ActionButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(NoticeOf(form, 1)->Title(), QStringLiteral("页面已停止"),
+                                  Patience);
         QCOMPARE(NoticeOf(form, 1)->ActionButton()->text(), QStringLiteral("重新载入"));
     }
 
@@ -540,7 +528,7 @@ private slots:
                                        "<script>onload = function () { setTimeout(function () {"
                                        " var end = Date.now() + 16000; while (Date.now() < end) {}"
                                        " document.title = 'Awake'; }, 0); };</script>"));
-        TForm1* form = LogIn(f, f.Server.Url("/room"));
+        TMainWindow* form = LogIn(f, f.Server.Url("/room"));
         QVERIFY(form);
         QTRY_VERIFY_WITH_TIMEOUT(NoticeShown(form, 1), HangPatience);
         TTabNotice* notice = NoticeOf(form, 1);

@@ -6,8 +6,7 @@
 
 #include "formfixture.h"
 
-#include "app/manage.h"
-#include "app/tabsheet.h"
+#include "app/tabs/manage.h"
 #include "platform/browser.h"
 #include "platform/notifier.h"
 #include "platform/tray.h"
@@ -198,22 +197,22 @@ private:
     }
 
     // The notification showing, once the program knows its id.
-    static bool KnowsId(TForm1* form, uint id)
+    static bool KnowsId(TMainWindow* form, uint id)
     {
-        auto* notifier = form->Tray->findChild<TDesktopNotifier*>();
+        auto* notifier = form->Tray()->findChild<TDesktopNotifier*>();
         return notifier && QTest::qWaitFor([&] { return notifier->CurrentId() == id; }, Patience);
     }
 
     static QWidget* OpenRoom(TFormFixture& f, const QString& name, const QByteArray& path)
     {
         f.Form->Manage()->OpenRoom(Gbk(name), f.Server.Url(path), "user", "pw");
-        return f.Form->MainPageCtrl->currentWidget();
+        return f.Form->MainPageCtrl()->currentWidget();
     }
 
     // The window sent away, the home tab showing.
-    static void SendAway(TForm1* form, bool hide)
+    static void SendAway(TMainWindow* form, bool hide)
     {
-        form->MainPageCtrl->setCurrentIndex(0);
+        form->MainPageCtrl()->setCurrentIndex(0);
         if (hide)
             form->hide();
         else
@@ -259,10 +258,10 @@ private slots:
             f.WriteIni({"[system]", "tray=0", "[username]", "[room]",
                         QStringLiteral("测试聊天室=") + QString::fromLatin1(f.Server.Url("/room")),
                         "[website]"}));
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        form->NameList->setEditText(QStringLiteral("张三"));
-        QTest::mouseClick(form->LoginBtn, Qt::LeftButton);
+        form->NameList()->setEditText(QStringLiteral("张三"));
+        QTest::mouseClick(form->LoginBtn(), Qt::LeftButton);
 
         QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
         const TNotificationService::TCall call = FService.Calls.first();
@@ -275,8 +274,8 @@ private slots:
         // The program's own picture goes along, as the balloon's icon kind 4 asks.
         QVERIFY(call.Hints.contains(QStringLiteral("image-data")));
         // The balloon as the program keeps it, and no popup besides.
-        QCOMPARE(form->Tray->BalloonText(), Gbk(QStringLiteral("【测试聊天室】欢迎光临\r")));
-        QVERIFY(!VisiblePopup(form->Tray));
+        QCOMPARE(form->Tray()->BalloonText(), Gbk(QStringLiteral("【测试聊天室】欢迎光临\r")));
+        QVERIFY(!VisiblePopup(form->Tray()));
         QVERIFY(f.Boxes.Boxes.isEmpty());
     }
 
@@ -297,22 +296,22 @@ private slots:
         TFormFixture f;
         f.Server.SetPage("/loud", Page(QStringLiteral("alert('hello')")));
         f.Server.SetPage("/quiet", Page());
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
         QWidget* loud = OpenRoom(f, QStringLiteral("大厅"), "/loud");
         QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
         QWidget* quiet = OpenRoom(f, QStringLiteral("小屋"), "/quiet");
-        QCOMPARE(form->MainPageCtrl->currentWidget(), quiet);
+        QCOMPARE(form->MainPageCtrl()->currentWidget(), quiet);
         const uint id = FService.Calls.first().Id;
         QVERIFY(KnowsId(form, id));
         SendAway(form, hide);
 
         Emit(QStringLiteral("ActionInvoked"), {id, QStringLiteral("default")}, targeted);
 
-        QTRY_COMPARE_WITH_TIMEOUT(form->MainPageCtrl->currentWidget(), loud, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(form->MainPageCtrl()->currentWidget(), loud, Patience);
         QVERIFY(form->isVisible());
         QVERIFY(!form->isMinimized());
-        QCOMPARE(form->MainPageCtrl->count(), 3);
+        QCOMPARE(form->MainPageCtrl()->count(), 3);
     }
 
     // The tab is gone by the time of the click: the window comes back, nothing else.
@@ -320,21 +319,21 @@ private slots:
     {
         TFormFixture f;
         f.Server.SetPage("/loud", Page(QStringLiteral("alert('hello')")));
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
         QWidget* loud = OpenRoom(f, QStringLiteral("大厅"), "/loud");
         QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
         const uint id = FService.Calls.first().Id;
         QVERIFY(KnowsId(form, id));
         form->Manage()->ClosePage(loud);
-        QCOMPARE(form->MainPageCtrl->count(), 1);
+        QCOMPARE(form->MainPageCtrl()->count(), 1);
         SendAway(form, true);
 
         Emit(QStringLiteral("ActionInvoked"), {id, QStringLiteral("default")});
 
         QTRY_VERIFY_WITH_TIMEOUT(form->isVisible(), Patience);
-        QCOMPARE(form->MainPageCtrl->count(), 1);
-        QCOMPARE(form->MainPageCtrl->currentIndex(), 0);
+        QCOMPARE(form->MainPageCtrl()->count(), 1);
+        QCOMPARE(form->MainPageCtrl()->currentIndex(), 0);
     }
 
     void ClickThatIsNotOnTheShowingOneDoesNothing_data()
@@ -354,7 +353,7 @@ private slots:
         QFETCH(QString, action);
         TFormFixture f;
         f.Server.SetPage("/loud", Page(QStringLiteral("alert('hello')")));
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
         OpenRoom(f, QStringLiteral("大厅"), "/loud");
         QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
@@ -368,7 +367,7 @@ private slots:
         Settle();
 
         QVERIFY(!form->isVisible());
-        QCOMPARE(form->MainPageCtrl->currentIndex(), 0);
+        QCOMPARE(form->MainPageCtrl()->currentIndex(), 0);
     }
 
     // A second message replaces the first on the desktop, and its click leads to its tab.
@@ -377,7 +376,7 @@ private slots:
         TFormFixture f;
         f.Server.SetPage("/one", Page(QStringLiteral("alert('one')")));
         f.Server.SetPage("/two", Page(QStringLiteral("alert('two')")));
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
         OpenRoom(f, QStringLiteral("大厅"), "/one");
         QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
@@ -393,7 +392,7 @@ private slots:
 
         Emit(QStringLiteral("ActionInvoked"), {id, QStringLiteral("default")});
 
-        QTRY_COMPARE_WITH_TIMEOUT(form->MainPageCtrl->currentWidget(), second, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(form->MainPageCtrl()->currentWidget(), second, Patience);
         QVERIFY(form->isVisible());
     }
 
@@ -402,7 +401,7 @@ private slots:
     {
         TFormFixture f;
         f.Server.SetPage("/site", Page(QStringLiteral("document.title = '大厅'; alert('hi')")));
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
         QVERIFY(form->Manage()->OpenUrl(f.Server.Url("/site")));
         QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
@@ -428,7 +427,7 @@ private slots:
         FService.Capabilities = capabilities;
         TFormFixture f;
         f.Server.SetPage("/room", Page(QStringLiteral("alert('<b>x</b> & y\\r\\nnext')")));
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
         OpenRoom(f, QStringLiteral("大厅"), "/room");
         QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
@@ -441,16 +440,17 @@ private slots:
     {
         TFormFixture f;
         f.Server.SetPage("/room", Page(QStringLiteral("alert('m0')")));
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
         FService.Hold = true;
         QWidget* room = OpenRoom(f, QStringLiteral("大厅"), "/room");
         QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
-        TEmbeddedWB* browser = TTabSheet::Of(room) ? TTabSheet::Of(room)->Browser() : nullptr;
+        TEmbeddedWB* browser =
+            form->Manage()->Tab(room) ? form->Manage()->Tab(room)->Browser() : nullptr;
         QVERIFY(browser);
         browser->page()->runJavaScript(
             QStringLiteral("for (let i = 1; i <= 20; ++i) alert('m' + i);"));
-        QTRY_COMPARE_WITH_TIMEOUT(form->Tray->BalloonText(), Gbk(QStringLiteral("【大厅】m20\r")),
+        QTRY_COMPARE_WITH_TIMEOUT(form->Tray()->BalloonText(), Gbk(QStringLiteral("【大厅】m20\r")),
                                   Patience);
         QCOMPARE(FService.Calls.size(), 1);
 
@@ -483,11 +483,11 @@ private slots:
         TFormFixture f;
         f.Server.SetPage("/loud", Page(QStringLiteral("alert('hello')")));
         f.Server.SetPage("/quiet", Page());
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
         QWidget* loud = OpenRoom(f, QStringLiteral("大厅"), "/loud");
-        QTRY_VERIFY_WITH_TIMEOUT(VisiblePopup(form->Tray), Patience);
-        QWidget* popup = VisiblePopup(form->Tray);
+        QTRY_VERIFY_WITH_TIMEOUT(VisiblePopup(form->Tray()), Patience);
+        QWidget* popup = VisiblePopup(form->Tray());
         QCOMPARE(popup->findChild<QLabel*>(QStringLiteral("BalloonTitle"))->text(), MessageTitle());
         QCOMPARE(popup->findChild<QLabel*>(QStringLiteral("BalloonText"))->text(),
                  QStringLiteral("【大厅】hello"));
@@ -496,7 +496,7 @@ private slots:
         SendAway(form, false);
 
         if (byTray) {
-            auto* icon = form->Tray->findChild<QSystemTrayIcon*>();
+            auto* icon = form->Tray()->findChild<QSystemTrayIcon*>();
             QVERIFY(icon);
             emit icon->messageClicked();
         } else {
@@ -504,7 +504,7 @@ private slots:
             QVERIFY(!popup->isVisible());
         }
 
-        QCOMPARE(form->MainPageCtrl->currentWidget(), loud);
+        QCOMPARE(form->MainPageCtrl()->currentWidget(), loud);
         QVERIFY(form->isVisible());
         QVERIFY(!form->isMinimized());
         // A service that refused is not asked again while it stays the same.
@@ -515,9 +515,9 @@ private slots:
     void AboutOffersNoClick()
     {
         TFormFixture f;
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        form->aboutClick();
+        form->AboutClick();
         QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
         QCOMPARE(FService.Calls.first().Summary, QStringLiteral("关于软件"));
         QVERIFY(FService.Calls.first().Actions.isEmpty());

@@ -2,8 +2,7 @@
 // of a room's login answer, no step back onto it or into nothing, and a room's "reload"
 // that posts the login again.
 
-#include "app/manage.h"
-#include "app/tabsheet.h"
+#include "app/tabs/manage.h"
 #include "formfixture.h"
 #include "platform/browser.h"
 
@@ -32,7 +31,7 @@ QByteArray Page(const QByteArray& title, const QByteArray& next = QByteArray())
 const QPoint OnTheLink(100, 150);
 
 // Opens what the row needs in the window; the browser whose menu is looked at.
-using TSetUp = std::function<TEmbeddedWB*(TForm1* form, TRoomServer& server)>;
+using TSetUp = std::function<TEmbeddedWB*(TMainWindow* form, TRoomServer& server)>;
 
 // Waits until the browser shows the page of that title.
 bool Shows(TEmbeddedWB* browser, const QString& title)
@@ -40,16 +39,17 @@ bool Shows(TEmbeddedWB* browser, const QString& title)
     return QTest::qWaitFor([&] { return browser->title() == title; }, 20000);
 }
 
-TEmbeddedWB* OpenRoom(TForm1* form, TRoomServer& server)
+TEmbeddedWB* OpenRoom(TMainWindow* form, TRoomServer& server)
 {
     form->Manage()->OpenRoom("room", server.Url(RoomPath), "user", "pw");
-    TEmbeddedWB* browser = TTabSheet::Of(form->MainPageCtrl->currentWidget())->Browser();
+    TEmbeddedWB* browser = form->Manage()->Tab(form->MainPageCtrl()->currentWidget())->Browser();
     return Shows(browser, QStringLiteral("Room")) ? browser : nullptr;
 }
 
-TEmbeddedWB* OpenWeb(TForm1* form, TRoomServer& server)
+TEmbeddedWB* OpenWeb(TMainWindow* form, TRoomServer& server)
 {
-    return form->Manage()->OpenUrl(server.Url("/page1"));
+    TEmbeddedWB* browser = form->Manage()->OpenUrl(server.Url("/page1"));
+    return browser && Shows(browser, QStringLiteral("Page1")) ? browser : nullptr;
 }
 
 // Goes on to the next page by a click on its link, as the user would (a page that goes on
@@ -77,7 +77,7 @@ class TestPageMenu : public QObject {
 
 private:
     std::unique_ptr<TFormFixture> FFixture;
-    TForm1* FForm = nullptr;
+    TMainWindow* FForm = nullptr;
 
     // The menu's entries by name: the engine's own by their action, the program's by their
     // object name.
@@ -130,15 +130,17 @@ private slots:
 
         QTest::newRow("room tab, its login's answer")
             << TSetUp(OpenRoom) << QStringList{"RefreshPage", "SavePage"};
-        QTest::newRow("room tab, a page after the answer") << TSetUp([](TForm1* form,
+        QTest::newRow("room tab, a page after the answer") << TSetUp([](TMainWindow* form,
                                                                         TRoomServer& server) {
             return Onwards(OpenRoom(form, server), server, "/room2", QStringLiteral("Room2"));
         }) << QStringList{"RefreshPage", "SavePage", "ViewSource"};
         QTest::newRow("web tab, its first page")
             << TSetUp(OpenWeb) << QStringList{"Reload", "SavePage", "ViewSource"};
-        QTest::newRow("web tab, a second page") << TSetUp([](TForm1* form, TRoomServer& server) {
-            return Onwards(OpenWeb(form, server), server, "/page2", QStringLiteral("Page2"));
-        }) << QStringList{"Back", "Reload", "SavePage", "ViewSource"};
+        QTest::newRow("web tab, a second page")
+            << TSetUp([](TMainWindow* form, TRoomServer& server) {
+                   return Onwards(OpenWeb(form, server), server, "/page2", QStringLiteral("Page2"));
+               })
+            << QStringList{"Back", "Reload", "SavePage", "ViewSource"};
     }
     void Entries()
     {

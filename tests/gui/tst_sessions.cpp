@@ -6,8 +6,7 @@
 #include "formfixture.h"
 #include "pageinput.h"
 
-#include "app/manage.h"
-#include "app/tabsheet.h"
+#include "app/tabs/manage.h"
 #include "core/loginform.h"
 #include "platform/browser.h"
 #include "platform/downloads.h"
@@ -60,7 +59,7 @@ QStringList Ini(const TRoomServer& server)
             QStringLiteral("本站=") + QString::fromLatin1(server.Url("/site"))};
 }
 
-void RunScript(TTabSheet* tab, const QString& script)
+void RunScript(TTab* tab, const QString& script)
 {
     tab->Browser()->page()->runJavaScript(script);
 }
@@ -73,24 +72,24 @@ bool ClickToRun(QTabWidget* strip, QWidget* page, QWebEngineView* view, const QS
     return PageInput::Click(view, script);
 }
 
-QWebEngineProfile* ProfileOf(TTabSheet* tab)
+QWebEngineProfile* ProfileOf(TTab* tab)
 {
     return tab->Browser()->page()->profile();
 }
 
-TTabSheet* Active(TForm1* form)
+TTab* Active(TMainWindow* form)
 {
-    return TTabSheet::Of(form->MainPageCtrl->currentWidget());
+    return form->Manage()->Tab(form->MainPageCtrl()->currentWidget());
 }
 
 // Logs in from the panel of the home tab as the user does; the room tab once its page is in.
-TTabSheet* LogIn(TForm1* form, const QString& room, const QString& user)
+TTab* LogIn(TMainWindow* form, const QString& room, const QString& user)
 {
-    form->MainPageCtrl->setCurrentIndex(0);
-    form->RoomList->setCurrentIndex(form->RoomList->findText(room));
-    form->NameList->setEditText(user);
-    QTest::mouseClick(form->LoginBtn, Qt::LeftButton);
-    TTabSheet* tab = Active(form);
+    form->MainPageCtrl()->setCurrentIndex(0);
+    form->RoomList()->setCurrentIndex(form->RoomList()->findText(room));
+    form->NameList()->setEditText(user);
+    QTest::mouseClick(form->LoginBtn(), Qt::LeftButton);
+    TTab* tab = Active(form);
     if (!tab || tab->Kind() != TTabKind::Room || !tab->Browser())
         return nullptr;
     const bool in =
@@ -117,7 +116,7 @@ std::optional<TRoomServer::TRequest> Await(const TRoomServer& server, const QByt
 
 // The cookie the tab's next request carries: its page moves on by itself, as a chat
 // room's page does.
-QByteArray NextCookie(const TRoomServer& server, TTabSheet* tab, const QByteArray& mark)
+QByteArray NextCookie(const TRoomServer& server, TTab* tab, const QByteArray& mark)
 {
     RunScript(tab, QStringLiteral("location.href = '/next?%1';").arg(QString::fromLatin1(mark)));
     const std::optional<TRoomServer::TRequest> request = Await(server, "/next", mark);
@@ -163,9 +162,9 @@ struct TTwoSessions {
     bool Ready() const { return Form && Alice && Bob; }
 
     TFormFixture F;
-    TForm1* Form = nullptr;
-    QPointer<TTabSheet> Alice;
-    QPointer<TTabSheet> Bob;
+    TMainWindow* Form = nullptr;
+    QPointer<TTab> Alice;
+    QPointer<TTab> Bob;
 };
 
 using TOpenWebTab = std::function<void(TTwoSessions&)>;
@@ -239,7 +238,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!alice && !bob, 20000);
 
         s.F.Server.ClearRequests();
-        TForm1* form = s.F.StartShown();
+        TMainWindow* form = s.F.StartShown();
         QVERIFY(form);
         QVERIFY(LogIn(form, QStringLiteral("二号"), QStringLiteral("bob")));
         QVERIFY(LogIn(form, QStringLiteral("一号"), QStringLiteral("alice")));
@@ -274,7 +273,7 @@ private slots:
         QCOMPARE(f.Server.Count("/room1"), 1);
         QVERIFY(!f.Server.RequestsTo("/room1").first().HasHeader("Cookie"));
 
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
         QVERIFY(LogIn(form, QStringLiteral("一号"), QStringLiteral("alice")));
         QCOMPARE(f.Server.Count("/room1"), 2);
@@ -287,23 +286,23 @@ private slots:
     {
         TTwoSessions s;
         QVERIFY(s.Ready());
-        QVERIFY(ClickToRun(s.Form->MainPageCtrl, s.Alice, s.Alice->Browser(),
+        QVERIFY(ClickToRun(s.Form->MainPageCtrl(), s.Alice, s.Alice->Browser(),
                            QStringLiteral("window.open('/popup?first');")));
         const auto first = Await(s.F.Server, "/popup", "first");
         QVERIFY(first);
         QCOMPARE(first->Header("Cookie"), QByteArray("sid=alice-1"));
-        TTabSheet* popup = Active(s.Form);
+        TTab* popup = Active(s.Form);
         QVERIFY(popup);
         QCOMPARE(popup->Kind(), TTabKind::Web);
         QCOMPARE(ProfileOf(popup), ProfileOf(s.Alice));
         QTRY_COMPARE_WITH_TIMEOUT(popup->Browser()->title(), QStringLiteral("Popup"), 20000);
 
-        QVERIFY(ClickToRun(s.Form->MainPageCtrl, popup, popup->Browser(),
+        QVERIFY(ClickToRun(s.Form->MainPageCtrl(), popup, popup->Browser(),
                            QStringLiteral("window.open('/popup?second');")));
         const auto second = Await(s.F.Server, "/popup", "second");
         QVERIFY(second);
         QCOMPARE(second->Header("Cookie"), QByteArray("sid=alice-1"));
-        QCOMPARE(s.Form->MainPageCtrl->count(), 5);
+        QCOMPARE(s.Form->MainPageCtrl()->count(), 5);
         QCOMPARE(ProfileOf(Active(s.Form)), ProfileOf(s.Alice));
     }
 
@@ -313,13 +312,13 @@ private slots:
     {
         QTest::addColumn<TOpenWebTab>("open");
         QTest::newRow("website menu") << TOpenWebTab([](TTwoSessions& s) {
-            OpenAndClose(s.Form->WebsiteMenu);
-            for (QAction* item : s.Form->WebsiteMenu->actions())
+            OpenAndClose(s.Form->WebsiteMenu());
+            for (QAction* item : s.Form->WebsiteMenu()->actions())
                 if (item->text().startsWith(QStringLiteral("本站(")))
                     item->trigger();
         });
         QTest::newRow("home page window") << TOpenWebTab([](TTwoSessions& s) {
-            QVERIFY(ClickToRun(s.Form->MainPageCtrl, s.Form->TabSheet1, s.Form->web,
+            QVERIFY(ClickToRun(s.Form->MainPageCtrl(), s.Form->HomeTab(), s.Form->HomeBrowser(),
                                QStringLiteral("window.open('%1');")
                                    .arg(QString::fromLatin1(s.F.Server.Url("/site")))));
         });
@@ -332,7 +331,7 @@ private slots:
         open(s);
         QTRY_COMPARE_WITH_TIMEOUT(s.F.Server.Count("/site"), 1, 20000);
         QVERIFY(!s.F.Server.RequestsTo("/site").first().HasHeader("Cookie"));
-        TTabSheet* web = Active(s.Form);
+        TTab* web = Active(s.Form);
         QVERIFY(web);
         QCOMPARE(web->Kind(), TTabKind::Web);
         QCOMPARE(ProfileOf(web), TEmbeddedWB::SharedProfile());
@@ -344,10 +343,10 @@ private slots:
     {
         TTwoSessions s;
         QVERIFY(s.Ready());
-        QVERIFY(ClickToRun(s.Form->MainPageCtrl, s.Alice, s.Alice->Browser(),
+        QVERIFY(ClickToRun(s.Form->MainPageCtrl(), s.Alice, s.Alice->Browser(),
                            QStringLiteral("window.open('/popup');")));
         QTRY_COMPARE_WITH_TIMEOUT(s.F.Server.Count("/popup"), 1, 20000);
-        QPointer<TTabSheet> popup = Active(s.Form);
+        QPointer<TTab> popup = Active(s.Form);
         QVERIFY(popup && popup->Kind() == TTabKind::Web);
         QPointer<QWebEngineProfile> alice = ProfileOf(s.Alice);
         QPointer<QWebEngineProfile> bob = ProfileOf(s.Bob);
@@ -368,7 +367,7 @@ private slots:
 
         s.Form->Manage()->ClosePage(s.Bob);
         QTRY_VERIFY_WITH_TIMEOUT(!bob, 20000);
-        QCOMPARE(s.Form->MainPageCtrl->count(), 1);
+        QCOMPARE(s.Form->MainPageCtrl()->count(), 1);
         Flush();
         QVERIFY(shared);
     }
@@ -384,7 +383,7 @@ private slots:
         ini.insert(ini.indexOf("[username]") + 1, "alice=pw");
         ini.insert(ini.indexOf("[username]") + 2, "carol=pw2");
         QVERIFY(f.WriteIni(ini));
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
         const QString room = QString::fromLatin1(f.Server.Url("/room1"));
         QTRY_VERIFY_WITH_TIMEOUT(OpenProfile(Profiles::LoginName(room, "alice")), 20000);
@@ -392,7 +391,7 @@ private slots:
         QCOMPARE(f.Server.Count("/room1"), 0);
 
         // The press logs in on the profile already open, which outlives the room's tab.
-        QPointer<TTabSheet> tab = LogIn(form, QStringLiteral("一号"), QStringLiteral("alice"));
+        QPointer<TTab> tab = LogIn(form, QStringLiteral("一号"), QStringLiteral("alice"));
         QVERIFY(tab);
         QCOMPARE(ProfileOf(tab), alice.data());
         QCOMPARE(f.Server.RequestsTo("/room1").first().Body, QByteArray("USER=alice&PASS=pw"));
@@ -403,23 +402,23 @@ private slots:
         QVERIFY(alice);
 
         // Another room of the same site is the same login.
-        form->RoomList->setCurrentIndex(form->RoomList->findText(QStringLiteral("二号")));
+        form->RoomList()->setCurrentIndex(form->RoomList()->findText(QStringLiteral("二号")));
         QTest::qWait(1000);
         QVERIFY(alice);
 
         // Another saved user: that login is opened and the one before is freed.
-        form->NameList->setCurrentIndex(form->NameList->findText(QStringLiteral("carol")));
+        form->NameList()->setCurrentIndex(form->NameList()->findText(QStringLiteral("carol")));
         QTRY_VERIFY_WITH_TIMEOUT(!alice, 20000);
         QPointer<QWebEngineProfile> carol = OpenProfile(Profiles::LoginName(room, "carol"));
         QVERIFY(carol);
 
         // A typed name: the saved one is freed and nothing is opened for the new one.
-        form->NameList->setEditText(QStringLiteral("bob"));
+        form->NameList()->setEditText(QStringLiteral("bob"));
         QTRY_VERIFY_WITH_TIMEOUT(!carol, 20000);
         QVERIFY(!OpenProfile(Profiles::LoginName(room, "bob")));
 
         // The window going frees the login it showed.
-        form->NameList->setEditText(QStringLiteral("carol"));
+        form->NameList()->setEditText(QStringLiteral("carol"));
         QTRY_VERIFY_WITH_TIMEOUT(OpenProfile(Profiles::LoginName(room, "carol")), 20000);
         carol = OpenProfile(Profiles::LoginName(room, "carol"));
         f.Form.reset();
@@ -482,9 +481,9 @@ private slots:
         TFormFixture f;
         f.Server.SetPage("/room1", SessionRoom("sid=path"));
         QVERIFY(f.WriteIni(Ini(f.Server)));
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        TTabSheet* tab = LogIn(form, QStringLiteral("一号"), user);
+        TTab* tab = LogIn(form, QStringLiteral("一号"), user);
         QVERIFY(tab);
         QCOMPARE(f.Server.RequestsTo("/room1").first().Body,
                  "USER=" + LoginForm::UrlEncode(user.toLatin1()) + "&PASS=");
@@ -516,16 +515,16 @@ int RunQuittingProgram(int argc, char** argv)
     Paths::SetExecutableDirForTesting(dir);
     Maker::SetSiteForTesting(site);
     Maker::SetLauncherForTesting([](const QUrl&) {});
-    TForm1 form;
+    TMainWindow form;
     form.show();
-    form.RoomList->setCurrentIndex(roomIndex);
-    form.NameList->setEditText(user);
+    form.RoomList()->setCurrentIndex(roomIndex);
+    form.NameList()->setEditText(user);
     form.LoginBtnClick();
-    TTabSheet* tab = Active(&form);
+    TTab* tab = Active(&form);
     if (!tab ||
         !QTest::qWaitFor([&] { return tab->Browser()->title() == QStringLiteral("Room"); }, 60000))
         return 2;
-    QMetaObject::invokeMethod(&form, &TForm1::N4Click, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&form, &TMainWindow::QuitClick, Qt::QueuedConnection);
     return app.exec();
 }
 

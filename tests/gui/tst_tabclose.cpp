@@ -3,8 +3,7 @@
 // seen as the user and the room server see it: the tab goes with its browser, the tab
 // that followed becomes active, and the room's page reports that it was left.
 
-#include "app/manage.h"
-#include "app/tabsheet.h"
+#include "app/tabs/manage.h"
 #include "app/tabstrip.h"
 #include "formfixture.h"
 #include "platform/browser.h"
@@ -53,10 +52,10 @@ class TestTabClose : public QObject {
 
 private:
     std::unique_ptr<TFormFixture> FFixture;
-    TForm1* FForm = nullptr;
+    TMainWindow* FForm = nullptr;
 
-    QTabWidget* Strip() const { return FForm->MainPageCtrl; }
-    QTabBar* Bar() const { return FForm->MainPageCtrl->tabBar(); }
+    QTabWidget* Strip() const { return FForm->MainPageCtrl(); }
+    QTabBar* Bar() const { return FForm->MainPageCtrl()->tabBar(); }
 
     QString Label(int index) const { return TabLabel(FForm, index); }
     QStringList Labels() const { return TabLabels(FForm); }
@@ -74,7 +73,7 @@ private:
             FForm->Manage()->OpenRoom(Cp936::Encode(label),
                                       FFixture->Server.Url(RoomPath + "#" + label.toUtf8()), user,
                                       "pw");
-            TEmbeddedWB* browser = TTabSheet::Of(Strip()->currentWidget())->Browser();
+            TEmbeddedWB* browser = FForm->Manage()->Tab(Strip()->currentWidget())->Browser();
             QTRY_COMPARE(browser->title(), QStringLiteral("Room"));
         }
     }
@@ -180,16 +179,17 @@ private slots:
         OpenRooms({"A", "B", "C"});
         const int first = int(Labels().indexOf(activate));
         QTest::mouseClick(Bar(), Qt::LeftButton, Qt::NoModifier, Bar()->tabRect(first).center());
-        QTRY_VERIFY(!FForm->Timer1->isActive()); // the press armed nothing that could close
+        QTRY_VERIFY(
+            !FForm->DoublePressTimer()->isActive()); // the press armed nothing that could close
         QCOMPARE(Label(Strip()->currentIndex()), activate);
-        TEmbeddedWB* shown = TTabSheet::Of(Strip()->currentWidget())->Browser();
+        TEmbeddedWB* shown = FForm->Manage()->Tab(Strip()->currentWidget())->Browser();
         shown->setFocus();
         QTRY_VERIFY(QApplication::focusWidget() &&
                     shown->isAncestorOf(QApplication::focusWidget()));
 
         const int index = int(Labels().indexOf(target));
         QPointer<QWidget> tab = Strip()->widget(index);
-        QPointer<TEmbeddedWB> browser = TTabSheet::Of(tab)->Browser();
+        QPointer<TEmbeddedWB> browser = FForm->Manage()->Tab(tab)->Browser();
         gesture(Strip(), index);
         if (QTest::currentTestFailed())
             return;
@@ -231,7 +231,7 @@ private slots:
         QCOMPARE(Labels(), (QStringList{"H", "A"}));
         QCOMPARE(Strip()->currentIndex(), 0);
         QVERIFY(LeftRooms().isEmpty());
-        QVERIFY(TTabSheet::Of(Strip()->widget(1))->Browser());
+        QVERIFY(FForm->Manage()->Tab(Strip()->widget(1))->Browser());
     }
 
     void ToolTips_data()
@@ -301,7 +301,7 @@ private slots:
         // A right click and a double press on it only make the home tab active.
         QTest::mouseClick(HomePin(), Qt::RightButton, Qt::NoModifier, HomePin()->rect().center());
         QCOMPARE(Strip()->currentIndex(), 0);
-        QVERIFY(!FForm->TabPopupMenu->isVisible());
+        QVERIFY(!FForm->TabMenu()->isVisible());
         QCOMPARE(Strip()->count(), 25);
 
         // Away again, then a double-click on the pin.
@@ -317,7 +317,7 @@ private slots:
         // Tabs closed until all fit: the row no longer scrolls and no pin shows.
         Strip()->setCurrentIndex(24);
         QTRY_VERIFY(HomePin()->isVisible());
-        FForm->N9Click();
+        FForm->CloseAllClick();
         QCOMPARE(Strip()->count(), 1);
         QTRY_VERIFY(!HomePin()->isVisible());
     }

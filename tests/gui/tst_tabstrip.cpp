@@ -2,9 +2,8 @@
 // tab row, the tab menu, and F5 in the browser and in a modal dialog. What closes is read
 // from the strip; what refreshes, from the logins that reach the room server.
 
-#include "app/manage.h"
 #include "app/setting.h"
-#include "app/tabsheet.h"
+#include "app/tabs/manage.h"
 #include "formfixture.h"
 #include "platform/browser.h"
 
@@ -77,11 +76,11 @@ class TestTabStrip : public QObject {
 
 private:
     std::unique_ptr<TFormFixture> FFixture;
-    TForm1* FForm = nullptr;
+    TMainWindow* FForm = nullptr;
     QStringList FClosed; // captions of the tabs destroyed, in order
 
-    QTabWidget* Strip() const { return FForm->MainPageCtrl; }
-    QTabBar* Bar() const { return FForm->MainPageCtrl->tabBar(); }
+    QTabWidget* Strip() const { return FForm->MainPageCtrl(); }
+    QTabBar* Bar() const { return FForm->MainPageCtrl()->tabBar(); }
 
     QString Label(int index) const { return TabLabel(FForm, index); }
     QStringList Labels() const { return TabLabels(FForm); }
@@ -118,7 +117,7 @@ private:
 
     TEmbeddedWB* BrowserOf(QWidget* tab) const
     {
-        TTabSheet* sheet = TTabSheet::Of(tab);
+        const TTab* sheet = FForm->Manage()->Tab(tab);
         return sheet ? sheet->Browser() : nullptr;
     }
 
@@ -142,7 +141,7 @@ private:
         for (const QString& step : script.split(u' ', Qt::SkipEmptyParts)) {
             const QChar kind = step.at(0);
             if (kind == u'~') {
-                QTRY_VERIFY(!FForm->Timer1->isActive());
+                QTRY_VERIFY(!FForm->DoublePressTimer()->isActive());
                 continue;
             }
             if (kind == u'E' || kind == u'F' || kind == u'e') {
@@ -184,7 +183,7 @@ private:
         if (index < 0)
             return nullptr;
         QTest::mouseClick(Bar(), Qt::RightButton, Qt::NoModifier, Bar()->tabRect(index).center());
-        return FForm->TabPopupMenu->isVisible() ? FForm->TabPopupMenu : nullptr;
+        return FForm->TabMenu()->isVisible() ? FForm->TabMenu() : nullptr;
     }
 
 private slots:
@@ -281,21 +280,21 @@ private slots:
 
         MakeForm(false);
         OpenRooms(rooms);
-        QCOMPARE(FForm->Timer1->interval(), 200);
-        QVERIFY(!FForm->Timer1->isActive());
+        QCOMPARE(FForm->DoublePressTimer()->interval(), 200);
+        QVERIFY(!FForm->DoublePressTimer()->isActive());
         if (holdTimer) // the closes take what the browser needs, however slow the machine
-            FForm->Timer1->setInterval(24 * 3600 * 1000);
+            FForm->DoublePressTimer()->setInterval(24 * 3600 * 1000);
 
         Play(script);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(Labels(), left);
         QCOMPARE(Label(Strip()->currentIndex()), active);
-        QCOMPARE(FForm->TabPopupMenu->isVisible(), menu);
+        QCOMPARE(FForm->TabMenu()->isVisible(), menu);
         if (armed >= 0)
-            QCOMPARE(FForm->Timer1->isActive(), armed == 1);
+            QCOMPARE(FForm->DoublePressTimer()->isActive(), armed == 1);
         if (armed == 1 && !holdTimer)
-            QTRY_VERIFY(!FForm->Timer1->isActive()); // it runs out by itself
+            QTRY_VERIFY(!FForm->DoublePressTimer()->isActive()); // it runs out by itself
     }
 
     // The menu's items as the user sees them; its hint stays out of the status bar.
@@ -307,12 +306,12 @@ private slots:
         QVERIFY(menu);
         QCOMPARE(Captions(menu),
                  (QStringList{"关闭(&W)", "关闭其它(&X)", "关闭所有(&Y)", "-", "刷新(&Z)"}));
-        QCOMPARE(FForm->N7->statusTip(), QStringLiteral("关闭当页标签"));
-        QVERIFY(FForm->N17->isSeparator());
+        QCOMPARE(FForm->CloseAction()->statusTip(), QStringLiteral("关闭当页标签"));
+        QVERIFY(FForm->TabMenuSeparator()->isSeparator());
 
         QTest::keyClick(menu, Qt::Key_Down); // N7 under the cursor
-        QCOMPARE(menu->activeAction(), FForm->N7);
-        QCOMPARE(FForm->StatusBar1->currentMessage(), QString());
+        QCOMPARE(menu->activeAction(), FForm->CloseAction());
+        QCOMPARE(FForm->StatusBar()->currentMessage(), QString());
         QTest::keyClick(menu, Qt::Key_Escape);
         QTRY_VERIFY(!menu->isVisible());
         QCOMPARE(Labels(), (QStringList{"H", "A"}));
@@ -377,9 +376,9 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QStringList>("seen"); // when the loop has returned
         QTest::addColumn<QStringList>("left"); // when the first close, too, has returned
-        QTest::newRow("close all") << "N9" << QStringList{"H", "A"} << QStringList{"H"};
+        QTest::newRow("close all") << "CloseAllAction" << QStringList{"H", "A"} << QStringList{"H"};
         QTest::newRow("close others")
-            << "N16" << QStringList{"H", "A", "C"} << QStringList{"H", "C"};
+            << "CloseOthersAction" << QStringList{"H", "A", "C"} << QStringList{"H", "C"};
     }
     void CloseLoopEndsAtATabThatStays()
     {
@@ -393,10 +392,10 @@ private slots:
         QStringList labels;
         QTimer::singleShot(0, FForm, [&] {
             // Runs while A's close waits for its browser.
-            if (command == u"N9")
-                FForm->N9Click();
+            if (command == u"CloseAllAction")
+                FForm->CloseAllClick();
             else
-                FForm->N16Click();
+                FForm->CloseOthersClick();
             labels = Labels();
             returned = true;
         });
@@ -464,13 +463,14 @@ private slots:
         OpenRooms({"A"});
         QTest::mouseClick(Bar(), Qt::LeftButton, Qt::NoModifier, Bar()->tabRect(0).center());
         QCOMPARE(Strip()->currentIndex(), 0);
-        FForm->web->setFocus();
+        FForm->HomeBrowser()->setFocus();
         QTRY_VERIFY(QApplication::focusWidget() &&
-                    (QApplication::focusWidget() == FForm->web ||
-                     FForm->web->isAncestorOf(QApplication::focusWidget())));
+                    (QApplication::focusWidget() == FForm->HomeBrowser() ||
+                     FForm->HomeBrowser()->isAncestorOf(QApplication::focusWidget())));
         TF5Spy spy(QApplication::focusWidget());
         int homeLoads = 0;
-        connect(FForm->web->page(), &QWebEnginePage::loadStarted, this, [&] { ++homeLoads; });
+        connect(FForm->HomeBrowser()->page(), &QWebEnginePage::loadStarted, this,
+                [&] { ++homeLoads; });
         // The home page's own first load fetches its script; only a reload would fetch more.
         QTRY_VERIFY_WITH_TIMEOUT(FFixture->Server.Count("/lab/quorvex2009/login.js") > 0, 20000);
         const int scripts = FFixture->Server.Count("/lab/quorvex2009/login.js");
@@ -513,7 +513,7 @@ private slots:
             posted = QTest::qWaitFor([&] { return FFixture->Server.Count(RoomPath) == posts + 1; });
             dialog->reject();
         });
-        FForm->N1Click();
+        FForm->SettingsClick();
         QVERIFY(opened);
         QVERIFY(posted);
         QCOMPARE(reached, 0);
@@ -547,14 +547,14 @@ private slots:
         Strip()->setCurrentWidget(stray);
 
         Play(QStringLiteral("LX LX RX E E"));
-        QVERIFY(!FForm->TabPopupMenu->isVisible());
-        FForm->N7Click();
-        FForm->N16Click();
-        FForm->N9Click();
-        FForm->N8Click();
-        FForm->Pass->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), FForm->Pass);
-        TF5Spy spy(FForm->Pass);
+        QVERIFY(!FForm->TabMenu()->isVisible());
+        FForm->CloseClick();
+        FForm->CloseOthersClick();
+        FForm->CloseAllClick();
+        FForm->RefreshClick();
+        FForm->Pass()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), FForm->Pass());
+        TF5Spy spy(FForm->Pass());
         PressF5(FForm, Qt::NoModifier, false);
         ReleaseF5(FForm, Qt::NoModifier);
         QCOMPARE(spy.Presses, 0);

@@ -254,9 +254,7 @@ private slots:
         QFETCH(bool, minimizeToTray);
         int handlerCalls = 0;
         FTray->MinimizeToTray = minimizeToTray;
-        FTray->OnMinimizeToTray = [&] {
-            ++handlerCalls;
-        };
+        connect(FTray, &TCoolTrayIcon::MinimizingToTray, this, [&] { ++handlerCalls; });
         FForm->show();
         QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
         FForm->showMinimized();
@@ -308,9 +306,8 @@ private slots:
         QFETCH(int, reason);
         QFETCH(int, calls);
         QStringList order;
-        FTray->OnDblClick = [&] {
-            order << QStringLiteral("event");
-        };
+        connect(FTray, &TCoolTrayIcon::DoubleClicked, this,
+                [&] { order << QStringLiteral("event"); });
         QMenu menu;
         QAction* item = menu.addAction(QStringLiteral("default"));
         menu.setDefaultAction(item);

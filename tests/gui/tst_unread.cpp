@@ -2,9 +2,7 @@
 // title or raises a message shows the mark in the strip until it is made active, and the
 // window title and the icon's tool tip count the marked tabs.
 
-#include "app/manage.h"
-#include "app/tabsheet.h"
-#include "app/unread.h"
+#include "app/tabs/manage.h"
 #include "formfixture.h"
 #include "platform/browser.h"
 #include "platform/tray.h"
@@ -32,11 +30,10 @@ class TestUnread : public QObject {
 
 private:
     std::unique_ptr<TFormFixture> FFixture;
-    TForm1* FForm = nullptr;
+    TMainWindow* FForm = nullptr;
 
-    QTabWidget* Strip() const { return FForm->MainPageCtrl; }
-    QTabBar* Bar() const { return FForm->MainPageCtrl->tabBar(); }
-    TUnreadMarks* Unread() const { return FForm->Manage()->UnreadMarks(); }
+    QTabWidget* Strip() const { return FForm->MainPageCtrl(); }
+    QTabBar* Bar() const { return FForm->MainPageCtrl()->tabBar(); }
 
     void MakeForm()
     {
@@ -50,7 +47,7 @@ private:
         FForm->Manage()->OpenRoom(Cp936::Encode(name), FFixture->Server.Url(RoomPath), "user",
                                   "pw");
         QWidget* tab = Strip()->currentWidget();
-        TEmbeddedWB* browser = TTabSheet::Of(tab)->Browser();
+        TEmbeddedWB* browser = FForm->Manage()->Tab(tab)->Browser();
         QString told;
         connect(browser, &TEmbeddedWB::TitleChange, this,
                 [&told](TEmbeddedWB*, const QString& title) { told = title; });
@@ -59,9 +56,9 @@ private:
         return loaded ? tab : nullptr;
     }
 
-    static void Run(QWidget* tab, const QString& script)
+    void Run(QWidget* tab, const QString& script) const
     {
-        TTabSheet::Of(tab)->Browser()->page()->runJavaScript(script);
+        FForm->Manage()->Tab(tab)->Browser()->page()->runJavaScript(script);
     }
 
     // The mark as it shows: the tab's text colour and the dot beside its caption.
@@ -71,9 +68,9 @@ private:
         bool dot = false;
         for (const QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide})
             if (QWidget* button = Bar()->tabButton(index, side))
-                dot = dot || (button->objectName() == TUnreadMarks::DotName() &&
+                dot = dot || (button->objectName() == TManage::UnreadDotName() &&
                               button->isVisibleTo(Bar()));
-        const bool colour = Bar()->tabTextColor(index) == TUnreadMarks::MarkColor();
+        const bool colour = Bar()->tabTextColor(index) == TManage::UnreadColor();
         return dot && colour;
     }
     bool Plain(QWidget* tab) const
@@ -81,7 +78,7 @@ private:
         const int index = Strip()->indexOf(tab);
         for (const QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide})
             if (QWidget* button = Bar()->tabButton(index, side))
-                if (button->objectName() == TUnreadMarks::DotName())
+                if (button->objectName() == TManage::UnreadDotName())
                     return false;
         return !Bar()->tabTextColor(index).isValid();
     }
@@ -91,8 +88,8 @@ private:
         const QString title =
             count ? QStringLiteral("Quorvex (%1)").arg(count) : QStringLiteral("Quorvex");
         QTRY_COMPARE(FForm->windowTitle(), title);
-        QCOMPARE(FForm->Tray->Hint(), title);
-        QCOMPARE(Unread()->Count(), count);
+        QCOMPARE(FForm->Tray()->Hint(), title);
+        QCOMPARE(FForm->Manage()->UnreadCount(), count);
     }
 
 private slots:
@@ -129,11 +126,11 @@ private slots:
         QWidget* b = OpenRoom(QStringLiteral("乙"));
         QVERIFY(a && b);
         QCOMPARE(Strip()->currentWidget(), b);
-        QVERIFY(!Unread()->IsMarked(a) && Plain(a));
+        QVERIFY(!FForm->Manage()->Tab(a)->IsUnread() && Plain(a));
         VerifyCount(0);
 
         Run(a, script);
-        QTRY_VERIFY(Unread()->IsMarked(a));
+        QTRY_VERIFY(FForm->Manage()->Tab(a)->IsUnread());
         QVERIFY(Shown(a));
         VerifyCount(1);
         // A room tab's caption stays the room's name whatever its page shows.
@@ -142,8 +139,8 @@ private slots:
         // The active tab's page doing the same marks nothing; the count stays.
         Run(b, script);
         Run(b, "document.title = 'seen';");
-        QTRY_COMPARE(TTabSheet::Of(b)->Browser()->title(), QStringLiteral("seen"));
-        QVERIFY(!Unread()->IsMarked(b));
+        QTRY_COMPARE(FForm->Manage()->Tab(b)->Browser()->title(), QStringLiteral("seen"));
+        QVERIFY(!FForm->Manage()->Tab(b)->IsUnread());
         QVERIFY(Plain(b));
         VerifyCount(1);
 
@@ -151,7 +148,7 @@ private slots:
         QTest::mouseClick(Bar(), Qt::LeftButton, Qt::NoModifier,
                           Bar()->tabRect(Strip()->indexOf(a)).center());
         QCOMPARE(Strip()->currentWidget(), a);
-        QVERIFY(!Unread()->IsMarked(a));
+        QVERIFY(!FForm->Manage()->Tab(a)->IsUnread());
         QVERIFY(Plain(a));
         VerifyCount(0);
     }
@@ -165,16 +162,17 @@ private slots:
         QWidget* a = OpenRoom(QStringLiteral("甲"));
         QWidget* b = OpenRoom(QStringLiteral("乙"));
         QVERIFY(a && b);
-        FForm->Manage()->OpenUrl(FFixture->Server.Url(RoomPath));
+        TEmbeddedWB* webBrowser = FForm->Manage()->OpenUrl(FFixture->Server.Url(RoomPath));
         QWidget* web = Strip()->currentWidget();
-        QCOMPARE(TTabSheet::Of(web)->Kind(), TTabKind::Web);
+        QCOMPARE(FForm->Manage()->Tab(web)->Kind(), TTabKind::Web);
+        QTRY_COMPARE_WITH_TIMEOUT(webBrowser->title(), QStringLiteral("Room"), 20000);
         // The home tab, active, leaves all three in the background.
         QTest::mouseClick(Bar(), Qt::LeftButton, Qt::NoModifier, Bar()->tabRect(0).center());
 
         Run(a, "document.title = 'one'; alert('two'); document.title = 'three';");
         Run(b, "alert('b');");
         Run(web, "document.title = 'web news';");
-        QTRY_COMPARE(Unread()->Count(), 3);
+        QTRY_COMPARE(FForm->Manage()->UnreadCount(), 3);
         VerifyCount(3);
         QVERIFY(Shown(a) && Shown(b) && Shown(web));
         QCOMPARE(Strip()->tabText(Strip()->indexOf(web)), QStringLiteral("web news    "));
@@ -204,7 +202,7 @@ private slots:
         FForm->Manage()->ClosePage(a);
         QCOMPARE(Strip()->currentWidget(), b);
         QCoreApplication::processEvents(); // whatever the close left queued
-        QCOMPARE(Unread()->Count(), 0);
+        QCOMPARE(FForm->Manage()->UnreadCount(), 0);
         QCOMPARE(titles.count(), 0);
         VerifyCount(0);
     }

@@ -3,7 +3,7 @@
 // tabs it can open stay few. Seen as the user and the room server see it: the tabs in the
 // strip, the requests that arrive, the balloon.
 
-#include "app/manage.h"
+#include "app/tabs/manage.h"
 #include "formfixture.h"
 #include "pageinput.h"
 #include "platform/browser.h"
@@ -64,7 +64,7 @@ QByteArray Titled(const QByteArray& title)
 
 TEmbeddedWB* BrowserOf(QWidget* tab)
 {
-    TTabSheet* sheet = TTabSheet::Of(tab);
+    const auto* sheet = qobject_cast<const TTab*>(tab);
     return sheet ? sheet->Browser() : nullptr;
 }
 
@@ -99,18 +99,18 @@ void PressF5(QWidget* window)
 }
 
 // Two quick presses on the tab: the double press that closes it.
-void DoublePress(TForm1* form, QWidget* tab)
+void DoublePress(TMainWindow* form, QWidget* tab)
 {
-    QTabBar* bar = form->MainPageCtrl->tabBar();
-    const QPoint at = bar->tabRect(form->MainPageCtrl->indexOf(tab)).center();
+    QTabBar* bar = form->MainPageCtrl()->tabBar();
+    const QPoint at = bar->tabRect(form->MainPageCtrl()->indexOf(tab)).center();
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, at);
 }
 
 // The command under test, given the window and the tab that the page is in.
-using TCommand = std::function<void(TForm1*, QWidget*)>;
+using TCommand = std::function<void(TMainWindow*, QWidget*)>;
 // Opens a page on the server and gives its browser.
-using TOpenPage = std::function<TEmbeddedWB*(TForm1*, const TRoomServer&)>;
+using TOpenPage = std::function<TEmbeddedWB*(TMainWindow*, const TRoomServer&)>;
 
 } // namespace
 
@@ -131,11 +131,11 @@ class TestUntrustedPage : public QObject {
 
 private:
     std::unique_ptr<TFormFixture> FFixture;
-    TForm1* FForm = nullptr;
+    TMainWindow* FForm = nullptr;
     TDesktopSink FDesktop;
 
     TRoomServer& Server() const { return FFixture->Server; }
-    QTabWidget* Strip() const { return FForm->MainPageCtrl; }
+    QTabWidget* Strip() const { return FForm->MainPageCtrl(); }
 
     void MakeForm()
     {
@@ -161,8 +161,8 @@ private:
     // Nothing of the page's reached the tray.
     bool NoBalloon() const
     {
-        return FForm->Tray->BalloonText().isEmpty() &&
-               (!FForm->Tray->BalloonPopup() || !FForm->Tray->BalloonPopup()->isVisible());
+        return FForm->Tray()->BalloonText().isEmpty() &&
+               (!FForm->Tray()->BalloonPopup() || !FForm->Tray()->BalloonPopup()->isVisible());
     }
 
 private slots:
@@ -204,20 +204,21 @@ private slots:
         QTest::addColumn<QByteArray>("again"); // the method that reaches the page again,
                                                // or empty when the tab must go
         QTest::newRow("F5 on a room tab")
-            << true << TCommand([](TForm1* form, QWidget*) { PressF5(form); })
+            << true << TCommand([](TMainWindow* form, QWidget*) { PressF5(form); })
             << QByteArray("POST");
         QTest::newRow("刷新 on a web tab")
-            << false << TCommand([](TForm1* form, QWidget*) { form->N8Click(); })
+            << false << TCommand([](TMainWindow* form, QWidget*) { form->RefreshClick(); })
             << QByteArray("GET");
         QTest::newRow("double press") << true << TCommand(DoublePress) << QByteArray();
-        QTest::newRow("关闭") << true << TCommand([](TForm1* form, QWidget*) { form->N7Click(); })
+        QTest::newRow("关闭") << true
+                              << TCommand([](TMainWindow* form, QWidget*) { form->CloseClick(); })
                               << QByteArray();
-        QTest::newRow("关闭所有") << false
-                                  << TCommand([](TForm1* form, QWidget*) { form->N9Click(); })
-                                  << QByteArray();
-        QTest::newRow("关闭其它") << true << TCommand([](TForm1* form, QWidget*) {
+        QTest::newRow("关闭所有") << false << TCommand([](TMainWindow* form, QWidget*) {
+            form->CloseAllClick();
+        }) << QByteArray();
+        QTest::newRow("关闭其它") << true << TCommand([](TMainWindow* form, QWidget*) {
             form->Manage()->OpenUrl(QByteArray());
-            form->N16Click();
+            form->CloseOthersClick();
         }) << QByteArray();
     }
     void LeavePageHoldsNoCommand()
@@ -263,7 +264,7 @@ private slots:
         QWidget* tab = OpenRoom("room", LeavePath, QStringLiteral("Leave"));
         QVERIFY(tab);
         QVERIFY(PageInput::TypeInto(BrowserOf(tab), QStringLiteral("say")));
-        FForm->N4Click();
+        FForm->QuitClick();
         QTRY_VERIFY(!FForm->isVisible());
         QVERIFY(NoBalloon());
     }
@@ -274,8 +275,9 @@ private slots:
     {
         QTest::addColumn<TCommand>("command");
         QTest::newRow("double press") << TCommand(DoublePress);
-        QTest::newRow("关闭") << TCommand([](TForm1* form, QWidget*) { form->N7Click(); });
-        QTest::newRow("关闭所有") << TCommand([](TForm1* form, QWidget*) { form->N9Click(); });
+        QTest::newRow("关闭") << TCommand([](TMainWindow* form, QWidget*) { form->CloseClick(); });
+        QTest::newRow("关闭所有") << TCommand(
+            [](TMainWindow* form, QWidget*) { form->CloseAllClick(); });
     }
     void EndlessScriptHoldsNoClose()
     {
@@ -324,8 +326,8 @@ private slots:
         QTRY_COMPARE(Strip()->tabText(1), caption);
     }
 
-    // The wait for a move to a mark on the page shown ends at once: no page loads.
-    void NavigateWaitToAMarkOnThePage()
+    // A move to a mark on the page shown ends at once: no page loads.
+    void OpenToAMarkOnThePage()
     {
         Server().SetPage("/page", Titled("Page"));
         QWidget window;
@@ -334,20 +336,10 @@ private slots:
         browser->resize(400, 300);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        browser->NavigateWait(QString::fromLatin1(Server().Url("/page")));
+        QVERIFY(PageInput::Open(browser, QString::fromLatin1(Server().Url("/page"))));
         QCOMPARE(browser->title(), QStringLiteral("Page"));
 
-        QTimer rescue;
-        bool rescued = false;
-        rescue.setSingleShot(true);
-        connect(&rescue, &QTimer::timeout, browser, [&] {
-            rescued = true;
-            browser->Stop();
-            browser->Navigate(QStringLiteral("about:blank"));
-        });
-        rescue.start(30000);
-        browser->NavigateWait(QString::fromLatin1(Server().Url("/page#mark")));
-        QVERIFY(!rescued);
+        QVERIFY(PageInput::Open(browser, QString::fromLatin1(Server().Url("/page#mark")), 30000));
         QTRY_COMPARE(browser->url().fragment(), QStringLiteral("mark"));
         QCOMPARE(Server().Count("/page"), 1);
     }
@@ -358,16 +350,18 @@ private slots:
         QTest::addColumn<bool>("homePage");
         QTest::addColumn<TOpenPage>("open");
         QTest::newRow("room tab") << false
-                                  << TOpenPage([](TForm1* form, const TRoomServer& server) {
+                                  << TOpenPage([](TMainWindow* form, const TRoomServer& server) {
                                          form->Manage()->OpenRoom("room", server.Url(OpenerPath),
                                                                   "user", "pw");
-                                         return BrowserOf(form->MainPageCtrl->currentWidget());
+                                         return BrowserOf(form->MainPageCtrl()->currentWidget());
                                      });
-        QTest::newRow("web tab") << false << TOpenPage([](TForm1* form, const TRoomServer& server) {
-            return form->Manage()->OpenUrl(server.Url(OpenerPath));
-        });
+        QTest::newRow("web tab") << false
+                                 << TOpenPage([](TMainWindow* form, const TRoomServer& server) {
+                                        return form->Manage()->OpenUrl(server.Url(OpenerPath));
+                                    });
         QTest::newRow("home page")
-            << true << TOpenPage([](TForm1* form, const TRoomServer&) { return form->web; });
+            << true
+            << TOpenPage([](TMainWindow* form, const TRoomServer&) { return form->HomeBrowser(); });
     }
     void WindowWithoutGestureIsRefused()
     {
@@ -421,13 +415,13 @@ private slots:
         auto* opener = new TEmbeddedWB(&window);
         opener->resize(400, 300);
         int opened = 0;
-        opener->OnNewWindow2 = [&](TEmbeddedWB*) {
+        opener->SetNewWindow([&](TEmbeddedWB*) {
             ++opened;
             return new TEmbeddedWB(&hold);
-        };
+        });
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        opener->NavigateWait(QString::fromLatin1(Server().Url(OpenerPath)));
+        QVERIFY(PageInput::Open(opener, QString::fromLatin1(Server().Url(OpenerPath))));
         QCOMPARE(opener->title(), QStringLiteral("Opener"));
 
         // Once the page takes clicks, it opens a window on each one, the first among them.
@@ -459,10 +453,12 @@ document.addEventListener('click', function () {
     {
         QTest::addColumn<TCommand>("command");
         QTest::addColumn<bool>("keepSecond"); // the second tab is kept: close others on it
-        QTest::newRow("关闭所有") << TCommand([](TForm1* form, QWidget*) { form->N9Click(); })
-                                  << false;
-        QTest::newRow("关闭其它") << TCommand([](TForm1* form, QWidget*) { form->N16Click(); })
-                                  << true;
+        QTest::newRow("关闭所有") << TCommand([](TMainWindow* form, QWidget*) {
+            form->CloseAllClick();
+        }) << false;
+        QTest::newRow("关闭其它") << TCommand([](TMainWindow* form, QWidget*) {
+            form->CloseOthersClick();
+        }) << true;
     }
     void CloseLoopEndsWhileTabsArrive()
     {
@@ -482,7 +478,7 @@ document.addEventListener('click', function () {
         QTimer arrivals;
         arrivals.setInterval(1);
         connect(&arrivals, &QTimer::timeout, this, [&] {
-            if (arrived < 6 && FForm->Manage()->DoNewWindow2(FForm->web))
+            if (arrived < 6 && FForm->Manage()->DoNewWindow2(FForm->HomeBrowser()))
                 ++arrived;
         });
         arrivals.start();

@@ -2,9 +2,7 @@
 // origin and any web tab may not; each one shows as a balloon naming the room, marks the
 // tab when it is in the background, and a page that shows them without end is cut short.
 
-#include "app/manage.h"
-#include "app/tabsheet.h"
-#include "app/unread.h"
+#include "app/tabs/manage.h"
 #include "app/webnotify.h"
 #include "core/cp936.h"
 #include "formfixture.h"
@@ -47,9 +45,9 @@ class TestWebNotify : public QObject {
 
 private:
     std::unique_ptr<TFormFixture> FFixture;
-    TForm1* FForm = nullptr;
+    TMainWindow* FForm = nullptr;
 
-    QTabWidget* Strip() const { return FForm->MainPageCtrl; }
+    QTabWidget* Strip() const { return FForm->MainPageCtrl(); }
 
     bool MakeForm()
     {
@@ -58,9 +56,9 @@ private:
     }
 
     // Waits until the tab's page has the title.
-    static bool Loaded(QWidget* tab, const QString& title)
+    bool Loaded(QWidget* tab, const QString& title) const
     {
-        TEmbeddedWB* browser = TTabSheet::Of(tab)->Browser();
+        TEmbeddedWB* browser = FForm->Manage()->Tab(tab)->Browser();
         return QTest::qWaitFor([&] { return browser && browser->title() == title; }, 20000);
     }
 
@@ -72,9 +70,10 @@ private:
         return Loaded(tab, QStringLiteral("Room")) ? tab : nullptr;
     }
 
-    static void Ask(QWidget* tab, int count)
+    void Ask(QWidget* tab, int count) const
     {
-        TTabSheet::Of(tab)->Browser()->page()->runJavaScript(QStringLiteral("ask(%1);").arg(count));
+        FForm->Manage()->Tab(tab)->Browser()->page()->runJavaScript(
+            QStringLiteral("ask(%1);").arg(count));
     }
 
 private slots:
@@ -106,12 +105,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(FFixture->Server.Count("/answer"), 1, 20000);
         QCOMPARE(FFixture->Server.RequestsTo("/answer").first().Query, QByteArray("granted"));
         QTRY_COMPARE_WITH_TIMEOUT(FFixture->Server.Count("/shown"), 1, 20000);
-        QTRY_COMPARE(FForm->Tray->BalloonText(),
+        QTRY_COMPARE(FForm->Tray()->BalloonText(),
                      Cp936::Encode(QStringLiteral("【聊天室】新消息\nline 0\r")));
-        QVERIFY(FForm->Manage()->UnreadMarks()->IsMarked(room));
+        QVERIFY(FForm->Manage()->Tab(room)->IsUnread());
 
         // A click on the balloon leads back to the room.
-        emit FForm->Tray->BalloonClicked(room);
+        emit FForm->Tray()->BalloonClicked(room);
         QTRY_COMPARE(Strip()->currentWidget(), room);
     }
 
@@ -122,7 +121,7 @@ private slots:
         QWidget* room = OpenRoom(QStringLiteral("聊天室"));
         QVERIFY(room);
         const int before = Strip()->count();
-        QVERIFY(PageInput::Click(TTabSheet::Of(room)->Browser(),
+        QVERIFY(PageInput::Click(FForm->Manage()->Tab(room)->Browser(),
                                  QStringLiteral("window.open('/page');")));
         QTRY_COMPARE_WITH_TIMEOUT(Strip()->count(), before + 1, 20000);
         QWidget* window = Strip()->widget(before);
@@ -130,7 +129,7 @@ private slots:
         Ask(window, 1);
         QTRY_COMPARE_WITH_TIMEOUT(FFixture->Server.Count("/answer"), 1, 20000);
         QCOMPARE(FFixture->Server.RequestsTo("/answer").first().Query, QByteArray("granted"));
-        QTRY_COMPARE(FForm->Tray->BalloonText(),
+        QTRY_COMPARE(FForm->Tray()->BalloonText(),
                      Cp936::Encode(QStringLiteral("【聊天室】新消息\nline 0\r")));
     }
 
@@ -156,7 +155,7 @@ private slots:
         } else {
             tab = OpenRoom(QStringLiteral("聊天室"));
             QVERIFY(tab);
-            TTabSheet::Of(tab)->Browser()->Navigate(QString::fromLatin1(other.Url("/page")));
+            FForm->Manage()->Tab(tab)->Browser()->Navigate(QString::fromLatin1(other.Url("/page")));
             asked = &other;
         }
         QVERIFY(Loaded(tab, QStringLiteral("Page")));
@@ -164,7 +163,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(asked->Count("/answer"), 1, 20000);
         QCOMPARE(asked->RequestsTo("/answer").first().Query, QByteArray("denied"));
         QCOMPARE(asked->Count("/shown"), 0);
-        QCOMPARE(FForm->Tray->BalloonText(), QByteArray());
+        QCOMPARE(FForm->Tray()->BalloonText(), QByteArray());
     }
 
     // A page showing notifications without end gets a few through, then none.
@@ -175,7 +174,8 @@ private slots:
         Ask(room, 3 * WebNotify::MaxBurst);
         QTRY_COMPARE_WITH_TIMEOUT(FFixture->Server.Count("/shown"), WebNotify::MaxBurst, 20000);
         // The page is still there to show more, and its next fetch comes after the rest.
-        TTabSheet::Of(room)->Browser()->page()->runJavaScript(QStringLiteral("fetch('/after');"));
+        FForm->Manage()->Tab(room)->Browser()->page()->runJavaScript(
+            QStringLiteral("fetch('/after');"));
         QTRY_COMPARE_WITH_TIMEOUT(FFixture->Server.Count("/after"), 1, 20000);
         QCOMPARE(FFixture->Server.Count("/shown"), WebNotify::MaxBurst);
     }

@@ -3,6 +3,7 @@
 
 #include "formfixture.h"
 
+#include "app/maker.h"
 #include "core/conf.h"
 #include "platform/browser.h"
 
@@ -40,18 +41,18 @@ private slots:
     void DefaultCaptions()
     {
         TFormFixture f;
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        OpenAndClose(form->WebsiteMenu);
-        QCOMPARE(Captions(form->WebsiteMenu), ShownDefaults);
-        OpenAndClose(form->WebsiteMenu);
-        QCOMPARE(Captions(form->WebsiteMenu), ShownDefaults);
+        OpenAndClose(form->WebsiteMenu());
+        QCOMPARE(Captions(form->WebsiteMenu()), ShownDefaults);
+        OpenAndClose(form->WebsiteMenu());
+        QCOMPARE(Captions(form->WebsiteMenu()), ShownDefaults);
         form->RefreshSettings();
-        QCOMPARE(Captions(form->WebsiteMenu),
+        QCOMPARE(Captions(form->WebsiteMenu()),
                  (QStringList{"碧聊-怡红院", "碧聊-稻香村", "网聊", "学聊", "AB聊", "情感聊",
                               "七聊", "好聊", "三三聊", "一九聊", "520聊", "模特聊"}));
-        OpenAndClose(form->WebsiteMenu);
-        QCOMPARE(Captions(form->WebsiteMenu), ShownDefaults);
+        OpenAndClose(form->WebsiteMenu());
+        QCOMPARE(Captions(form->WebsiteMenu()), ShownDefaults);
     }
 
     // Choosing a site opens the site of the item's own key, whatever its caption shows.
@@ -97,16 +98,22 @@ private slots:
             ini.append(key + u'=' + QString::fromLatin1(f.Server.Url(path)));
         }
         QVERIFY(f.WriteIni(ini));
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        OpenAndClose(form->WebsiteMenu);
-        QAction* item = Item(form->WebsiteMenu, caption);
-        QVERIFY2(item, qPrintable(Captions(form->WebsiteMenu).join(u'|')));
+        OpenAndClose(form->WebsiteMenu());
+        QAction* item = Item(form->WebsiteMenu(), caption);
+        QVERIFY2(item, qPrintable(Captions(form->WebsiteMenu()).join(u'|')));
         item->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(form->MainPageCtrl->count(), 2, 20000);
-        QCOMPARE(form->MainPageCtrl->currentIndex(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(form->MainPageCtrl()->count(), 2, 20000);
+        QCOMPARE(form->MainPageCtrl()->currentIndex(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count(opened.toLatin1()), 1, 20000);
-        QCOMPARE(f.Server.Requests().first().Path, opened.toLatin1());
+        // The chosen site alone was asked for; the home page fetches its own script from
+        // the maker's site whenever its page gets to it.
+        QByteArrayList asked;
+        for (const TRoomServer::TRequest& request : f.Server.Requests())
+            if (request.Path != Maker::LoginScriptPath)
+                asked.append(request.Path);
+        QCOMPARE(asked, QByteArrayList{opened.toLatin1()});
         QVERIFY(f.Boxes.Boxes.isEmpty());
     }
 
@@ -116,16 +123,16 @@ private slots:
         TFormFixture f;
         f.Server.SetPage("/new", "<html><head><title>New</title></head><body>n</body></html>");
         QVERIFY(f.WriteIni({"[website]", "本地站=http://127.0.0.1:9/old"}));
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
         form->Conf()->WriteValue(TConf::WebsiteSection, Cp936::Encode(QStringLiteral("本地站")),
                                  f.Server.Url("/new"));
-        OpenAndClose(form->WebsiteMenu);
-        QAction* item = Item(form->WebsiteMenu, QStringLiteral("本地站(&Z)"));
+        OpenAndClose(form->WebsiteMenu());
+        QAction* item = Item(form->WebsiteMenu(), QStringLiteral("本地站(&Z)"));
         QVERIFY(item);
         item->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/new"), 1, 20000);
-        QCOMPARE(form->MainPageCtrl->count(), 2);
+        QCOMPARE(form->MainPageCtrl()->count(), 2);
     }
 
     // A key "-" is a separator line; an empty section leaves the entry without a list.
@@ -144,29 +151,29 @@ private slots:
         QFETCH(QStringList, shown);
         TFormFixture f;
         QVERIFY(f.WriteIni(QStringList{"[website]"} + website));
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
         if (shown.isEmpty()) {
-            QVERIFY(form->WebsiteMenu->actions().isEmpty());
-            QCOMPARE(form->MainMenu->actions().size(), 3);
-            QAction* bar = form->MainMenu->actions().at(1);
+            QVERIFY(form->WebsiteMenu()->actions().isEmpty());
+            QCOMPARE(form->MainMenu()->actions().size(), 3);
+            QAction* bar = form->MainMenu()->actions().at(1);
             QCOMPARE(bar->text(), QStringLiteral("网站(&S)"));
-            const QRect entry = form->MainMenu->actionGeometry(bar);
+            const QRect entry = form->MainMenu()->actionGeometry(bar);
             QVERIFY(entry.isValid());
-            QTest::mouseClick(form->MainMenu, Qt::LeftButton, {}, entry.center());
+            QTest::mouseClick(form->MainMenu(), Qt::LeftButton, {}, entry.center());
             QTest::qWait(0);
-            QVERIFY(!form->WebsiteMenu->isVisible());
+            QVERIFY(!form->WebsiteMenu()->isVisible());
             QVERIFY(!QApplication::activePopupWidget());
             // Sites added later bring the list back in its place.
             form->Conf()->WriteValue(TConf::WebsiteSection, "x", "http://127.0.0.1:9/");
             form->RefreshSettings();
-            QCOMPARE(form->MainMenu->actions().at(1), form->WebsiteMenu->menuAction());
-            QCOMPARE(form->MainMenu->actions().size(), 3);
+            QCOMPARE(form->MainMenu()->actions().at(1), form->WebsiteMenu()->menuAction());
+            QCOMPARE(form->MainMenu()->actions().size(), 3);
             return;
         }
-        OpenAndClose(form->WebsiteMenu);
-        QCOMPARE(Captions(form->WebsiteMenu), shown);
-        QVERIFY(form->WebsiteMenu->actions().at(1)->isSeparator());
+        OpenAndClose(form->WebsiteMenu());
+        QCOMPARE(Captions(form->WebsiteMenu()), shown);
+        QVERIFY(form->WebsiteMenu()->actions().at(1)->isSeparator());
     }
 };
 

@@ -118,7 +118,7 @@ private slots:
     {
         QFETCH(QSize, asked);
         TFormFixture f;
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
         const QSize start = form->size();
         QVERIFY(form->minimumSize().width() < start.width());
@@ -126,13 +126,13 @@ private slots:
 
         form->resize(asked);
         QTRY_COMPARE(form->size(), asked.expandedTo(form->minimumSize()));
-        QTRY_COMPARE(form->TabSheet1->size(), form->MainPageCtrl->currentWidget()->size());
-        const QSize tab = form->TabSheet1->size();
+        QTRY_COMPARE(form->HomeTab()->size(), form->MainPageCtrl()->currentWidget()->size());
+        const QSize tab = form->HomeTab()->size();
         QVERIFY(tab.width() >= HomePage::MinimumViewSize().width());
         QVERIFY(tab.height() >= HomePage::MinimumViewSize().height());
 
-        const QRect panel = form->LoginFormPanel->geometry();
-        QVERIFY2(form->TabSheet1->rect().contains(panel),
+        const QRect panel = form->LoginFormPanel()->geometry();
+        QVERIFY2(form->HomeTab()->rect().contains(panel),
                  qPrintable(QStringLiteral("panel %1,%2 %3x%4 in a tab of %5x%6")
                                 .arg(panel.x())
                                 .arg(panel.y())
@@ -140,9 +140,9 @@ private slots:
                                 .arg(panel.height())
                                 .arg(tab.width())
                                 .arg(tab.height())));
-        QCOMPARE(form->LoginFormPanel->visibleRegion(), QRegion(form->LoginFormPanel->rect()));
+        QCOMPARE(form->LoginFormPanel()->visibleRegion(), QRegion(form->LoginFormPanel()->rect()));
         for (QWidget* control :
-             form->LoginFormPanel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+             form->LoginFormPanel()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             QCOMPARE(control->visibleRegion(), QRegion(control->rect()));
 
         // The picture's white box lies round the panel, its dark caption strip above it.
@@ -151,7 +151,7 @@ private slots:
         QImage shot;
         QVERIFY(QTest::qWaitFor(
             [&] {
-                shot = form->web->grab().toImage();
+                shot = form->HomeBrowser()->grab().toImage();
                 return shot.size() == tab && shot.pixelColor(strip) == QColor(0x47, 0x47, 0x47);
             },
             20000));
@@ -165,9 +165,11 @@ private slots:
         QTest::addColumn<TOpenList>("open");
         QTest::addColumn<int>("floor");
         QTest::newRow("login room list")
-            << TOpenList([](TWindowFixture& f) { return OpenCombo(f.Form.Form->RoomList); }) << 12;
+            << TOpenList([](TWindowFixture& f) { return OpenCombo(f.Form.Form->RoomList()); })
+            << 12;
         QTest::newRow("login name list")
-            << TOpenList([](TWindowFixture& f) { return OpenCombo(f.Form.Form->NameList); }) << 12;
+            << TOpenList([](TWindowFixture& f) { return OpenCombo(f.Form.Form->NameList()); })
+            << 12;
         QTest::newRow("settings users")
             << TOpenList([](TWindowFixture& f) { return OpenSettingsList(f, "NameList"); }) << 12;
         QTest::newRow("settings rooms")
@@ -233,17 +235,17 @@ private slots:
     void homeViewWaitsInThePagesColour()
     {
         TFormFixture f;
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        QCOMPARE(form->web->page()->backgroundColor(), PageColour);
+        QCOMPARE(form->HomeBrowser()->page()->backgroundColor(), PageColour);
 
         // A document that paints nothing of its own shows what the view shows before the
         // home page's first frame.
-        form->web->page()->setHtml(QStringLiteral("<html><body></body></html>"));
+        form->HomeBrowser()->page()->setHtml(QStringLiteral("<html><body></body></html>"));
         QImage shot;
         QVERIFY(QTest::qWaitFor(
             [&] {
-                shot = form->web->grab().toImage();
+                shot = form->HomeBrowser()->grab().toImage();
                 return !shot.isNull() && shot.pixelColor(shot.rect().center()) == PageColour;
             },
             20000));

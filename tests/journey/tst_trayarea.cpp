@@ -50,7 +50,7 @@ private slots:
     void IconWorksWhileSettingsAreOpen()
     {
         TFormFixture f;
-        TForm1* form = f.StartShown();
+        TMainWindow* form = f.StartShown();
         QVERIFY(form);
         QWindow* icon = nullptr;
         QTRY_VERIFY((icon = IconWindow()) != nullptr);
@@ -82,19 +82,19 @@ private slots:
 
             // Its menu opens at a right click, and "退出(&X)" in it ends the program.
             QTest::mouseClick(icon, Qt::RightButton, Qt::NoModifier, middle);
-            menuShown = QTest::qWaitFor([&] { return form->TrayPopupMenu1->isVisible(); });
+            menuShown = QTest::qWaitFor([&] { return form->TrayMenu()->isVisible(); });
             if (!menuShown) {
                 dialog->reject();
                 QCoreApplication::exit(4);
                 return;
             }
-            QMenu* menu = form->TrayPopupMenu1;
+            QMenu* menu = form->TrayMenu();
             QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
-                              menu->actionGeometry(form->N4).center());
+                              menu->actionGeometry(form->QuitAction()).center());
         };
         QTimer::singleShot(0, form, [&] {
             QTimer::singleShot(0, form, inside);
-            form->N1->trigger();
+            form->SettingsAction()->trigger();
         });
         // The program's own loop runs and must end through "退出(&X)" alone; the guard
         // only keeps a broken build from hanging the run.

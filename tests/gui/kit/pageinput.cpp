@@ -1,5 +1,7 @@
 #include "pageinput.h"
 
+#include "platform/browser.h"
+
 #include <QPointer>
 #include <QTest>
 #include <QWebEnginePage>
@@ -90,6 +92,18 @@ true;
             return true;
     }
     return false;
+}
+
+bool Open(TEmbeddedWB* browser, const QString& url, int timeoutMs)
+{
+    QPointer<TEmbeddedWB> alive = browser;
+    bool ended = false;
+    const QMetaObject::Connection told = QObject::connect(browser, &TEmbeddedWB::NavigationEnded,
+                                                          browser, [&ended] { ended = true; });
+    browser->Open(url);
+    const bool done = QTest::qWaitFor([&] { return ended || !alive; }, timeoutMs);
+    QObject::disconnect(told);
+    return done && ended && alive;
 }
 
 } // namespace PageInput

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 class QWebEngineView;
+class TEmbeddedWB;
 
 namespace PageInput {
 
@@ -23,5 +24,9 @@ bool TypeInto(QWebEngineView* view, const QString& fieldId);
 // user's gesture lasts a moment after the click: a script run right after it may still
 // open a window.
 bool Click(QWebEngineView* view, const QString& script = QString());
+
+// Opens the address in the browser and waits until its navigation has ended, as the
+// browser tells it. False when it did not end within timeoutMs, or the browser went.
+bool Open(TEmbeddedWB* browser, const QString& url, int timeoutMs = 20000);
 
 } // namespace PageInput

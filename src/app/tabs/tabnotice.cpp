@@ -1,4 +1,4 @@
-#include "app/tabnotice.h"
+#include "app/tabs/tabnotice.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

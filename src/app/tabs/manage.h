@@ -1,35 +1,45 @@
 #pragma once
 // TManage: the tab manager. It makes room tabs and web tabs on the main window's tab
-// strip, posts room logins, refreshes and tears tabs down, and routes browser events.
-// It owns nothing: tabs belong to the tab strip, controls to their tab.
+// strip, tears them down, and shows what their pages tell: a web tab's caption follows
+// its title, a page's messages go to the notification-area icon, and a tab whose page
+// showed something new in the background is marked until the user makes it active.
+// It owns nothing: tabs belong to the tab strip, their browsers to their tab.
+// The unread mark is the tab's text colour and a dot beside the caption, on the side away
+// from the close button; the caption itself and the tab's icon stay as they are. The
+// window title and the notification-area icon's tool tip count the marked tabs:
+// "Quorvex (2)".
 
 #include <QByteArray>
+#include <QColor>
+#include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QTabWidget>
-#include <QWidget>
 
-#include "app/tabsheet.h"
-#include "app/unread.h"
+#include "app/tabs/tab.h"
 #include "platform/tray.h"
 
 class QUrl;
 class QWebEngineProfile;
 class TEmbeddedWB;
 
-class TManage {
+class TManage : public QObject {
+    Q_OBJECT
 public:
-    TManage(QTabWidget* pageControl, TCoolTrayIcon* tray);
-    TManage(const TManage&) = delete;
-    TManage& operator=(const TManage&) = delete;
+    // The window's title and the icon's tool tip as they are now are the unmarked ones.
+    TManage(QTabWidget* pageControl, TCoolTrayIcon* tray, QObject* parent = nullptr);
+
+    // The room or web tab at that index of the strip, or that page; nullptr for any other
+    // page (the home tab).
+    TTab* Tab(int index) const;
+    TTab* Tab(QWidget* page) const;
 
     // An active tab of that kind, appended to the strip with its picture.
-    TTabSheet* NewPage(TTabKind kind);
+    TTab* NewPage(TTabKind kind, const std::optional<TLogin>& login = std::nullopt);
     void OpenRoom(const QByteArray& roomName, const QByteArray& roomUrl, const QByteArray& userName,
                   const QByteArray& password);
-    // The new web tab's browser; nullptr when the tab was closed while its page loaded.
-    // profile: the one its page lives in; nullptr for the shared profile.
+    // The new web tab's browser, its page on its way. profile: the one its page lives in;
+    // nullptr for the shared profile.
     TEmbeddedWB* OpenUrl(const QByteArray& url, QWebEngineProfile* profile = nullptr);
     // Tears the tab down and removes it; a tab that is already being closed, a page that is
     // no tab of this strip's (the home tab) or nullptr is left alone.
@@ -40,14 +50,8 @@ public:
     void ClosePages(const QList<QWidget*>& tabs);
     void RefreshPage(QWidget* tab);
 
-    void PostLogin(TEmbeddedWB* browser, const QByteArray& roomUrl, const QByteArray& userName,
-                   const QByteArray& password);
-    void NavigatePost(TEmbeddedWB* browser, const QByteArray& url, const QByteArray& body);
-
     // Browser events.
     TEmbeddedWB* DoNewWindow2(TEmbeddedWB* sender);
-    void DoTitleChange(TEmbeddedWB* sender, const QString& title);
-    void DoShowMessage(TEmbeddedWB* sender, const QString& text, const QString& caption);
     // A message raised by the page of a tab, as a balloon that names the tab's room (or
     // site) and that, clicked, leads back to the tab.
     void ShowPageMessage(QWidget* tab, const QString& text);
@@ -56,24 +60,31 @@ public:
     QByteArray MessageSource(QWidget* tab) const;
 
     // True while ClosePage or ClosePages is tearing the tab down.
-    bool IsClosing(QWidget* tab) const { return FClosing.contains(tab); }
-    // The marks of the tabs whose pages showed something new in the background.
-    TUnreadMarks* UnreadMarks() const { return FUnread; }
+    bool IsClosing(QWidget* tab) const;
+
+    // Marks the tab unless it is active, is no room or web tab, or is not on the strip.
+    void MarkUnread(QWidget* tab);
+    // How many tabs are marked.
+    int UnreadCount() const;
+    static QColor UnreadColor();
+    // The dot's object name, for whoever looks for it.
+    static QString UnreadDotName();
 
 private:
-    void SetUpBrowser(TEmbeddedWB* browser, TTabSheet* tab);
-    void SetCaption(QWidget* tab, const QByteArray& caption);
+    void SetUpBrowser(TEmbeddedWB* browser, TTab* tab);
+    void SetCaption(QWidget* tab, const QString& caption);
+    // A web tab's caption: the title cut to 20 bytes of code page 936.
+    void SetTitle(TTab* tab, const QString& title);
     // The tab's busy mark while its page loads, its picture otherwise.
-    void SetLoadMark(TTabSheet* tab);
+    void SetLoadMark(TTab* tab);
     // A web notification shown by a page of the profile, from origin: a message of the
     // room tab it belongs to, marking that tab.
     void ShowNotification(QWebEngineProfile* profile, const QUrl& origin, const QString& text);
+    void ShowUnread(TTab* tab, bool unread);
+    void ShowUnreadCount();
 
     QPointer<QTabWidget> FPageControl;
     QPointer<TCoolTrayIcon> FTray;
-    QSet<QWidget*> FClosing;
-    QPointer<TUnreadMarks> FUnread;
-    // The browsers' events reach the manager through this object; tabs the strip frees
-    // after the manager has gone find nobody to call.
-    QObject FEvents;
+    QString FTitle;
+    QString FHint;
 };

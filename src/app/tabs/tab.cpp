@@ -1,11 +1,13 @@
-#include "app/tabwatch.h"
+#include "app/tabs/tab.h"
 
-#include "app/tabnotice.h"
-#include "app/tabsheet.h"
+#include "core/cp936.h"
+#include "core/loginform.h"
 #include "platform/browser.h"
 #include "platform/pageprocess.h"
 
+#include <QFile>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 
@@ -46,42 +48,149 @@ QString Reason(QWebEngineLoadingInfo::ErrorDomain domain, int code)
 
 } // namespace
 
-TTabWatch::TTabWatch(TTabSheet* tab)
-    : QObject(tab)
-    , FTab(tab)
+TLogin::TLogin(const QByteArray& roomName, const QByteArray& roomUrl, const QByteArray& userName,
+               const QByteArray& password)
+    : RoomName(roomName)
+    , RoomUrl(roomUrl)
+    , UserName(userName)
+    , Password(password)
+    , RoomNameText(Cp936::Decode(roomName))
+    , RoomUrlText(Cp936::Decode(roomUrl))
+    , UserNameText(Cp936::Decode(userName))
+    , Address(QUrl::fromUserInput(RoomUrlText))
+{
+}
+
+QByteArray TLogin::PostBody() const
+{
+    return LoginForm::Body(UserName, Password);
+}
+
+const TTab::TTexts& TTab::TextsOf(TTabKind kind)
+{
+    static const TTexts room{QStringLiteral("这个聊天室"), QStringLiteral("无法进入聊天室"),
+                             QStringLiteral("聊天室的服务器"), QStringLiteral("重新登录"),
+                             QStringLiteral("点“重新登录”再次进入聊天室。")};
+    static const TTexts web{QStringLiteral("这个网页"), QStringLiteral("无法打开网页"),
+                            QStringLiteral("网站的服务器"), QStringLiteral("重新载入"),
+                            QStringLiteral("点“重新载入”再次打开网页。")};
+    return kind == TTabKind::Room ? room : web;
+}
+
+TTab::TTab(TTabKind kind, const std::optional<TLogin>& login, QWidget* parent)
+    : QWidget(parent)
+    , FKind(kind)
+    , FTexts(TextsOf(kind))
+    , FLogin(kind == TTabKind::Room ? login : std::nullopt)
 {
     FPingTimer.setInterval(PingPeriodMs);
     FPingTimer.setTimerType(Qt::CoarseTimer);
-    connect(&FPingTimer, &QTimer::timeout, this, &TTabWatch::Ping);
+    connect(&FPingTimer, &QTimer::timeout, this, &TTab::Ping);
 }
 
-TTabWatch* TTabWatch::Of(QWidget* page)
+QIcon TTab::Picture() const
 {
-    return page ? page->findChild<TTabWatch*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    // One icon of each kind for every tab, so that a tab given its picture again is seen to
+    // have it already.
+    const auto load = [](const QString& path) {
+        return QFile::exists(path) ? QIcon(path) : QIcon();
+    };
+    static const QIcon room = load(QStringLiteral(":/resources/tab_room.svg"));
+    static const QIcon web = load(QStringLiteral(":/resources/tab_web.svg"));
+    return FKind == TTabKind::Room ? room : web;
 }
 
-QIcon TTabWatch::BusyIcon()
+QIcon TTab::BusyIcon()
 {
     // One icon for every tab, so a tab shows it for as long as it loads.
     static const QIcon icon(QStringLiteral(":/resources/tab_busy.svg"));
     return icon;
 }
 
-void TTabWatch::Watch(TEmbeddedWB* browser)
+void TTab::SetBrowser(TEmbeddedWB* browser)
 {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(browser);
     FBrowser = browser;
+
     QWebEnginePage* page = browser->page();
-    connect(page, &QWebEnginePage::loadingChanged, this, &TTabWatch::LoadingChanged);
+    connect(page, &QWebEnginePage::loadingChanged, this, &TTab::LoadingChanged);
     connect(page, &QWebEnginePage::loadProgress, this, [this](int progress) {
         if (FLoading)
             SetLoading(true, progress);
     });
-    connect(page, &QWebEnginePage::renderProcessTerminated, this, &TTabWatch::ProcessGone);
+    connect(page, &QWebEnginePage::renderProcessTerminated, this, &TTab::ProcessGone);
     connect(browser, &QObject::destroyed, &FPingTimer, &QTimer::stop);
     FPingTimer.start();
+
+    connect(browser, &TEmbeddedWB::TitleChange, this, [this](TEmbeddedWB*, const QString& title) {
+        emit TitleChanged(title);
+        // A tab on its way out (its page being left) is no news.
+        if (!FClosing)
+            emit NeedsAttention();
+    });
+    connect(browser, &TEmbeddedWB::ShowMessage, this,
+            [this](TEmbeddedWB*, const QString& text, const QString&) {
+                emit MessageRaised(text);
+                if (!FClosing)
+                    emit NeedsAttention();
+            });
 }
 
-void TTabWatch::SetLoading(bool loading, int progress)
+TEmbeddedWB* TTab::Browser() const
+{
+    return FBrowser;
+}
+
+void TTab::Load(const QString& url)
+{
+    if (!FBrowser)
+        return;
+    if (FLogin) {
+        // The tab shows it loading from now on, so that a new tab is drawn with its mark at
+        // once and is not drawn again while the engine sends the request. The engine
+        // reports the start and the end of every load it is given, one it can make nothing
+        // of included.
+        LoadAsked();
+        PostLogin();
+    } else if (!url.isEmpty()) {
+        connect(
+            FBrowser, &TEmbeddedWB::NavigationEnded, this, [this, url] { emit Opened(url); },
+            Qt::SingleShotConnection);
+        FBrowser->Open(url);
+    }
+}
+
+void TTab::Refresh()
+{
+    if (FClosing || !FBrowser)
+        return;
+    if (FLogin)
+        PostLogin();
+    else
+        FBrowser->Refresh();
+}
+
+void TTab::PostLogin()
+{
+    try {
+        FBrowser->Navigate(
+            FLogin->RoomUrlText, FLogin->PostBody(),
+            QByteArrayLiteral("Content-Type: application/x-www-form-urlencoded\r\n"));
+    } catch (...) {
+    }
+}
+
+void TTab::SetUnread(bool unread)
+{
+    if (FUnread == unread)
+        return;
+    FUnread = unread;
+    emit UnreadChanged(unread);
+}
+
+void TTab::SetLoading(bool loading, int progress)
 {
     if (FLoading == loading && FProgress == progress)
         return;
@@ -90,7 +199,7 @@ void TTabWatch::SetLoading(bool loading, int progress)
     emit LoadChanged();
 }
 
-void TTabWatch::LoadingChanged(const QWebEngineLoadingInfo& info)
+void TTab::LoadingChanged(const QWebEngineLoadingInfo& info)
 {
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
@@ -110,19 +219,16 @@ void TTabWatch::LoadingChanged(const QWebEngineLoadingInfo& info)
         SetLoading(false, 100);
         if (FTrouble == TTrouble::ProcessGone || FTrouble == TTrouble::Hung)
             break;
-        const bool room = FTab->Kind() == TTabKind::Room;
         const QString reason = Reason(info.errorDomain(), info.errorCode());
         const QString address = info.url().toDisplayString(QUrl::RemoveUserInfo);
-        ShowTrouble(TTrouble::LoadFailed,
-                    room ? QStringLiteral("无法进入聊天室") : QStringLiteral("无法打开网页"),
-                    (room ? QStringLiteral("聊天室的服务器") : QStringLiteral("网站的服务器")) +
-                        reason + QStringLiteral("。\n\n地址：") + address);
+        ShowTrouble(TTrouble::LoadFailed, FTexts.FailTitle,
+                    FTexts.Server + reason + QStringLiteral("。\n\n地址：") + address);
         break;
     }
     }
 }
 
-void TTabWatch::ProcessGone()
+void TTab::ProcessGone()
 {
     // The answers still owed by the process that has gone will never come.
     ++FRound;
@@ -134,21 +240,17 @@ void TTabWatch::ProcessGone()
     if (FClosing)
         return;
 
-    const bool room = FTab->Kind() == TTabKind::Room;
-    const QString what = room ? QStringLiteral("这个聊天室") : QStringLiteral("这个网页");
-    const QString again = room ? QStringLiteral("点“重新登录”再次进入聊天室。")
-                               : QStringLiteral("点“重新载入”再次打开网页。");
     if (FStopAsked)
         ShowTrouble(TTrouble::ProcessGone, QStringLiteral("页面已停止"),
-                    what + QStringLiteral("的页面已按您的要求停止。") + again);
+                    FTexts.What + QStringLiteral("的页面已按您的要求停止。") + FTexts.Again);
     else
         ShowTrouble(TTrouble::ProcessGone, QStringLiteral("页面已停止运行"),
-                    QStringLiteral("显示") + what + QStringLiteral("的页面进程意外结束了。") +
-                        again);
+                    QStringLiteral("显示") + FTexts.What +
+                        QStringLiteral("的页面进程意外结束了。") + FTexts.Again);
     FStopAsked = false;
 }
 
-void TTabWatch::Ping()
+void TTab::Ping()
 {
     QWebEnginePage* page = FBrowser ? FBrowser->page() : nullptr;
     if (!page || FTrouble == TTrouble::ProcessGone)
@@ -171,13 +273,11 @@ void TTabWatch::Ping()
             PageProcess::End(page);
             return;
         }
-        const bool room = FTab->Kind() == TTabKind::Room;
         ShowTrouble(TTrouble::Hung, QStringLiteral("页面没有响应"),
-                    (room ? QStringLiteral("这个聊天室") : QStringLiteral("这个网页")) +
+                    FTexts.What +
                         QStringLiteral("的页面已有一段时间没有应答，它的脚本可能陷入了死循环。"
                                        "\n\n可以停止页面（之后可以") +
-                        (room ? QStringLiteral("重新登录") : QStringLiteral("重新载入")) +
-                        QStringLiteral("），也可以继续等待。"));
+                        FTexts.Retry + QStringLiteral("），也可以继续等待。"));
     }
     // A question may be lost when the page changes documents, so a later one is asked
     // while the first waits; a hung page is not asked without end.
@@ -187,21 +287,21 @@ void TTabWatch::Ping()
         FAskedSince.start();
     ++FUnanswered;
     const quint64 round = FRound;
-    QPointer<TTabWatch> self = this;
+    QPointer<TTab> self = this;
     page->runJavaScript(QStringLiteral("0"), 0, [self, round](const QVariant&) {
         if (self)
             self->Answered(round);
     });
 }
 
-void TTabWatch::Closing()
+void TTab::BeginClose()
 {
     FClosing = true;
     if (FTrouble == TTrouble::Hung && FBrowser)
         PageProcess::End(FBrowser->page());
 }
 
-void TTabWatch::Answered(quint64 round)
+void TTab::Answered(quint64 round)
 {
     if (round != FRound)
         return;
@@ -211,7 +311,7 @@ void TTabWatch::Answered(quint64 round)
         ClearTrouble();
 }
 
-void TTabWatch::NoticeAction()
+void TTab::NoticeAction()
 {
     if (FTrouble == TTrouble::Hung) {
         FStopAsked = true;
@@ -222,10 +322,11 @@ void TTabWatch::NoticeAction()
         }
         return;
     }
-    emit RetryRequested();
+    // Trying again is the tab's refresh: a room posts its login again.
+    Refresh();
 }
 
-void TTabWatch::NoticeOther()
+void TTab::NoticeOther()
 {
     if (FTrouble != TTrouble::Hung)
         return;
@@ -235,30 +336,24 @@ void TTabWatch::NoticeOther()
         FAskedSince.restart();
 }
 
-void TTabWatch::ShowTrouble(TTrouble trouble, const QString& title, const QString& text)
+void TTab::ShowTrouble(TTrouble trouble, const QString& title, const QString& text)
 {
     FTrouble = trouble;
-    // Made when first needed: a tab whose page never goes wrong holds its login record
-    // and its browser only.
+    // Made when first needed: a tab whose page never goes wrong holds its browser only.
     if (!FNotice) {
-        FNotice = new TTabNotice(FTab);
-        connect(FNotice, &TTabNotice::Action, this, &TTabWatch::NoticeAction);
-        connect(FNotice, &TTabNotice::Other, this, &TTabWatch::NoticeOther);
+        FNotice = new TTabNotice(this);
+        connect(FNotice, &TTabNotice::Action, this, &TTab::NoticeAction);
+        connect(FNotice, &TTabNotice::Other, this, &TTab::NoticeOther);
     }
     if (trouble == TTrouble::Hung)
         FNotice->ShowNotice(title, text, QStringLiteral("停止页面"), QStringLiteral("继续等待"));
     else
-        FNotice->ShowNotice(title, text, RetryText());
+        FNotice->ShowNotice(title, text, FTexts.Retry);
 }
 
-void TTabWatch::ClearTrouble()
+void TTab::ClearTrouble()
 {
     FTrouble = TTrouble::None;
     if (FNotice)
         FNotice->hide();
-}
-
-QString TTabWatch::RetryText() const
-{
-    return FTab->Kind() == TTabKind::Room ? QStringLiteral("重新登录") : QStringLiteral("重新载入");
 }

@@ -1,0 +1,401 @@
+#include "app/tabs/manage.h"
+
+#include "app/pagemenu.h"
+#include "app/webnotify.h"
+#include "core/cp936.h"
+#include "platform/browser.h"
+#include "platform/profiles.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QStyle>
+#include <QTabBar>
+#include <QUrl>
+#include <QWebEnginePage>
+
+namespace {
+
+const QString LoadingCaption = QStringLiteral("Loading...  ");
+
+// How long a close waits for its pages to be left. A page whose process hangs (an endless
+// script) never is, and must not hold the close.
+constexpr int CloseWaitMs = 2000;
+
+// The side of a tab that the close button leaves free.
+QTabBar::ButtonPosition DotSide(const QTabBar* bar)
+{
+    const auto closeSide = QTabBar::ButtonPosition(
+        bar->style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, bar));
+    return closeSide == QTabBar::LeftSide ? QTabBar::RightSide : QTabBar::LeftSide;
+}
+
+} // namespace
+
+TManage::TManage(QTabWidget* pageControl, TCoolTrayIcon* tray, QObject* parent)
+    : QObject(parent)
+    , FPageControl(pageControl)
+    , FTray(tray)
+    , FTitle(pageControl->window()->windowTitle())
+    , FHint(tray ? tray->Hint() : QString())
+{
+    // The tab the user makes active has been seen.
+    connect(pageControl, &QTabWidget::currentChanged, this, [this] {
+        if (TTab* tab = FPageControl ? Tab(FPageControl->currentWidget()) : nullptr)
+            tab->SetUnread(false);
+    });
+}
+
+TTab* TManage::Tab(int index) const
+{
+    return FPageControl ? Tab(FPageControl->widget(index)) : nullptr;
+}
+
+TTab* TManage::Tab(QWidget* page) const
+{
+    return qobject_cast<TTab*>(page);
+}
+
+TTab* TManage::NewPage(TTabKind kind, const std::optional<TLogin>& login)
+{
+    auto* tab = new TTab(kind, login);
+    connect(tab, &TTab::LoadChanged, this, [this, tab] { SetLoadMark(tab); });
+    connect(tab, &TTab::MessageRaised, this,
+            [this, tab](const QString& text) { ShowPageMessage(tab, text); });
+    if (kind == TTabKind::Web) {
+        connect(tab, &TTab::TitleChanged, this,
+                [this, tab](const QString& title) { SetTitle(tab, title); });
+        // An address that shows no page (a script or mail address, a scheme nobody
+        // handles) brings no title: the tab is named by its address, as an untitled page
+        // would be, rather than loading for ever.
+        connect(tab, &TTab::Opened, this, [this, tab](const QString& url) {
+            const int index = FPageControl ? FPageControl->indexOf(tab) : -1;
+            if (index >= 0 && FPageControl->tabText(index) == LoadingCaption)
+                SetTitle(tab, url);
+        });
+    }
+    connect(tab, &TTab::NeedsAttention, this, [this, tab] { MarkUnread(tab); });
+    connect(tab, &TTab::UnreadChanged, this, [this, tab](bool unread) { ShowUnread(tab, unread); });
+    // A marked tab that goes leaves the count; the window may be going too, so the count
+    // is shown again from the event loop, if anybody is still there.
+    connect(tab, &QObject::destroyed, this, [this] {
+        QMetaObject::invokeMethod(this, &TManage::ShowUnreadCount, Qt::QueuedConnection);
+    });
+    FPageControl->addTab(tab, tab->Picture(), QString());
+    FPageControl->setCurrentWidget(tab);
+    return tab;
+}
+
+void TManage::SetCaption(QWidget* tab, const QString& caption)
+{
+    if (!FPageControl)
+        return;
+    const int index = FPageControl->indexOf(tab);
+    if (index >= 0)
+        FPageControl->setTabText(index, caption);
+}
+
+void TManage::SetTitle(TTab* tab, const QString& title)
+{
+    // The cut may split a double-byte character; the lone first byte shows as it decodes,
+    // and the four spaces stay four spaces whatever it decodes to.
+    SetCaption(tab, Cp936::Decode(Cp936::Cut(Cp936::Encode(title), 20)) + QString(4, u' '));
+}
+
+void TManage::SetLoadMark(TTab* tab)
+{
+    // A tab that is being torn down keeps its picture while its page is left.
+    if (!FPageControl || tab->IsClosing())
+        return;
+    const int index = FPageControl->indexOf(tab);
+    if (index < 0)
+        return;
+    // Setting a mark lays the strip out and draws it again even when the mark is the same,
+    // so only a change is made: the progress of a load leaves the mark as it is.
+    const QIcon icon = tab->IsLoading() ? TTab::BusyIcon() : tab->Picture();
+    if (FPageControl->tabIcon(index).cacheKey() != icon.cacheKey())
+        FPageControl->setTabIcon(index, icon);
+}
+
+void TManage::SetUpBrowser(TEmbeddedWB* browser, TTab* tab)
+{
+    tab->SetBrowser(browser);
+    // The new-window event answers with a browser, so it stays a callback; it asks the
+    // manager only while the manager lives.
+    browser->SetNewWindow([this, alive = QPointer<QObject>(this)](TEmbeddedWB* sender) {
+        return alive ? DoNewWindow2(sender) : nullptr;
+    });
+
+    // Notifications only from a room's own origin: every page of a login's profile (the
+    // room and the windows it opens) is answered alike, since the engine keeps an answer
+    // for the whole profile; the shared profile's pages never may.
+    WebNotify::AnswerPermissions(browser, Profiles::Site(browser->page()->profile()));
+
+    if (const std::optional<TLogin>& login = tab->Login()) {
+        const QUrl roomUrl = login->Address;
+        connect(browser, &TEmbeddedWB::ContextMenu, this,
+                [roomUrl, alive = QPointer<TTab>(tab)](TEmbeddedWB* sender, QMenu* menu) {
+                    // The menu may outlive the tab (it closes on its own).
+                    PageMenu::TrimRoom(menu, sender, roomUrl, [alive] {
+                        if (alive)
+                            alive->Refresh();
+                    });
+                });
+    }
+}
+
+void TManage::OpenRoom(const QByteArray& roomName, const QByteArray& roomUrl,
+                       const QByteArray& userName, const QByteArray& password)
+{
+    const TLogin login(roomName, roomUrl, userName, password);
+    TTab* tab = NewPage(TTabKind::Room, login);
+    SetCaption(tab, Cp936::Decode(login.RoomName + QByteArray(5, ' ')));
+
+    // Each user keeps a session of its own on each site, apart from every other login's.
+    QWebEngineProfile* profile = Profiles::ForLogin(login.RoomUrlText, userName);
+    WebNotify::Present(profile, [this, profile, alive = QPointer<QObject>(this)](
+                                    const QUrl& origin, const QString& text) {
+        if (alive)
+            ShowNotification(profile, origin, text);
+    });
+    auto* browser = new TEmbeddedWB(tab, profile);
+    SetUpBrowser(browser, tab);
+    tab->Load();
+}
+
+TEmbeddedWB* TManage::OpenUrl(const QByteArray& url, QWebEngineProfile* profile)
+{
+    TTab* tab = NewPage(TTabKind::Web);
+    SetCaption(tab, LoadingCaption);
+
+    TEmbeddedWB* browser = nullptr;
+    try {
+        browser = new TEmbeddedWB(tab, profile);
+        SetUpBrowser(browser, tab);
+        tab->Load(Cp936::Decode(url));
+    } catch (...) {
+    }
+    return browser;
+}
+
+void TManage::ClosePage(QWidget* page)
+{
+    ClosePages({page});
+}
+
+bool TManage::IsClosing(QWidget* page) const
+{
+    const TTab* tab = Tab(page);
+    return tab && tab->IsClosing();
+}
+
+void TManage::ClosePages(const QList<QWidget*>& pages)
+{
+    if (!FPageControl)
+        return;
+    // The wait below lets further commands in, a close of these same tabs among them.
+    QList<QPointer<TTab>> tabs;
+    for (QWidget* page : pages) {
+        TTab* tab = Tab(page);
+        if (!tab || tab->IsClosing() || FPageControl->indexOf(tab) < 0)
+            continue;
+        tab->BeginClose();
+        tabs.append(tab);
+    }
+    if (tabs.isEmpty())
+        return;
+
+    // Each page is left as the engine leaves the page of a closing window, so that its room
+    // sees it go (its unload handlers run); all of them start together and are waited for
+    // together, the wait limited as one close's is.
+    QList<TEmbeddedWB*> browsers;
+    for (const QPointer<TTab>& tab : tabs) {
+        try {
+            if (!tab)
+                continue;
+            tab->setVisible(false);
+            if (TEmbeddedWB* browser = tab->Browser()) {
+                try {
+                    browser->Stop();
+                } catch (...) {
+                }
+                browsers.append(browser);
+            }
+        } catch (...) {
+        }
+    }
+    try {
+        TEmbeddedWB::LeaveAll(browsers, CloseWaitMs);
+    } catch (...) {
+    }
+
+    // Then the tabs go one by one, with nothing let in between: each its browser first, then
+    // itself. The tab the rule leaves active when they have gone (the one that followed the
+    // last to go, or the first) is made active before any goes, so that no tab is shown,
+    // and drawn, on the way only to go next.
+    if (FPageControl) {
+        QList<QWidget*> strip;
+        for (int i = 0; i < FPageControl->count(); ++i)
+            strip.append(FPageControl->widget(i));
+        QWidget* active = nullptr;
+        for (const QPointer<TTab>& tab : tabs) {
+            const qsizetype index = strip.indexOf(tab.data());
+            if (!tab || index < 0)
+                continue;
+            strip.removeAt(index);
+            active = strip.value(index < strip.size() ? index : 0);
+        }
+        if (active)
+            FPageControl->setCurrentWidget(active);
+    }
+    for (const QPointer<TTab>& tab : tabs) {
+        try {
+            if (!tab)
+                continue;
+            delete tab->Browser();
+            if (FPageControl) {
+                const int index = FPageControl->indexOf(tab);
+                if (index >= 0)
+                    FPageControl->removeTab(index);
+            }
+            delete tab.data();
+        } catch (...) {
+        }
+    }
+}
+
+void TManage::RefreshPage(QWidget* page)
+{
+    if (TTab* tab = Tab(page))
+        tab->Refresh();
+}
+
+TEmbeddedWB* TManage::DoNewWindow2(TEmbeddedWB* sender)
+{
+    if (!FPageControl)
+        return nullptr;
+    // The engine shows a new window only in a page of its opener's profile: a room's windows
+    // go on in the room's session, the home page's in the shared one.
+    QWebEngineProfile* profile = sender ? sender->page()->profile() : nullptr;
+    TTab* active = Tab(FPageControl->currentWidget());
+    // A tab that is being torn down takes in nothing: its browser is about to go.
+    if (active && !active->IsClosing() &&
+        Cp936::Encode(FPageControl->tabText(FPageControl->currentIndex()))
+            .startsWith("about:blank")) {
+        if (active->Browser() && (!profile || active->Browser()->page()->profile() == profile))
+            return active->Browser();
+    }
+    return OpenUrl(QByteArray(), profile);
+}
+
+void TManage::ShowPageMessage(QWidget* tab, const QString& text)
+{
+    if (!FTray)
+        return;
+    const bool ours = tab && FPageControl && FPageControl->indexOf(tab) >= 0;
+    // The name goes first, so the cut to the balloon's length never takes it.
+    const QByteArray source = MessageSource(tab);
+    const QByteArray named = source.isEmpty() ? QByteArray()
+                                              : Cp936::Encode(QStringLiteral("【")) + source +
+                                                    Cp936::Encode(QStringLiteral("】"));
+    FTray->ShowBalloonHint(Cp936::Encode(QStringLiteral("消息提示")) + QByteArray(26, ' '),
+                           named + Cp936::Encode(text) + '\r', 4, 10, ours ? tab : nullptr);
+}
+
+void TManage::ShowNotification(QWebEngineProfile* profile, const QUrl& origin, const QString& text)
+{
+    if (!FPageControl)
+        return;
+    // The profile is one user's on one site; its room tab of that origin raised it. A
+    // notification whose room has gone (a window of the room's outliving it) is dropped.
+    for (int i = 0; i < FPageControl->count(); ++i) {
+        TTab* tab = Tab(i);
+        if (!tab || !tab->Login() || !tab->Browser() ||
+            tab->Browser()->page()->profile() != profile || tab->IsClosing() ||
+            !WebNotify::SameOrigin(tab->Login()->Address, origin))
+            continue;
+        ShowPageMessage(tab, text);
+        MarkUnread(tab);
+        return;
+    }
+}
+
+QByteArray TManage::MessageSource(QWidget* page) const
+{
+    if (!page || !FPageControl || FPageControl->indexOf(page) < 0)
+        return QByteArray();
+    const TTab* tab = Tab(page);
+    if (tab && tab->Kind() == TTabKind::Room)
+        return tab->Login() ? tab->Login()->RoomName : QByteArray();
+    // A page names itself in its title, so the title could pass for any room; its
+    // address it cannot choose.
+    if (TEmbeddedWB* browser = tab ? tab->Browser() : nullptr) {
+        const QUrl url = browser->url();
+        if (!url.host().isEmpty())
+            return Cp936::Encode(url.port() < 0 ? url.host()
+                                                : url.host() + u':' + QString::number(url.port()));
+    }
+    return Cp936::Encode(FPageControl->tabText(FPageControl->indexOf(page)).trimmed());
+}
+
+QColor TManage::UnreadColor()
+{
+    return QColor(0xC8, 0x32, 0x00);
+}
+
+QString TManage::UnreadDotName()
+{
+    return QStringLiteral("UnreadMark");
+}
+
+void TManage::MarkUnread(QWidget* page)
+{
+    TTab* tab = Tab(page);
+    if (!FPageControl || !tab || FPageControl->indexOf(tab) < 0 ||
+        FPageControl->currentWidget() == tab)
+        return;
+    tab->SetUnread(true);
+}
+
+int TManage::UnreadCount() const
+{
+    int count = 0;
+    for (int i = 0; FPageControl && i < FPageControl->count(); ++i) {
+        const TTab* tab = Tab(i);
+        count += tab && tab->IsUnread() ? 1 : 0;
+    }
+    return count;
+}
+
+void TManage::ShowUnread(TTab* tab, bool unread)
+{
+    const int index = FPageControl ? FPageControl->indexOf(tab) : -1;
+    if (index >= 0) {
+        QTabBar* bar = FPageControl->tabBar();
+        bar->setTabTextColor(index, unread ? UnreadColor() : QColor());
+        const QTabBar::ButtonPosition side = DotSide(bar);
+        QWidget* there = bar->tabButton(index, side);
+        if (unread && !there) {
+            auto* dot = new QLabel(QStringLiteral("●"));
+            dot->setObjectName(UnreadDotName());
+            QPalette palette = dot->palette();
+            palette.setColor(QPalette::WindowText, UnreadColor());
+            dot->setPalette(palette);
+            bar->setTabButton(index, side, dot);
+        } else if (!unread && there && there->objectName() == UnreadDotName()) {
+            bar->setTabButton(index, side, nullptr);
+            there->deleteLater();
+        }
+    }
+    ShowUnreadCount();
+}
+
+void TManage::ShowUnreadCount()
+{
+    const int count = UnreadCount();
+    const QString suffix = count > 0 ? QStringLiteral(" (%1)").arg(count) : QString();
+    if (FPageControl)
+        FPageControl->window()->setWindowTitle(FTitle + suffix);
+    if (FTray)
+        FTray->SetHint(FHint + suffix);
+}

@@ -1,0 +1,174 @@
+#pragma once
+// TTab: a tab that TManage makes on the tab strip, a room tab or a web tab, with all it
+// knows about itself. Its kind gives its Tag (1 room, 0 web), its ImageIndex (1 room, 3 web),
+// its picture and the words of its notices. A room tab holds its login; every tab holds its
+// browser, which fills it.
+// It keeps an eye on its page, so the user sees what the page is doing and what went wrong
+// with it:
+//   Loading     from the start of a load until its page is complete (or the load failed
+//               or was stopped), with the engine's progress in between; LoadChanged
+//               tells each change.
+//   Trouble     a notice (TTabNotice) laid over the tab when a load fails (no answer
+//               from the server, or an HTTP error), when the page's process has gone
+//               (crashed or killed), and when the page has stopped answering. Its first
+//               button loads the tab again (a room's login is posted again, a web page
+//               reloaded); on a hung page it ends the page's process instead, which then
+//               shows as a process gone, and the second button waits on.
+// A hung page is found without ever waiting for it: every PingPeriodMs the page's
+// process is handed a trivial script, and a script left unanswered for HangBoundMs means
+// the page no longer answers. The answer, when it comes, is an event like any other; a
+// late one takes the notice away again.
+// What the page does reaches whoever shows the tab through signals: its title, its
+// messages, anything new on it (NeedsAttention), and its unread mark.
+
+#include "app/tabs/tabnotice.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QIcon>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+#include <optional>
+
+class QWebEngineLoadingInfo;
+class TEmbeddedWB;
+
+enum class TTabKind { Room, Web };
+
+// What a room tab posts to log in, kept to post it again. Each part keeps the
+// code-page-936 bytes it was given; the texts and the address are made from them once.
+struct TLogin {
+    TLogin() = default;
+    TLogin(const QByteArray& roomName, const QByteArray& roomUrl, const QByteArray& userName,
+           const QByteArray& password);
+
+    QByteArray RoomName;
+    QByteArray RoomUrl;
+    QByteArray UserName;
+    QByteArray Password;
+    QString RoomNameText;
+    QString RoomUrlText;
+    QString UserNameText;
+    // The room address as the browser reads it.
+    QUrl Address;
+
+    // The form the room is posted: "USER=…&PASS=…", each part URL-encoded.
+    QByteArray PostBody() const;
+
+    // The texts and the address follow from the bytes.
+    friend bool operator==(const TLogin& a, const TLogin& b)
+    {
+        return a.RoomName == b.RoomName && a.RoomUrl == b.RoomUrl && a.UserName == b.UserName &&
+               a.Password == b.Password;
+    }
+};
+
+class TTab : public QWidget {
+    Q_OBJECT
+public:
+    enum class TTrouble { None, LoadFailed, ProcessGone, Hung };
+
+    static constexpr int PingPeriodMs = 2000;
+    static constexpr int HangBoundMs = 6000;
+
+    // A room tab with its login, or a web tab (login none).
+    explicit TTab(TTabKind kind, const std::optional<TLogin>& login = std::nullopt,
+                  QWidget* parent = nullptr);
+
+    TTabKind Kind() const { return FKind; }
+    int Tag() const { return FKind == TTabKind::Room ? 1 : 0; }
+    int ImageIndex() const { return FKind == TTabKind::Room ? 1 : 3; }
+    // The picture shown in the tab; none when the resource is missing.
+    QIcon Picture() const;
+    // The mark a tab shows in the strip while it is loading.
+    static QIcon BusyIcon();
+
+    // A room tab's login; none on a web tab.
+    const std::optional<TLogin>& Login() const { return FLogin; }
+
+    // Places the browser on the tab, filling it, and starts watching its page.
+    void SetBrowser(TEmbeddedWB* browser);
+    // nullptr before the browser is made and after it is freed.
+    TEmbeddedWB* Browser() const;
+
+    // Loads the tab's page the first time: a room posts its login, a web tab goes to the
+    // address (none: the tab stays blank), telling with Opened once it has got there.
+    void Load(const QString& url = QString());
+    // Loads the tab again: a room posts its login again, a web tab reloads the page shown
+    // now. A tab that is being closed is left alone.
+    void Refresh();
+
+    bool IsLoading() const { return FLoading; }
+    int Progress() const { return FProgress; }
+    TTrouble Trouble() const { return FTrouble; }
+    // The notice over the tab; nullptr until the page first goes wrong.
+    TTabNotice* Notice() const { return FNotice; }
+
+    // The tab is being closed: it takes in nothing new and keeps its picture. A page that
+    // does not answer would never run the unload handlers the close asks for, so its
+    // process is ended, with no notice: now when the page is known to hang, else as soon
+    // as it is found to.
+    void BeginClose();
+    bool IsClosing() const { return FClosing; }
+
+    // Something new on the page while the tab was not looked at.
+    bool IsUnread() const { return FUnread; }
+    void SetUnread(bool unread);
+
+signals:
+    void TitleChanged(const QString& title);
+    void LoadChanged();
+    // A message the page raised (an alert, a confirm, a prompt).
+    void MessageRaised(const QString& text);
+    // The page showed something new: a title or a message.
+    void NeedsAttention();
+    void UnreadChanged(bool unread);
+    // The address a web tab was loaded with has loaded (or failed, or showed no page).
+    void Opened(const QString& url);
+
+private:
+    // The words of a tab's notices, which differ by kind.
+    struct TTexts {
+        QString What;      // "这个聊天室"
+        QString FailTitle; // "无法进入聊天室"
+        QString Server;    // "聊天室的服务器"
+        QString Retry;     // "重新登录"
+        QString Again;     // "点“重新登录”再次进入聊天室。"
+    };
+    static const TTexts& TextsOf(TTabKind kind);
+
+    void PostLogin();
+    void LoadAsked() { SetLoading(true, 0); }
+    void LoadingChanged(const QWebEngineLoadingInfo& info);
+    void SetLoading(bool loading, int progress);
+    void ProcessGone();
+    void Ping();
+    void Answered(quint64 round);
+    void NoticeAction();
+    void NoticeOther();
+    void ShowTrouble(TTrouble trouble, const QString& title, const QString& text);
+    void ClearTrouble();
+
+    const TTabKind FKind;
+    const TTexts& FTexts;
+    const std::optional<TLogin> FLogin;
+    QPointer<TEmbeddedWB> FBrowser;
+    QPointer<TTabNotice> FNotice;
+    QTimer FPingTimer;
+    bool FLoading = false;
+    int FProgress = 0;
+    TTrouble FTrouble = TTrouble::None;
+    bool FStopAsked = false;
+    bool FClosing = false;
+    bool FUnread = false;
+
+    // The hang check. Answers count only for the round they were asked in; a new round
+    // starts with each new page process and after the process has gone.
+    qint64 FPingPid = 0;
+    quint64 FRound = 0;
+    int FUnanswered = 0;
+    QElapsedTimer FAskedSince; // invalid while every question has its answer
+};
