@@ -1,7 +1,7 @@
 // Quorvex: logs its user into FHomeBrowser chat rooms and keeps each room in a tab.
 
 #include "app/application.h"
-#include "app/main.h"
+#include "app/window/mainwindow.h"
 #include "platform/translations.h"
 
 int main(int argc, char** argv)

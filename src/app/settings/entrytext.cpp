@@ -1,4 +1,4 @@
-#include "app/entrytext.h"
+#include "app/settings/entrytext.h"
 
 #include "core/cp936.h"
 #include "platform/dialogs.h"
