@@ -6,7 +6,7 @@
 // leaves the page of a closing window (their unload handlers run), waits for them
 // together, then removes the tabs.
 
-#include "app/main.h"
+#include "app/window/mainwindow.h"
 #include "barewindow.h"
 #include "benchkit.h"
 #include "drive.h"

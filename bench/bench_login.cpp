@@ -6,8 +6,8 @@
 // means: most of a login is the engine's own work (a new page and its process), which
 // varies from round to round far more than anything of Quorvex's.
 
-#include "app/main.h"
 #include "app/tabs/manage.h"
+#include "app/window/mainwindow.h"
 #include "barewindow.h"
 #include "benchkit.h"
 #include "platform/browser.h"

@@ -1,6 +1,6 @@
 #include "benchkit.h"
 
-#include "app/homepage.h"
+#include "app/window/homepage.h"
 #include "core/conf.h"
 
 #include <httplib.h>

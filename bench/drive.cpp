@@ -1,7 +1,7 @@
 #include "drive.h"
 
-#include "app/main.h"
 #include "app/tabs/manage.h"
+#include "app/window/mainwindow.h"
 #include "platform/browser.h"
 
 #include <QComboBox>

@@ -6,7 +6,7 @@
 //                           is "关闭所有" and answers "closed", "quit" closes the window.
 
 #include "app/application.h"
-#include "app/main.h"
+#include "app/window/mainwindow.h"
 #include "commands.h"
 #include "core/paths.h"
 #include "drive.h"

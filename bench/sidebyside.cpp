@@ -1,8 +1,8 @@
 #include "sidebyside.h"
 
-#include "app/homepage.h"
-#include "app/main.h"
-#include "app/maker.h"
+#include "app/window/homepage.h"
+#include "app/window/mainwindow.h"
+#include "app/window/maker.h"
 #include "barewindow.h"
 #include "benchkit.h"
 #include "core/paths.h"

@@ -2,7 +2,7 @@
 
 #include "app/application.h"
 #include "app/instance.h"
-#include "app/main.h"
+#include "app/window/mainwindow.h"
 #include "platform/keyring.h"
 #include "platform/translations.h"
 

@@ -3,8 +3,8 @@
 // maker's site points at a local room server and the page launcher is caught, so nothing
 // leaves the machine and no outside browser starts.
 
-#include "app/main.h"
-#include "app/maker.h"
+#include "app/window/mainwindow.h"
+#include "app/window/maker.h"
 #include "core/cp936.h"
 #include "core/paths.h"
 #include "guitest.h"

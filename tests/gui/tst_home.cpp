@@ -5,8 +5,8 @@
 #include "formfixture.h"
 #include "pageinput.h"
 
-#include "app/homepage.h"
 #include "app/tabs/manage.h"
+#include "app/window/homepage.h"
 #include "core/conf.h"
 #include "core/protect.h"
 #include "platform/browser.h"

@@ -3,7 +3,7 @@
 
 #include "formfixture.h"
 
-#include "app/setting.h"
+#include "app/settings/setting.h"
 #include "core/conf.h"
 #include "platform/browser.h"
 #include "platform/elidedlabel.h"

@@ -4,9 +4,9 @@
 // has gone, and when the page hangs. Each notice's button is followed to what the room
 // server sees.
 
-#include "app/loadmeter.h"
 #include "app/tabs/manage.h"
 #include "app/tabs/tabnotice.h"
+#include "app/window/loadmeter.h"
 #include "formfixture.h"
 #include "platform/browser.h"
 #include "platform/elidedlabel.h"

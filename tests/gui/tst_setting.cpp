@@ -1,7 +1,7 @@
 // The settings dialog, driven through its real widgets, with chat.ini checked on disk
 // after each click.
 
-#include "app/setting.h"
+#include "app/settings/setting.h"
 #include "core/conf.h"
 #include "core/cp936.h"
 #include "core/iniencoding.h"

@@ -4,7 +4,7 @@
 // that followed becomes active, and the room's page reports that it was left.
 
 #include "app/tabs/manage.h"
-#include "app/tabstrip.h"
+#include "app/tabs/tabstrip.h"
 #include "formfixture.h"
 #include "platform/browser.h"
 

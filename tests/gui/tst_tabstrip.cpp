@@ -2,7 +2,7 @@
 // tab row, the tab menu, and F5 in the browser and in a modal dialog. What closes is read
 // from the strip; what refreshes, from the logins that reach the room server.
 
-#include "app/setting.h"
+#include "app/settings/setting.h"
 #include "app/tabs/manage.h"
 #include "formfixture.h"
 #include "platform/browser.h"

@@ -3,7 +3,7 @@
 // tab when it is in the background, and a page that shows them without end is cut short.
 
 #include "app/tabs/manage.h"
-#include "app/webnotify.h"
+#include "app/tabs/webnotify.h"
 #include "core/cp936.h"
 #include "formfixture.h"
 #include "pageinput.h"

@@ -3,7 +3,7 @@
 
 #include "formfixture.h"
 
-#include "app/maker.h"
+#include "app/window/maker.h"
 #include "core/conf.h"
 #include "platform/browser.h"
 

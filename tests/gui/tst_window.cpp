@@ -3,8 +3,8 @@
 
 #include "formfixture.h"
 
-#include "app/homepage.h"
-#include "app/setting.h"
+#include "app/settings/setting.h"
+#include "app/window/homepage.h"
 #include "platform/browser.h"
 #include "platform/rowheight.h"
 

@@ -5,7 +5,7 @@
 #include "formfixture.h"
 #include "trayhost.h"
 
-#include "app/setting.h"
+#include "app/settings/setting.h"
 #include "core/conf.h"
 #include "platform/tray.h"
 

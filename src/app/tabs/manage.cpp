@@ -1,7 +1,7 @@
 #include "app/tabs/manage.h"
 
-#include "app/pagemenu.h"
-#include "app/webnotify.h"
+#include "app/tabs/pagemenu.h"
+#include "app/tabs/webnotify.h"
 #include "core/cp936.h"
 #include "platform/browser.h"
 #include "platform/profiles.h"

@@ -2,10 +2,10 @@
 // tab menu, and F5 anywhere in the program refreshes the active tab. The home tab (always
 // at position 0) is never closed or refreshed by any of them.
 
-#include "app/main.h"
+#include "app/window/mainwindow.h"
 
 #include "app/tabs/manage.h"
-#include "app/tabstrip.h"
+#include "app/tabs/tabstrip.h"
 #include "core/errors.h"
 #include "platform/dialogs.h"
 #include "platform/menuaccel.h"

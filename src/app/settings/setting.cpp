@@ -1,6 +1,6 @@
-#include "app/setting.h"
+#include "app/settings/setting.h"
 
-#include "app/entrytext.h"
+#include "app/settings/entrytext.h"
 #include "core/conf.h"
 #include "core/cp936.h"
 #include "core/errors.h"

@@ -1,4 +1,4 @@
-#include "app/maker.h"
+#include "app/window/maker.h"
 
 #include <QDesktopServices>
 

@@ -1,6 +1,6 @@
-#include "app/homepage.h"
+#include "app/window/homepage.h"
 
-#include "app/maker.h"
+#include "app/window/maker.h"
 #include "core/errors.h"
 #include "core/paths.h"
 #include "platform/browser.h"

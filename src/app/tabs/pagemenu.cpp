@@ -1,4 +1,4 @@
-#include "app/pagemenu.h"
+#include "app/tabs/pagemenu.h"
 
 #include "platform/browser.h"
 

@@ -1,4 +1,4 @@
-#include "app/webnotify.h"
+#include "app/tabs/webnotify.h"
 
 #include "platform/browser.h"
 

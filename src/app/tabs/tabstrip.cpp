@@ -1,4 +1,4 @@
-#include "app/tabstrip.h"
+#include "app/tabs/tabstrip.h"
 
 #include "app/tabs/tab.h"
 

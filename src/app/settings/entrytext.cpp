@@ -1,4 +1,4 @@
-#include "app/entrytext.h"
+#include "app/settings/entrytext.h"
 
 #include "core/address.h"
 #include "core/cp936.h"

@@ -1,4 +1,4 @@
-#include "app/loadmeter.h"
+#include "app/window/loadmeter.h"
 
 #include "app/tabs/tab.h"
 
