@@ -4,12 +4,14 @@
 #include "core/loginform.h"
 #include "platform/browser.h"
 #include "platform/pageprocess.h"
+#include "platform/wakewatch.h"
 
 #include <QFile>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+#include <algorithm>
 
 namespace {
 
@@ -36,6 +38,8 @@ QString Reason(QWebEngineLoadingInfo::ErrorDomain domain, int code)
         return QStringLiteral("中断了连接");
     case -106: // internet disconnected
         return QStringLiteral("无法连接（网络未连接）");
+    case -21: // network changed
+        return QStringLiteral("无法连接（网络发生了变化）");
     case -109: // address unreachable
         return QStringLiteral("无法到达");
     case -111: // tunnel connection failed
@@ -45,6 +49,36 @@ QString Reason(QWebEngineLoadingInfo::ErrorDomain domain, int code)
         return QStringLiteral("无法连接（错误代码 %1）").arg(code);
     }
 }
+
+// A failure on the way to the server, which may be gone the next moment; an answer of the
+// server (an HTTP status) or a certificate it shows is not.
+bool IsNetworkFailure(QWebEngineLoadingInfo::ErrorDomain domain, int code)
+{
+    if (domain == QWebEngineLoadingInfo::HttpStatusCodeDomain ||
+        domain == QWebEngineLoadingInfo::CertificateErrorDomain)
+        return false;
+    switch (code) {
+    case -7:   // timed out
+    case -21:  // network changed
+    case -100: // connection closed
+    case -101: // connection reset
+    case -102: // connection refused
+    case -103: // connection aborted
+    case -104: // connection failed
+    case -105: // name not resolved
+    case -106: // internet disconnected
+    case -109: // address unreachable
+    case -118: // connection timed out
+    case -137: // name resolution failed
+    case -324: // empty response
+        return true;
+    default:
+        return false;
+    }
+}
+
+int FirstPause = TTab::FirstPauseMs;
+int Minute = TTab::MinuteMs;
 
 } // namespace
 
@@ -86,6 +120,23 @@ TTab::TTab(TTabKind kind, const std::optional<TLogin>& login, QWidget* parent)
     FPingTimer.setInterval(PingPeriodMs);
     FPingTimer.setTimerType(Qt::CoarseTimer);
     connect(&FPingTimer, &QTimer::timeout, this, &TTab::Ping);
+
+    FRetryTimer.setSingleShot(true);
+    connect(&FRetryTimer, &QTimer::timeout, this, &TTab::Retry);
+    FCountdownTimer.setInterval(1000);
+    FCountdownTimer.setTimerType(Qt::PreciseTimer);
+    connect(&FCountdownTimer, &QTimer::timeout, this, &TTab::ShowCountdown);
+    // Back on the network, or awake again: a pause waited for nothing more.
+    connect(TWakeWatch::Instance(), &TWakeWatch::Back, this, [this] {
+        if (FRetryTimer.isActive())
+            Retry();
+    });
+}
+
+void TTab::SetRetryTimes(int firstPauseMs, int minuteMs)
+{
+    FirstPause = firstPauseMs;
+    Minute = minuteMs;
 }
 
 QIcon TTab::Picture() const
@@ -166,6 +217,10 @@ void TTab::Refresh()
 {
     if (FClosing || !FBrowser)
         return;
+    // A try now replaces the one waited for.
+    StopRetry();
+    if (FLogin && FTrouble == TTrouble::ProcessGone)
+        FRestartedAt.start();
     if (FLogin)
         PostLogin();
     else
@@ -211,6 +266,7 @@ void TTab::LoadingChanged(const QWebEngineLoadingInfo& info)
         break;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
         SetLoading(false, 100);
+        FWellSince.start();
         break;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
         SetLoading(false, FProgress);
@@ -223,6 +279,10 @@ void TTab::LoadingChanged(const QWebEngineLoadingInfo& info)
         const QString address = info.url().toDisplayString(QUrl::RemoveUserInfo);
         ShowTrouble(TTrouble::LoadFailed, FTexts.FailTitle,
                     FTexts.Server + reason + QStringLiteral("。\n\n地址：") + address);
+        if (IsNetworkFailure(info.errorDomain(), info.errorCode()) && !FClosing)
+            PlanRetry();
+        else
+            FWellSince.start();
         break;
     }
     }
@@ -240,14 +300,27 @@ void TTab::ProcessGone()
     if (FClosing)
         return;
 
-    if (FStopAsked)
+    if (FStopAsked) {
+        FStopAsked = false;
         ShowTrouble(TTrouble::ProcessGone, QStringLiteral("页面已停止"),
                     FTexts.What + QStringLiteral("的页面已按您的要求停止。") + FTexts.Again);
-    else
-        ShowTrouble(TTrouble::ProcessGone, QStringLiteral("页面已停止运行"),
-                    QStringLiteral("显示") + FTexts.What +
-                        QStringLiteral("的页面进程意外结束了。") + FTexts.Again);
-    FStopAsked = false;
+        return;
+    }
+    // A page process may end now and then through no fault of the room (the system short
+    // of memory, an engine fault): a room is entered again at once, out of the engine's
+    // signal. One that ends again soon after waits, as a load that fails does.
+    if (FLogin && (!FRestartedAt.isValid() || FRestartedAt.elapsed() >= Minute)) {
+        FTrouble = TTrouble::ProcessGone;
+        FPauseMs = 0;
+        FRetryTimer.start(0);
+        emit RetryPlanned(0);
+        return;
+    }
+    ShowTrouble(TTrouble::ProcessGone, QStringLiteral("页面已停止运行"),
+                QStringLiteral("显示") + FTexts.What + QStringLiteral("的页面进程意外结束了。") +
+                    FTexts.Again);
+    if (FLogin)
+        PlanRetry();
 }
 
 void TTab::Ping()
@@ -297,6 +370,7 @@ void TTab::Ping()
 void TTab::BeginClose()
 {
     FClosing = true;
+    StopRetry();
     if (FTrouble == TTrouble::Hung && FBrowser)
         PageProcess::End(FBrowser->page());
 }
@@ -338,7 +412,10 @@ void TTab::NoticeOther()
 
 void TTab::ShowTrouble(TTrouble trouble, const QString& title, const QString& text)
 {
+    StopRetry();
     FTrouble = trouble;
+    FTroubleTitle = title;
+    FTroubleText = text;
     // Made when first needed: a tab whose page never goes wrong holds its browser only.
     if (!FNotice) {
         FNotice = new TTabNotice(this);
@@ -353,7 +430,45 @@ void TTab::ShowTrouble(TTrouble trouble, const QString& title, const QString& te
 
 void TTab::ClearTrouble()
 {
+    StopRetry();
     FTrouble = TTrouble::None;
     if (FNotice)
         FNotice->hide();
+}
+
+void TTab::PlanRetry()
+{
+    // A page well for a minute since the last trouble starts over with the first pause.
+    if (FWellSince.isValid() && FWellSince.elapsed() >= Minute)
+        FPauseMs = 0;
+    FPauseMs = FPauseMs == 0 ? FirstPause : std::min(FPauseMs * 2, Minute);
+    FRetryAt.setRemainingTime(FPauseMs, Qt::PreciseTimer);
+    FRetryTimer.start(FPauseMs);
+    FCountdownTimer.start();
+    ShowCountdown();
+    emit RetryPlanned(FPauseMs);
+}
+
+void TTab::Retry()
+{
+    StopRetry();
+    Refresh();
+}
+
+void TTab::StopRetry()
+{
+    FRetryTimer.stop();
+    FCountdownTimer.stop();
+}
+
+void TTab::ShowCountdown()
+{
+    if (!FNotice || !FRetryTimer.isActive())
+        return;
+    const qint64 left = std::max<qint64>(FRetryAt.remainingTime(), 0);
+    const qint64 seconds = std::max<qint64>((left + 999) / 1000, 1);
+    FNotice->ShowNotice(FTroubleTitle,
+                        FTroubleText + QStringLiteral("\n\n%1 秒后").arg(seconds) + FTexts.Retry +
+                            u'。',
+                        FTexts.Retry);
 }

@@ -14,6 +14,15 @@
 //               button loads the tab again (a room's login is posted again, a web page
 //               reloaded); on a hung page it ends the page's process instead, which then
 //               shows as a process gone, and the second button waits on.
+// A tab heals by itself where the fault lies outside the room: a load that fails for a
+// network reason (refused, reset, an empty answer, a time-out, a name that does not
+// resolve, the network changed) is tried again after a pause, FirstPauseMs first, then
+// twice the last pause, never more than a minute; the notice counts the seconds down and
+// its button tries at once. An answer of the server, whatever its HTTP status, is the
+// room's answer and is left to the user. A room whose page process ends unasked is entered
+// again at once; when it ends again within a minute of that, the same pauses apply. A page
+// the user stopped waits for the user. The network coming back or the machine waking
+// (TWakeWatch) ends every pause at once; closing the tab ends the tries.
 // A hung page is found without ever waiting for it: every PingPeriodMs the page's
 // process is handed a trivial script, and a script left unanswered for HangBoundMs means
 // the page no longer answers. The answer, when it comes, is an event like any other; a
@@ -24,6 +33,7 @@
 #include "app/tabs/tabnotice.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QPointer>
@@ -73,6 +83,13 @@ public:
 
     static constexpr int PingPeriodMs = 2000;
     static constexpr int HangBoundMs = 6000;
+    static constexpr int FirstPauseMs = 5000;
+    static constexpr int MinuteMs = 60000;
+
+    // The first pause before a try and the minute (the longest pause, and how long a
+    // page process must last for its end to count as chance), for every tab; tests
+    // shorten them.
+    static void SetRetryTimes(int firstPauseMs, int minuteMs);
 
     // A room tab with its login, or a web tab (login none).
     explicit TTab(TTabKind kind, const std::optional<TLogin>& login = std::nullopt,
@@ -106,6 +123,8 @@ public:
     TTrouble Trouble() const { return FTrouble; }
     // The notice over the tab; nullptr until the page first goes wrong.
     TTabNotice* Notice() const { return FNotice; }
+    // True while the tab waits to try again by itself.
+    bool IsWaitingToRetry() const { return FRetryTimer.isActive(); }
 
     // The tab is being closed: it takes in nothing new and keeps its picture. A page that
     // does not answer would never run the unload handlers the close asks for, so its
@@ -128,6 +147,8 @@ signals:
     void UnreadChanged(bool unread);
     // The address a web tab was loaded with has loaded (or failed, or showed no page).
     void Opened(const QString& url);
+    // The tab will try again by itself in pauseMs (0: at once).
+    void RetryPlanned(int pauseMs);
 
 private:
     // The words of a tab's notices, which differ by kind.
@@ -151,6 +172,11 @@ private:
     void NoticeOther();
     void ShowTrouble(TTrouble trouble, const QString& title, const QString& text);
     void ClearTrouble();
+    // Waits the next pause, counting it down on the notice, then tries again.
+    void PlanRetry();
+    void Retry();
+    void StopRetry();
+    void ShowCountdown();
 
     const TTabKind FKind;
     const TTexts& FTexts;
@@ -171,4 +197,15 @@ private:
     quint64 FRound = 0;
     int FUnanswered = 0;
     QElapsedTimer FAskedSince; // invalid while every question has its answer
+
+    // The tries by itself. The pause grows while the trouble lasts and starts over once the
+    // page has been well for a minute.
+    QTimer FRetryTimer;
+    QTimer FCountdownTimer;
+    QDeadlineTimer FRetryAt;
+    int FPauseMs = 0; // the last pause; 0 when none
+    QString FTroubleTitle;
+    QString FTroubleText;
+    QElapsedTimer FWellSince;   // since the last answer of a server
+    QElapsedTimer FRestartedAt; // since the room was last entered after its process ended
 };

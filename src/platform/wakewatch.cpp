@@ -1,0 +1,59 @@
+#include "platform/wakewatch.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QPointer>
+
+TWakeWatch* TWakeWatch::Instance()
+{
+    static QPointer<TWakeWatch> watch;
+    if (!watch)
+        watch = new TWakeWatch(QCoreApplication::instance());
+    return watch;
+}
+
+TWakeWatch::TWakeWatch(QObject* parent)
+    : QObject(parent)
+{
+    // NetworkManager where it runs, else any backend that knows reachability; none is fine.
+    if (QNetworkInformation::loadDefaultBackend() ||
+        QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+        if (QNetworkInformation* info = QNetworkInformation::instance()) {
+            FReachability = info->reachability();
+            connect(info, &QNetworkInformation::reachabilityChanged, this,
+                    &TWakeWatch::ReachabilityChanged);
+        }
+    }
+    // The bus delivers its signal only while connected; no system bus, no wake news.
+    QDBusConnection::systemBus().connect(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
+        SLOT(PrepareForSleep(bool)));
+}
+
+void TWakeWatch::ReachabilityChanged(QNetworkInformation::Reachability now)
+{
+    using R = QNetworkInformation::Reachability;
+    const R before = FReachability;
+    FReachability = now;
+    // Only a network known to have been down comes back; a backend learning the state it
+    // started in is no news.
+    if (now == R::Online && before != R::Online && before != R::Unknown)
+        NetworkReturned();
+}
+
+void TWakeWatch::PrepareForSleep(bool starting)
+{
+    if (!starting)
+        Woke();
+}
+
+void TWakeWatch::NetworkReturned()
+{
+    emit Back();
+}
+
+void TWakeWatch::Woke()
+{
+    emit Back();
+}

@@ -1,0 +1,33 @@
+#pragma once
+// TWakeWatch: tells when a wait for the network is over: the network has come back
+// (QNetworkInformation reaching the internet again, through whichever backend this system
+// has) or the machine has woken from sleep (logind's PrepareForSleep on the system bus).
+// A system with neither says nothing, and whoever waits keeps to its own clock.
+// One for the program, made with the first who asks.
+
+#include <QNetworkInformation>
+#include <QObject>
+
+class TWakeWatch : public QObject {
+    Q_OBJECT
+public:
+    static TWakeWatch* Instance();
+
+signals:
+    // The network has come back or the machine has woken: what waited for it may try now.
+    void Back();
+
+public slots:
+    // What the network and the sleep watch call; tests call them too.
+    void NetworkReturned();
+    void Woke();
+
+private slots:
+    void PrepareForSleep(bool starting);
+
+private:
+    explicit TWakeWatch(QObject* parent);
+    void ReachabilityChanged(QNetworkInformation::Reachability now);
+
+    QNetworkInformation::Reachability FReachability = QNetworkInformation::Reachability::Unknown;
+};
