@@ -144,6 +144,10 @@ private:
     }
 
 private slots:
+    // The tries a tab makes by itself have tests of their own; here they wait a minute,
+    // so that whatever the server sees comes from the notice's button.
+    void initTestCase() { TTab::SetRetryTimes(TTab::MinuteMs, TTab::MinuteMs); }
+
     // A room tab is busy until its page is complete, the page's own parts included; the
     // status bar's meter shows the active tab's progress only.
     void BusyUntilComplete_data()
@@ -295,6 +299,10 @@ private slots:
         QVERIFY2(notice->Text().contains(QString::fromLatin1(url)), qPrintable(notice->Text()));
         QCOMPARE(notice->ActionButton()->text(),
                  room ? QStringLiteral("重新登录") : QStringLiteral("重新载入"));
+        // A server out of reach is tried again by itself; one that answered is not.
+        QCOMPARE(notice->Text().contains(QStringLiteral("秒后") + notice->ActionButton()->text()),
+                 status == 0);
+        QCOMPARE(Tab(form, 1)->IsWaitingToRetry(), status == 0);
         QVERIFY(!notice->OtherButton()->isVisible());
         QVERIFY(TextShownWhole(notice));
         // The notice covers the tab, the engine's own error page under it.
@@ -358,10 +366,23 @@ private slots:
         ClickTab(form, 1);
         QCOMPARE(form->MainPageCtrl()->currentIndex(), 1);
 
-        const qint64 pid = crashing->page()->renderProcessPid();
+        qint64 pid = crashing->page()->renderProcessPid();
         QVERIFY(pid > 0);
         QVERIFY2(pid != going->page()->renderProcessPid(), "the two pages share their process");
         QCOMPARE(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+        if (room) {
+            // A room is entered again by itself the first time; the notice comes when its
+            // page ends again within the minute.
+            QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 2, Patience);
+            QTRY_VERIFY_WITH_TIMEOUT(crashing->page()->renderProcessPid() > 0 &&
+                                         crashing->page()->renderProcessPid() != pid,
+                                     Patience);
+            QTRY_COMPARE_WITH_TIMEOUT(Evaluate(crashing, QStringLiteral("document.title")),
+                                      QVariant(QStringLiteral("Room")), Patience);
+            QVERIFY(!NoticeShown(form, 1));
+            pid = crashing->page()->renderProcessPid();
+            QCOMPARE(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+        }
 
         QTRY_VERIFY_WITH_TIMEOUT(NoticeShown(form, 1), Patience);
         TTabNotice* notice = NoticeOf(form, 1);
