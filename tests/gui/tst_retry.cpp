@@ -365,23 +365,38 @@ private slots:
         QCOMPARE(f.Server.Count("/well"), 1);
     }
 
-    // A closed tab tries no more, while one that stays open goes on trying.
+    // A closed tab tries no more, not even while the close waits for its pages to be
+    // left (here for a hung page closed with it), while one that stays open tries on.
     void ClosedTabStopsTrying()
     {
-        TTab::SetRetryTimes(200, 800);
+        TTab::SetRetryTimes(50, 100);
         TFormFixture f;
+        // An unload handler, so that the engine asks the hung page to be left.
+        f.Server.SetPage("/hang", Page(QStringLiteral("Hang"),
+                                       "<script>onunload = function () {};"
+                                       " onload = function () { setTimeout(function () "
+                                       "{ for (;;) {} }, 0); };</script>"));
         const quint16 port = RefusingPort();
         TTab* closing = Open(f, RefusingUrl(port), true);
         QVERIFY(closing);
+        f.Form->Manage()->OpenRoom("hang", f.Server.Url("/hang"), "guest", "");
+        TTab* hung = f.Form->Manage()->Tab(2);
         const quint16 otherPort = RefusingPort();
         QVERIFY(otherPort != port);
         f.Form->Manage()->OpenRoom("other", RefusingUrl(otherPort), "guest", "");
-        TTab* staying = f.Form->Manage()->Tab(2);
+        TTab* staying = f.Form->Manage()->Tab(3);
         QTRY_VERIFY_WITH_TIMEOUT(closing->IsWaitingToRetry(), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(hung->Browser()->title(), QStringLiteral("Hang"), Patience);
+        // Loaded: its endless loop runs from now on.
+        QTRY_VERIFY_WITH_TIMEOUT(!hung->IsLoading(), Patience);
 
         TRoomServer late(port);
         late.SetPage("/room", Page(QStringLiteral("Room")));
-        f.Form->Manage()->ClosePage(closing);
+        QElapsedTimer clock;
+        clock.start();
+        f.Form->Manage()->ClosePages({closing, hung});
+        // The close waited for longer than two of the longest pauses.
+        QVERIFY2(clock.elapsed() >= 250, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(f.Form->MainPageCtrl()->count(), 2);
         QSignalSpy planned(staying, &TTab::RetryPlanned);
         QTRY_VERIFY_WITH_TIMEOUT(planned.count() >= 3, Patience);
