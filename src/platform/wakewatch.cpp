@@ -31,14 +31,18 @@ TWakeWatch::TWakeWatch(QObject* parent)
         SLOT(PrepareForSleep(bool)));
 }
 
-void TWakeWatch::ReachabilityChanged(QNetworkInformation::Reachability now)
+bool TWakeWatch::CameBack(QNetworkInformation::Reachability before,
+                          QNetworkInformation::Reachability now)
 {
     using R = QNetworkInformation::Reachability;
-    const R before = FReachability;
+    return now == R::Online && before != R::Online && before != R::Unknown;
+}
+
+void TWakeWatch::ReachabilityChanged(QNetworkInformation::Reachability now)
+{
+    const QNetworkInformation::Reachability before = FReachability;
     FReachability = now;
-    // Only a network known to have been down comes back; a backend learning the state it
-    // started in is no news.
-    if (now == R::Online && before != R::Online && before != R::Unknown)
+    if (CameBack(before, now))
         NetworkReturned();
 }
 

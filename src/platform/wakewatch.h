@@ -12,6 +12,11 @@ class TWakeWatch : public QObject {
     Q_OBJECT
 public:
     static TWakeWatch* Instance();
+    // Whether a change of reachability is the network coming back: only a network known
+    // to have been down comes back, and a backend learning the state it started in is no
+    // news.
+    static bool CameBack(QNetworkInformation::Reachability before,
+                         QNetworkInformation::Reachability now);
 
 signals:
     // The network has come back or the machine has woken: what waited for it may try now.

@@ -10,7 +10,10 @@
 #include "platform/profiles.h"
 #include "platform/wakewatch.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -79,10 +82,31 @@ public:
     QList<qint64> At;
 };
 
+// What tells that the wait is over.
+enum class TBack { Network, Wake, Logind };
+
 } // namespace
+
+Q_DECLARE_METATYPE(TBack)
 
 class TestRetry : public QObject {
     Q_OBJECT
+
+    // A system bus of the test's own, on which the test is logind.
+    QProcess FSystemBus;
+    QString FSystemBusAddress;
+    bool FMarked = false;
+    static inline const QString LogindName = QStringLiteral("logind");
+
+    // Sends a signal of logind's on the test's system bus.
+    static bool SendLogind(const QString& member, const QVariantList& arguments)
+    {
+        QDBusMessage message = QDBusMessage::createSignal(
+            QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
+            member);
+        message.setArguments(arguments);
+        return QDBusConnection(LogindName).send(message);
+    }
 
 private:
     // The window over one room at roomUrl; the room is entered as the guest or the address
@@ -103,8 +127,29 @@ private:
     }
 
 private slots:
+    // Before the first tab, so that the program's watch finds logind there.
+    void initTestCase()
+    {
+        FSystemBus.start(QStringLiteral("dbus-daemon"),
+                         {QStringLiteral("--config-file=") + QFINDTESTDATA("session-bus.conf"),
+                          QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        QVERIFY(FSystemBus.waitForStarted());
+        QVERIFY(FSystemBus.waitForReadyRead(10000));
+        FSystemBusAddress = QString::fromUtf8(FSystemBus.readLine().trimmed());
+        QVERIFY(!FSystemBusAddress.isEmpty());
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", FSystemBusAddress.toUtf8());
+        QDBusConnection logind = QDBusConnection::connectToBus(FSystemBusAddress, LogindName);
+        QVERIFY(logind.isConnected());
+        QVERIFY(logind.registerService(QStringLiteral("org.freedesktop.login1")));
+    }
     void init() { TTab::SetRetryTimes(TTab::FirstPauseMs, TTab::MinuteMs); }
-    void cleanupTestCase() { TTab::SetRetryTimes(TTab::FirstPauseMs, TTab::MinuteMs); }
+    void cleanupTestCase()
+    {
+        TTab::SetRetryTimes(TTab::FirstPauseMs, TTab::MinuteMs);
+        QDBusConnection::disconnectFromBus(LogindName);
+        FSystemBus.kill();
+        FSystemBus.waitForFinished();
+    }
 
     // Nothing listens: the tab tries again after the first pause, then after twice the
     // last, never longer than the minute; once the server is there it is entered, with
@@ -328,13 +373,14 @@ private slots:
     // before its pause is over; a tab that waits for nothing is left alone.
     void TryAtOnce_data()
     {
-        QTest::addColumn<bool>("wake");
-        QTest::newRow("network back") << false;
-        QTest::newRow("woken from sleep") << true;
+        QTest::addColumn<TBack>("back");
+        QTest::newRow("network back") << TBack::Network;
+        QTest::newRow("woken from sleep") << TBack::Wake;
+        QTest::newRow("logind tells of the wake") << TBack::Logind;
     }
     void TryAtOnce()
     {
-        QFETCH(bool, wake);
+        QFETCH(TBack, back);
         TTab::SetRetryTimes(TTab::MinuteMs, TTab::MinuteMs);
         TFormFixture f;
         f.Server.SetPage("/well", Page(QStringLiteral("Well")));
@@ -352,17 +398,61 @@ private slots:
         late.SetPage("/room", Page(QStringLiteral("Room")));
         QElapsedTimer clock;
         clock.start();
-        if (wake)
-            TWakeWatch::Instance()->Woke();
-        else
+        switch (back) {
+        case TBack::Network:
             TWakeWatch::Instance()->NetworkReturned();
-        QVERIFY(!waiting->IsWaitingToRetry());
+            QVERIFY(!waiting->IsWaitingToRetry());
+            break;
+        case TBack::Wake:
+            TWakeWatch::Instance()->Woke();
+            QVERIFY(!waiting->IsWaitingToRetry());
+            break;
+        case TBack::Logind: {
+            // Going to sleep ends no wait: the wait is still there once a signal sent after
+            // it has come.
+            FMarked = false;
+            QVERIFY(QDBusConnection::systemBus().connect(
+                QString(), QStringLiteral("/org/freedesktop/login1"),
+                QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Marker"), this,
+                SLOT(Marked())));
+            QVERIFY(SendLogind(QStringLiteral("PrepareForSleep"), {true}));
+            QVERIFY(SendLogind(QStringLiteral("Marker"), {}));
+            QTRY_VERIFY_WITH_TIMEOUT(FMarked, Patience);
+            QVERIFY(waiting->IsWaitingToRetry());
+            QVERIFY(SendLogind(QStringLiteral("PrepareForSleep"), {false}));
+            QTRY_VERIFY_WITH_TIMEOUT(!waiting->IsWaitingToRetry(), Patience);
+            break;
+        }
+        }
         QTRY_COMPARE_WITH_TIMEOUT(late.Count("/room"), 1, Patience);
         QTRY_COMPARE_WITH_TIMEOUT(waiting->Browser()->title(), QStringLiteral("Room"), Patience);
         QVERIFY2(clock.elapsed() < TTab::MinuteMs / 2, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(late.RequestsTo("/room").first().Body, QByteArray("USER=guest&PASS=pw+%31"));
         QVERIFY(!NoticeShown(waiting));
         QCOMPARE(f.Server.Count("/well"), 1);
+    }
+
+    // The network comes back only from a state known to be down.
+    void NetworkCameBack_data()
+    {
+        using R = QNetworkInformation::Reachability;
+        QTest::addColumn<R>("before");
+        QTest::addColumn<R>("now");
+        QTest::addColumn<bool>("back");
+        QTest::newRow("disconnected, online") << R::Disconnected << R::Online << true;
+        QTest::newRow("local, online") << R::Local << R::Online << true;
+        QTest::newRow("site, online") << R::Site << R::Online << true;
+        QTest::newRow("unknown, online") << R::Unknown << R::Online << false;
+        QTest::newRow("online, online") << R::Online << R::Online << false;
+        QTest::newRow("disconnected, local") << R::Disconnected << R::Local << false;
+        QTest::newRow("online, disconnected") << R::Online << R::Disconnected << false;
+    }
+    void NetworkCameBack()
+    {
+        QFETCH(QNetworkInformation::Reachability, before);
+        QFETCH(QNetworkInformation::Reachability, now);
+        QFETCH(bool, back);
+        QCOMPARE(TWakeWatch::CameBack(before, now), back);
     }
 
     // A closed tab tries no more, not even while the close waits for its pages to be
@@ -402,6 +492,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(planned.count() >= 3, Patience);
         QCOMPARE(late.Count(), 0);
     }
+
+public slots:
+    void Marked() { FMarked = true; }
 };
 
 QUORVEX_GUI_TEST_MAIN(TestRetry)
