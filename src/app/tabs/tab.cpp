@@ -121,7 +121,9 @@ TTab::TTab(TTabKind kind, const std::optional<TLogin>& login, QWidget* parent)
     FPingTimer.setTimerType(Qt::CoarseTimer);
     connect(&FPingTimer, &QTimer::timeout, this, &TTab::Ping);
 
+    // Precise, so that the try comes as the countdown reaches it.
     FRetryTimer.setSingleShot(true);
+    FRetryTimer.setTimerType(Qt::PreciseTimer);
     connect(&FRetryTimer, &QTimer::timeout, this, &TTab::Retry);
     FCountdownTimer.setInterval(1000);
     FCountdownTimer.setTimerType(Qt::PreciseTimer);
@@ -281,8 +283,9 @@ void TTab::LoadingChanged(const QWebEngineLoadingInfo& info)
                     FTexts.Server + reason + QStringLiteral("。\n\n地址：") + address);
         if (IsNetworkFailure(info.errorDomain(), info.errorCode()) && !FClosing)
             PlanRetry();
-        else
-            FWellSince.start();
+        else if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ||
+                 info.errorDomain() == QWebEngineLoadingInfo::CertificateErrorDomain)
+            FWellSince.start(); // the server answered
         break;
     }
     }
