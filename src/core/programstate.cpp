@@ -14,6 +14,7 @@ const QString OpenRoomsArray = QStringLiteral("rooms");
 const QString ActiveRoomKey = QStringLiteral("active/room");
 const QString RoomKey = QStringLiteral("room");
 const QString UserKey = QStringLiteral("user");
+const QString PanelPasswordKey = QStringLiteral("panelpassword");
 
 } // namespace
 
@@ -70,7 +71,8 @@ QList<TProgramState::TLogin> TProgramState::OpenRooms() const
     for (int i = 0; i < size; ++i) {
         FSettings->setArrayIndex(i);
         const TLogin login{FSettings->value(RoomKey).toByteArray(),
-                           FSettings->value(UserKey).toByteArray()};
+                           FSettings->value(UserKey).toByteArray(),
+                           FSettings->value(PanelPasswordKey, false).toBool()};
         if (!login.Room.isEmpty())
             rooms.append(login);
     }
@@ -95,6 +97,8 @@ void TProgramState::SetOpenRooms(const QList<TLogin>& rooms, int active)
         FSettings->setArrayIndex(i);
         FSettings->setValue(RoomKey, rooms.at(i).Room);
         FSettings->setValue(UserKey, rooms.at(i).User);
+        if (rooms.at(i).PanelPassword)
+            FSettings->setValue(PanelPasswordKey, true);
     }
     FSettings->endArray();
     FSettings->setValue(ActiveRoomKey, active);

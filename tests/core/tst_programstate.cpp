@@ -23,7 +23,7 @@ private slots:
         QTemporaryDir dir;
         const QList<TLogin> rooms = {{"\xB2\xE8\xB9\xDD", "\xD3\xCE\xBF\xCD"}, // 茶馆, 游客
                                      {"room=2", "Alice"},
-                                     {"room=2", "Bob"}};
+                                     {"room=2", "Bob", true}};
         {
             TProgramState state(dir.path());
             QCOMPARE(state.OpenRooms(), QList<TLogin>());
@@ -40,6 +40,10 @@ private slots:
         QCOMPARE(state.ActiveRoom(), 1);
         state.SetOpenRooms({rooms.at(2)}, 0);
         QCOMPARE(TProgramState(dir.path()).OpenRooms(), QList<TLogin>{rooms.at(2)});
+        // A login's mark goes with it: the one in its place now has none.
+        state.SetOpenRooms({rooms.at(2), rooms.at(1)}, 0);
+        state.SetOpenRooms({rooms.at(1)}, 0);
+        QCOMPARE(TProgramState(dir.path()).OpenRooms(), QList<TLogin>{rooms.at(1)});
         state.SetOpenRooms({}, -1);
         QCOMPARE(TProgramState(dir.path()).OpenRooms(), QList<TLogin>());
     }
