@@ -209,6 +209,33 @@ private slots:
         QCOMPARE(RoomTabs(form), QStringList());
     }
 
+    // Switched on in the settings while rooms are open, the option keeps them at once (the
+    // window reloads its settings when the dialog closes); switched off, it forgets them.
+    void SwitchedOnKeepsWhatIsOpen()
+    {
+        TFormFixture f;
+        ServeRooms(f.Server);
+        QVERIFY(f.WriteIni(PlaceIni(f.Server, QStringLiteral("reopen=0"))));
+        TMainWindow* form = f.StartShown();
+        QVERIFY(form);
+        Login(form, QStringLiteral("乙"), QStringLiteral("Bob"));
+        QTRY_COMPARE(Posts(f.Server), 1);
+        QVERIFY(f.WriteIni(PlaceIni(f.Server)));
+        form->RefreshSettings();
+        f.Form.reset();
+        form = f.StartShown();
+        QVERIFY(form);
+        QCOMPARE(RoomTabs(form), QStringList{"乙/Bob"});
+
+        QVERIFY(f.WriteIni(PlaceIni(f.Server, QStringLiteral("reopen=0"))));
+        form->RefreshSettings();
+        QVERIFY(f.WriteIni(PlaceIni(f.Server)));
+        f.Form.reset();
+        form = f.StartShown();
+        QVERIFY(form);
+        QCOMPARE(RoomTabs(form), QStringList());
+    }
+
     // A room that cannot be entered as it was is left out, and the status bar says which
     // and why, once; the others come back.
     void RoomLeftOutIsSaid_data()
