@@ -48,4 +48,5 @@ public:
 private:
     std::unique_ptr<QSettings> FSettings;
     void Save();
+    QList<TLogin> ReadRooms(int* active) const;
 };
