@@ -16,6 +16,7 @@ public:
     static constexpr char SystemSection[] = "system";
     static constexpr char TrayKey[] = "tray";         // "1": minimise to the tray
     static constexpr char DBCcloseKey[] = "dbcclose"; // the dialog's close-on-double-click box
+    static constexpr char ReopenKey[] = "reopen";     // "1": enter the last run's rooms at start
     static constexpr char UserSection[] = "username";
     static constexpr char RoomSection[] = "room";
     static constexpr char WebsiteSection[] = "website";

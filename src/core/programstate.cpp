@@ -14,6 +14,7 @@ const QString OpenRoomsArray = QStringLiteral("rooms");
 const QString ActiveRoomKey = QStringLiteral("active/room");
 const QString RoomKey = QStringLiteral("room");
 const QString UserKey = QStringLiteral("user");
+const QString PanelPasswordKey = QStringLiteral("panelpassword");
 
 } // namespace
 
@@ -65,24 +66,39 @@ void TProgramState::SetPanelPick(const TLogin& pick)
 
 QList<TProgramState::TLogin> TProgramState::OpenRooms() const
 {
+    return ReadRooms(nullptr);
+}
+
+int TProgramState::ActiveRoom() const
+{
+    int active = -1;
+    ReadRooms(&active);
+    return active;
+}
+
+// A row without a room or a user (a file edited by hand) is passed over, and the active one
+// is counted among the rows that are left.
+QList<TProgramState::TLogin> TProgramState::ReadRooms(int* active) const
+{
+    bool ok = false;
+    const int stored = FSettings->value(ActiveRoomKey, -1).toInt(&ok);
+    if (active)
+        *active = -1;
     QList<TLogin> rooms;
     const int size = FSettings->beginReadArray(OpenRoomsArray);
     for (int i = 0; i < size; ++i) {
         FSettings->setArrayIndex(i);
         const TLogin login{FSettings->value(RoomKey).toByteArray(),
-                           FSettings->value(UserKey).toByteArray()};
-        if (!login.Room.isEmpty())
-            rooms.append(login);
+                           FSettings->value(UserKey).toByteArray(),
+                           FSettings->value(PanelPasswordKey, false).toBool()};
+        if (login.Room.isEmpty() || login.User.isEmpty())
+            continue;
+        if (active && ok && i == stored)
+            *active = int(rooms.size());
+        rooms.append(login);
     }
     FSettings->endArray();
     return rooms;
-}
-
-int TProgramState::ActiveRoom() const
-{
-    bool ok = false;
-    const int active = FSettings->value(ActiveRoomKey, -1).toInt(&ok);
-    return ok && active >= 0 && active < OpenRooms().size() ? active : -1;
 }
 
 void TProgramState::SetOpenRooms(const QList<TLogin>& rooms, int active)
@@ -95,6 +111,8 @@ void TProgramState::SetOpenRooms(const QList<TLogin>& rooms, int active)
         FSettings->setArrayIndex(i);
         FSettings->setValue(RoomKey, rooms.at(i).Room);
         FSettings->setValue(UserKey, rooms.at(i).User);
+        if (rooms.at(i).PanelPassword)
+            FSettings->setValue(PanelPasswordKey, true);
     }
     FSettings->endArray();
     FSettings->setValue(ActiveRoomKey, active);

@@ -23,6 +23,9 @@ public:
     struct TLogin {
         QByteArray Room;
         QByteArray User;
+        // Entered with a password typed in the login panel and not stored: the password
+        // itself is never kept, so such a room cannot be entered again by itself.
+        bool PanelPassword = false;
         bool operator==(const TLogin&) const = default;
     };
 
@@ -45,4 +48,5 @@ public:
 private:
     std::unique_ptr<QSettings> FSettings;
     void Save();
+    QList<TLogin> ReadRooms(int* active) const;
 };

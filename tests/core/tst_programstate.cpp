@@ -23,7 +23,7 @@ private slots:
         QTemporaryDir dir;
         const QList<TLogin> rooms = {{"\xB2\xE8\xB9\xDD", "\xD3\xCE\xBF\xCD"}, // 茶馆, 游客
                                      {"room=2", "Alice"},
-                                     {"room=2", "Bob"}};
+                                     {"room=2", "Bob", true}};
         {
             TProgramState state(dir.path());
             QCOMPARE(state.OpenRooms(), QList<TLogin>());
@@ -40,8 +40,50 @@ private slots:
         QCOMPARE(state.ActiveRoom(), 1);
         state.SetOpenRooms({rooms.at(2)}, 0);
         QCOMPARE(TProgramState(dir.path()).OpenRooms(), QList<TLogin>{rooms.at(2)});
+        // A login's mark goes with it: the one in its place now has none.
+        state.SetOpenRooms({rooms.at(2), rooms.at(1)}, 0);
+        state.SetOpenRooms({rooms.at(1)}, 0);
+        QCOMPARE(TProgramState(dir.path()).OpenRooms(), QList<TLogin>{rooms.at(1)});
         state.SetOpenRooms({}, -1);
         QCOMPARE(TProgramState(dir.path()).OpenRooms(), QList<TLogin>());
+    }
+
+    // A row without a room or a user, as a hand-edited file may hold, is passed over, and
+    // the active room is still the one that was active.
+    void IncompleteRowsPassedOver_data()
+    {
+        QTest::addColumn<int>("blankRow"); // 1 to 4 as in the file; 0: none
+        QTest::addColumn<QByteArray>("blankKey");
+        QTest::addColumn<int>("expectedActive");
+        QTest::newRow("no room before the active one") << 1 << QByteArray("room") << 1;
+        QTest::newRow("no user before the active one") << 1 << QByteArray("user") << 1;
+        QTest::newRow("no room after the active one") << 4 << QByteArray("room") << 2;
+        QTest::newRow("the active one has no room") << 3 << QByteArray("room") << -1;
+        QTest::newRow("complete") << 0 << QByteArray() << 2;
+    }
+    void IncompleteRowsPassedOver()
+    {
+        QFETCH(int, blankRow);
+        QFETCH(QByteArray, blankKey);
+        QFETCH(int, expectedActive);
+        QTemporaryDir dir;
+        // Four rows as the program writes them (numbered from 1), the third one active.
+        QByteArray file = "[active]\nroom=2\n[rooms]\n";
+        for (int i = 1; i <= 4; ++i) {
+            for (const QByteArray key : {"room", "user"}) {
+                const QByteArray value = i == blankRow && key == blankKey
+                                             ? QByteArray()
+                                             : key.left(1) + QByteArray::number(i);
+                file += QByteArray::number(i) + "\\" + key + "=" + value + "\n";
+            }
+        }
+        file += "size=4\n";
+        QVERIFY(WriteFileBytes(dir.filePath(QStringLiteral("state.ini")), file));
+        TProgramState state(dir.path());
+        QCOMPARE(state.OpenRooms().size(), blankRow == 0 ? 4 : 3);
+        QCOMPARE(state.ActiveRoom(), expectedActive);
+        if (expectedActive >= 0)
+            QCOMPARE(state.OpenRooms().at(expectedActive), (TLogin{"r3", "u3"}));
     }
 
     // Each change is on disk when it returns: a writer killed right after it loses nothing.

@@ -391,6 +391,8 @@ private slots:
         row("GroupBox1", "TabSheet2", {0, 0, 406, 254}, QStringLiteral(" 基本设置 "));
         row("TrayIcon", "GroupBox1", {24, 24, 217, 17}, QStringLiteral("最小化到右下角"));
         row("DBCclose", "GroupBox1", {24, 47, 217, 17}, QStringLiteral("双击标签时关闭标签页面"));
+        row("ReopenRooms", "GroupBox1", {24, 70, 360, 17},
+            QStringLiteral("启动时重新进入上次打开的聊天室"));
         row("NameList", "TabSheet1", {0, 0, 137, 241}, {});
         row("UserAddBtn", "TabSheet1", {147, 0, 52, 25}, QStringLiteral("增加"));
         row("UserEditBtn", "TabSheet1", {147, 29, 52, 25}, QStringLiteral("编辑"));
@@ -503,7 +505,8 @@ private slots:
     {
         QTest::addColumn<int>("node");
         QTest::addColumn<QStringList>("order");
-        QTest::newRow("options") << 0 << QStringList{"TrayIcon", "TreeView1", "TrayIcon"};
+        QTest::newRow("options") << 0
+                                 << QStringList{"TrayIcon", "ReopenRooms", "TreeView1", "TrayIcon"};
         QTest::newRow("users") << 1 << QStringList{"NameList",   "UserName",    "UserPass",
                                                    "UserEnter",  "UserEditBtn", "UserDelBtn",
                                                    "UserAddBtn", "TreeView1",   "NameList"};
@@ -952,6 +955,45 @@ private slots:
         Tick(tray);
         QVERIFY(!tray->isChecked());
         COMPARE_INI(Inserted(Removed(BaseIni, 1), 1, QStringLiteral("tray=0")));
+        QCOMPARE(Shown(boxes), QStringList());
+    }
+
+    // The reopen box stands beside the tray option: ticked only for "1", written at once
+    // after "tray", and a file without it is not touched by opening.
+    void reopenBoxOpensTickedOnlyForOne_data()
+    {
+        QTest::addColumn<QStringList>("ini");
+        QTest::addColumn<bool>("ticked");
+        QTest::newRow("1") << Inserted(BaseIni, 2, QStringLiteral("reopen=1")) << true;
+        QTest::newRow("0") << Inserted(BaseIni, 2, QStringLiteral("reopen=0")) << false;
+        QTest::newRow("yes") << Inserted(BaseIni, 2, QStringLiteral("reopen=yes")) << false;
+        QTest::newRow("empty") << Inserted(BaseIni, 2, QStringLiteral("reopen=")) << false;
+        QTest::newRow("missing") << BaseIni << false;
+    }
+    void reopenBoxOpensTickedOnlyForOne()
+    {
+        QFETCH(QStringList, ini);
+        QFETCH(bool, ticked);
+        QVERIFY(FDir->WriteIni(ini));
+        TBoxRecorder boxes;
+        QVERIFY(Open());
+        QCOMPARE(Find<QCheckBox>(QStringLiteral("ReopenRooms"))->isChecked(), ticked);
+        COMPARE_INI(ini);
+        QCOMPARE(Shown(boxes), QStringList());
+    }
+
+    void reopenBoxWritesAtOnce()
+    {
+        QVERIFY(FDir->WriteIni(BaseIni));
+        TBoxRecorder boxes;
+        QVERIFY(Open());
+        auto* reopen = Find<QCheckBox>(QStringLiteral("ReopenRooms"));
+        Tick(reopen);
+        QVERIFY(reopen->isChecked());
+        COMPARE_INI(Inserted(BaseIni, 2, QStringLiteral("reopen=1")));
+        Tick(reopen);
+        QVERIFY(!reopen->isChecked());
+        COMPARE_INI(Inserted(BaseIni, 2, QStringLiteral("reopen=0")));
         QCOMPARE(Shown(boxes), QStringList());
     }
 

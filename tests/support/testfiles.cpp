@@ -29,11 +29,18 @@ QByteArray IniText(const QStringList& lines)
 TIniFolder::TIniFolder() = default;
 
 TProgramFolder::TProgramFolder()
+    : FStateHomeBefore(qgetenv("XDG_STATE_HOME"))
+    , FHadStateHome(qEnvironmentVariableIsSet("XDG_STATE_HOME"))
 {
     Paths::SetExecutableDirForTesting(Path());
+    qputenv("XDG_STATE_HOME", QFile::encodeName(StateHome()));
 }
 
 TProgramFolder::~TProgramFolder()
 {
     Paths::SetExecutableDirForTesting(QString());
+    if (FHadStateHome)
+        qputenv("XDG_STATE_HOME", FStateHomeBefore);
+    else
+        qunsetenv("XDG_STATE_HOME");
 }

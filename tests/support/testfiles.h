@@ -37,9 +37,16 @@ private:
 };
 
 // A TIniFolder that the program takes for its executable's folder while this lives, so
-// that it finds its chat.ini here.
+// that it finds its chat.ini here; what the program remembers by itself (its state folder)
+// starts empty and stays in this folder too.
 class TProgramFolder : public TIniFolder {
 public:
     TProgramFolder();
     ~TProgramFolder();
+    // The folder that stands for $XDG_STATE_HOME while this lives.
+    QString StateHome() const { return FilePath(QStringLiteral("state")); }
+
+private:
+    QByteArray FStateHomeBefore;
+    bool FHadStateHome = false;
 };

@@ -144,6 +144,9 @@ void TForm2::CreateControls()
     DBCclose->setText(QStringLiteral("双击标签时关闭标签页面"));
     DBCclose->setChecked(true);
     DBCclose->setEnabled(false);
+    // Below the two older boxes, which keep their places; wide enough for a larger font.
+    ReopenRooms = Make<QCheckBox>(GroupBox1, "ReopenRooms", 24, 70, 360, 17);
+    ReopenRooms->setText(QStringLiteral("启动时重新进入上次打开的聊天室"));
 
     // Page 1: users.
     TabSheet1 = new QWidget;
@@ -231,10 +234,11 @@ void TForm2::CreateControls()
         new QTreeWidgetItem(TreeView1, QStringList{text});
 
     // Keyboard order: the pages first, then the tree. Hidden pages drop out by themselves.
-    const QList<QWidget*> order = {
-        TrayIcon,   DBCclose, NameList, UserName, UserPass, UserEnter, UserEditBtn, UserDelBtn,
-        UserAddBtn, RoomList, RoomDel,  RoomEdit, RoomAdd,  RoomName,  RoomUrl,     RoomEnter,
-        FavName,    FavUrl,   FavEnter, favList,  favAdd,   favEdit,   favDel,      TreeView1};
+    const QList<QWidget*> order = {TrayIcon, DBCclose,  ReopenRooms, NameList,   UserName,
+                                   UserPass, UserEnter, UserEditBtn, UserDelBtn, UserAddBtn,
+                                   RoomList, RoomDel,   RoomEdit,    RoomAdd,    RoomName,
+                                   RoomUrl,  RoomEnter, FavName,     FavUrl,     FavEnter,
+                                   favList,  favAdd,    favEdit,     favDel,     TreeView1};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
 
@@ -251,6 +255,7 @@ void TForm2::CreateControls()
     // clicked, not toggled: the refresh ticks the box without writing anything back.
     connect(TrayIcon, &QCheckBox::clicked, this, &TForm2::TrayIconClick);
     connect(DBCclose, &QCheckBox::clicked, this, &TForm2::DBCcloseClick);
+    connect(ReopenRooms, &QCheckBox::clicked, this, &TForm2::ReopenRoomsClick);
     connect(favAdd, &QPushButton::clicked, this, &TForm2::favAddClick);
     connect(favEdit, &QPushButton::clicked, this, &TForm2::favEditClick);
     connect(favDel, &QPushButton::clicked, this, &TForm2::favDelClick);
@@ -293,12 +298,14 @@ void TForm2::RefreshList()
     favList->clear();
     if (!FConf) {
         TrayIcon->setChecked(false);
+        ReopenRooms->setChecked(false);
         return;
     }
     FillList(NameList, FConf->GetUsers());
     FillList(RoomList, FConf->GetRooms());
     FillList(favList, FConf->GetKeys(TConf::WebsiteSection));
     TrayIcon->setChecked(FConf->ReadValue(TConf::SystemSection, TConf::TrayKey) == "1");
+    ReopenRooms->setChecked(FConf->ReadValue(TConf::SystemSection, TConf::ReopenKey) == "1");
 }
 
 void TForm2::TreeView1Change(QTreeWidgetItem* node)
@@ -471,4 +478,12 @@ void TForm2::DBCcloseClick()
         return;
     const QByteArray value = DBCclose->isChecked() ? "1" : "0";
     Dialogs::Guarded([&] { FConf->WriteValue(TConf::SystemSection, TConf::DBCcloseKey, value); });
+}
+
+void TForm2::ReopenRoomsClick()
+{
+    if (!StoreReady())
+        return;
+    const QByteArray value = ReopenRooms->isChecked() ? "1" : "0";
+    Dialogs::Guarded([&] { FConf->WriteValue(TConf::SystemSection, TConf::ReopenKey, value); });
 }

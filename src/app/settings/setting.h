@@ -1,6 +1,6 @@
 #pragma once
 // TForm2: the settings dialog. It edits chat.ini through a TConf of its own: users and
-// their passwords, rooms, favourite chat sites and the tray option. Every click that
+// their passwords, rooms, favourite chat sites and the tray and reopen options. Every click that
 // changes something writes the file at once; there is no OK or Cancel.
 
 #include <QByteArray>
@@ -59,6 +59,7 @@ public:
     QGroupBox* GroupBox1;
     QCheckBox* TrayIcon;
     QCheckBox* DBCclose;
+    QCheckBox* ReopenRooms;
     QWidget* TabSheet4;
     QFrame* Panel4;
     QLabel* Label6;
@@ -85,6 +86,7 @@ public:
     void RoomEnterClick();
     void TrayIconClick();
     void DBCcloseClick();
+    void ReopenRoomsClick();
     void favAddClick();
     void favEditClick();
     void favDelClick();

@@ -6,11 +6,13 @@
 #include "app/window/homepage.h"
 #include "app/window/loadmeter.h"
 #include "app/window/maker.h"
+#include "app/window/reopen.h"
 #include "core/conf.h"
 #include "core/cp936.h"
 #include "core/errors.h"
 #include "core/iniencoding.h"
 #include "core/paths.h"
+#include "core/programstate.h"
 #include "platform/browser.h"
 #include "platform/dialogs.h"
 #include "platform/downloads.h"
@@ -40,6 +42,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <exception>
 #include <functional>
 
@@ -58,6 +61,8 @@ constexpr int ListItemHeight = 12;
 // at start, long enough for the window and its home page to come up first.
 constexpr int ExpectDelayMs = 300;
 constexpr int StartExpectDelayMs = 2000;
+// How long the window's place must stay as it is before it is kept.
+constexpr int PlaceSaveDelayMs = 1000;
 
 // R(n / 2): the nearest whole number, a half going to the even neighbour.
 int HalfToEven(int n)
@@ -119,6 +124,22 @@ public:
     {
         setTabBar(new TTabBar);
     }
+    // Told of every tab that comes or goes.
+    std::function<void()> TabsChanged;
+
+protected:
+    void tabInserted(int index) override
+    {
+        QTabWidget::tabInserted(index);
+        if (TabsChanged)
+            TabsChanged();
+    }
+    void tabRemoved(int index) override
+    {
+        QTabWidget::tabRemoved(index);
+        if (TabsChanged)
+            TabsChanged();
+    }
 };
 
 } // namespace
@@ -127,6 +148,10 @@ TMainWindow::TMainWindow(QWidget* parent)
     : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Quorvex"));
+    // Before anything can move or size the window.
+    FPlaceTimer = new QTimer(this);
+    FPlaceTimer->setSingleShot(true);
+    connect(FPlaceTimer, &QTimer::timeout, this, &TMainWindow::SavePlace);
     QFont font(QStringLiteral("宋体"));
     font.setPixelSize(12);
     setFont(font);
@@ -142,6 +167,8 @@ TMainWindow::TMainWindow(QWidget* parent)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                         screen->availableGeometry()));
+    FState = std::make_unique<TProgramState>();
+    RestorePlace();
 
     FormCreate();
     // The picture has been written by now, so the page finds it when it is drawn.
@@ -154,6 +181,8 @@ TMainWindow::~TMainWindow()
     // a window half gone.
     delete FMsgHook;
     FMsgHook = nullptr;
+    // The tabs going with the window are no closes of the user's.
+    FReopen.reset();
     disconnect(FHomeBrowser, nullptr, this, nullptr);
     FHomeBrowser->SetNewWindow(nullptr);
     FormDestroy();
@@ -263,9 +292,12 @@ void TMainWindow::CreatePages()
     FExpectTimer = new QTimer(this);
     FExpectTimer->setSingleShot(true);
     connect(FExpectTimer, &QTimer::timeout, this, &TMainWindow::ExpectLogin);
-    for (QComboBox* list : {FRoomList, FNameList})
+    for (QComboBox* list : {FRoomList, FNameList}) {
         connect(list, &QComboBox::currentTextChanged, FExpectTimer,
                 [this] { FExpectTimer->start(ExpectDelayMs); });
+        // Only the user's own picks are kept, not what a reload of the lists shows.
+        connect(list, &QComboBox::activated, this, &TMainWindow::SavePanelPick);
+    }
 
     FLoginBtn = new QPushButton(QStringLiteral("登 录"), FLoginFormPanel);
     FLoginBtn->setGeometry(67, 88, 62, 27);
@@ -349,7 +381,17 @@ void TMainWindow::FormCreate()
         if (const QString warning = IniEncoding::Warning(FIniPath); !warning.isEmpty())
             Dialogs::ShowMessage(warning);
         FManage = std::make_unique<TManage>(FMainPageCtrl, FTray);
+        FReopen =
+            std::make_unique<TReopen>(FMainPageCtrl, FManage.get(), FConf.get(), FState.get());
+        static_cast<TPageControl*>(FMainPageCtrl)->TabsChanged = [this] {
+            if (FReopen)
+                FReopen->Record();
+        };
         RefreshSettings();
+        RestorePanelPick();
+        // The last run's rooms, before anything else can fail; what is left out is said once.
+        if (const QString leftOut = FReopen->EnterLastRooms(); !leftOut.isEmpty())
+            FStatusPanel->setText(leftOut);
         // Not while the window and its home page are coming up.
         FExpectTimer->start(StartExpectDelayMs);
         try {
@@ -366,6 +408,7 @@ void TMainWindow::FormCreate()
 void TMainWindow::FormDestroy()
 {
     FExpectTimer->stop();
+    FReopen.reset();
     Profiles::Expect(QString(), QByteArray());
     FConf.reset();
     FManage.reset();
@@ -383,6 +426,8 @@ void TMainWindow::RefreshSettings()
     for (const QByteArray& user : FConf->GetUsers())
         FNameList->addItem(Cp936::Decode(user));
     FTray->MinimizeToTray = FConf->ReadValue(TConf::SystemSection, TConf::TrayKey) == "1";
+    if (FReopen)
+        FReopen->SetEnabled(FConf->ReadValue(TConf::SystemSection, TConf::ReopenKey) == "1");
     if (FRoomList->count() > 0)
         FRoomList->setCurrentIndex(0);
     if (FNameList->count() > 0)
@@ -472,6 +517,10 @@ void TMainWindow::QuitClick()
 
 void TMainWindow::closeEvent(QCloseEvent* event)
 {
+    SavePlace();
+    // The rooms open now are the ones to enter at the next start, whatever quitting closes.
+    if (FReopen)
+        FReopen->Hold();
     if (FManage)
         Dialogs::Guarded([this] {
             QList<QWidget*> tabs;
@@ -487,6 +536,71 @@ void TMainWindow::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
         FTray->HandleMinimize();
+    if (event->type() == QEvent::WindowStateChange)
+        FPlaceTimer->start(PlaceSaveDelayMs);
+}
+
+void TMainWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    FPlaceTimer->start(PlaceSaveDelayMs);
+}
+
+void TMainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    FPlaceTimer->start(PlaceSaveDelayMs);
+}
+
+void TMainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The frame is known once the window is shown; the title bar must be on the screen.
+    FitToScreen();
+}
+
+void TMainWindow::RestorePlace()
+{
+    const QByteArray geometry = FState->WindowGeometry();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    FitToScreen();
+}
+
+void TMainWindow::SavePlace()
+{
+    // A window not shown (at start, in the tray) has no place of its own to keep.
+    FPlaceTimer->stop();
+    if (isVisible())
+        FState->SetWindowGeometry(saveGeometry());
+}
+
+void TMainWindow::FitToScreen()
+{
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        return;
+    const QScreen* where = QGuiApplication::screenAt(geometry().center());
+    if (!where)
+        where = screen();
+    if (!where)
+        return;
+    const QRect area = where->availableGeometry();
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                           frame.right() - client.right(), frame.bottom() - client.bottom());
+    const QSize room = area.size().shrunkBy(margins).expandedTo(minimumSize());
+    const QSize fitted = client.size().boundedTo(room);
+    QRect placed(frame.topLeft(), fitted.grownBy(margins));
+    // Onto the area, the top left corner (and with it the title bar) last.
+    placed.moveRight(qMin(placed.right(), area.right()));
+    placed.moveBottom(qMin(placed.bottom(), area.bottom()));
+    placed.moveLeft(qMax(placed.left(), area.left()));
+    placed.moveTop(qMax(placed.top(), area.top()));
+    if (placed == frame)
+        return;
+    resize(fitted);
+    move(placed.topLeft());
 }
 
 void TMainWindow::HomeTabResize()
@@ -519,8 +633,41 @@ void TMainWindow::LoginBtnClick()
         const QByteArray password =
             FPass->text().isEmpty() ? FConf->ReadUser(user) : Cp936::Encode(FPass->text());
         const QByteArray address = FConf->ReadRoom(room);
+        FState->SetPanelPick({room, user});
+        // A typed password that is not the one stored for the name is never kept: such a
+        // room is not entered again at the next start.
+        bool panelPassword = !FPass->text().isEmpty();
+        if (panelPassword) {
+            try {
+                panelPassword = FConf->ReadUser(user) != password;
+            } catch (...) {
+            }
+        }
+        if (FReopen)
+            FReopen->SetPanelPasswordNext(panelPassword);
         FManage->OpenRoom(room, address, user, password);
+        if (FReopen)
+            FReopen->SetPanelPasswordNext(false);
     });
+}
+
+void TMainWindow::RestorePanelPick()
+{
+    const TProgramState::TLogin pick = FState->PanelPick();
+    const int room =
+        FRoomList->findText(Cp936::Decode(pick.Room), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (!pick.Room.isEmpty() && room >= 0)
+        FRoomList->setCurrentIndex(room);
+    const int user =
+        FNameList->findText(Cp936::Decode(pick.User), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (!pick.User.isEmpty() && user >= 0)
+        FNameList->setCurrentIndex(user);
+}
+
+void TMainWindow::SavePanelPick()
+{
+    FState->SetPanelPick(
+        {Cp936::Encode(FRoomList->currentText()), Cp936::Encode(FNameList->currentText())});
 }
 
 void TMainWindow::ExpectLogin()

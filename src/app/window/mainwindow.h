@@ -28,6 +28,8 @@ class TElidedLabel;
 class TEmbeddedWB;
 class TLoadMeter;
 class TManage;
+class TProgramState;
+class TReopen;
 
 class TMainWindow : public QMainWindow {
     Q_OBJECT
@@ -129,6 +131,9 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     // Quitting leaves the pages of the open tabs as "关闭所有" does, so that every room
     // sees its page left.
     void closeEvent(QCloseEvent* event) override;
@@ -145,6 +150,15 @@ private:
     // Opens the profile of the login the panel shows (a stored user in a room with an
     // address), so that "登 录" finds it open; FExpectTimer calls it once the panel settles.
     void ExpectLogin();
+    // The window's place and the panel's pick as the last run left them; the window kept
+    // within the screen it opens on.
+    void RestorePlace();
+    void RestorePanelPick();
+    void SavePlace();
+    void SavePanelPick();
+    // A window larger than its screen's free area (a high scale, a large font, a small
+    // screen) is cut to that area and moved onto it, its title bar on the screen.
+    void FitToScreen();
 
     QMenuBar* FMainMenu;
     QAction* FSettingsAction;
@@ -195,4 +209,9 @@ private:
     // "网站(&S)" as a plain command, standing in for the website menu while it has no items.
     QAction* FWebsiteEntry;
     QTimer* FExpectTimer;
+    // What the program remembers by itself, and the rooms it enters again at start.
+    std::unique_ptr<TProgramState> FState;
+    std::unique_ptr<TReopen> FReopen;
+    // The window's place is kept a moment after it stops changing.
+    QTimer* FPlaceTimer;
 };

@@ -22,10 +22,13 @@ TBoxRecorder::~TBoxRecorder()
 
 void PrepareGuiTestEnvironment()
 {
-    // The key file, the picture and the browser profile go to a folder of this run only.
+    // The key file, the picture, the browser profile and the program's state go to a folder
+    // of this run only.
     static QTemporaryDir dataHome(QDir::tempPath() + QStringLiteral("/quorvex-test-XXXXXX"));
     qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
     qputenv("XDG_CACHE_HOME", (dataHome.path() + QStringLiteral("/cache")).toLocal8Bit());
+    // Nor does a run start from what another one remembered.
+    qputenv("XDG_STATE_HOME", (dataHome.path() + QStringLiteral("/state")).toLocal8Bit());
 }
 
 QMenu* OpenPageMenu(QWebEngineView* view, const QPoint& at)

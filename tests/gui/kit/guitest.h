@@ -24,7 +24,8 @@ private:
     Dialogs::TBoxHook FPrevious;
 };
 
-// Points the per-user data folder at a fresh temporary folder for the whole run.
+// Points the per-user data, cache and state folders at a fresh temporary folder for the
+// whole run; a TProgramFolder gives each test a state folder of its own besides.
 void PrepareGuiTestEnvironment();
 
 class QMenu;
