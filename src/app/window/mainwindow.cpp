@@ -27,11 +27,13 @@
 #include <QEvent>
 #include <QFrame>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -109,6 +111,55 @@ protected:
         QSize size = QTabBar::minimumTabSizeHint(index);
         size.setWidth(qMin(whole.width(), qMax(size.width(), MinTabWidth)));
         return size;
+    }
+};
+
+// Return or Enter (of the keypad too), without other modifiers, on the widgets it watches
+// runs its handler and goes no further; a held key runs it once, not once per repeat.
+class TEnterHook : public QObject {
+public:
+    TEnterHook(QObject* parent, std::function<void()> handler)
+        : QObject(parent)
+        , FHandler(std::move(handler))
+    {
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        if (!key->isAutoRepeat())
+            FHandler();
+        return true;
+    }
+
+private:
+    std::function<void()> FHandler;
+};
+
+// A button that shows its focus however the user gave it and whatever the style: some
+// styles draw focus only after a Tab, and the login panel is meant for the keyboard too.
+class TFocusButton : public QPushButton {
+public:
+    TFocusButton(const QString& text, QWidget* parent)
+        : QPushButton(text, parent)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPushButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        QPen pen(palette().color(QPalette::Highlight), 1, Qt::DotLine);
+        painter.setPen(pen);
+        painter.drawRect(rect().adjusted(3, 3, -4, -4));
     }
 };
 
@@ -267,9 +318,9 @@ void TMainWindow::CreatePages()
         connect(list, &QComboBox::currentTextChanged, FExpectTimer,
                 [this] { FExpectTimer->start(ExpectDelayMs); });
 
-    FLoginBtn = new QPushButton(QStringLiteral("登 录"), FLoginFormPanel);
+    FLoginBtn = new TFocusButton(QStringLiteral("登 录"), FLoginFormPanel);
     FLoginBtn->setGeometry(67, 88, 62, 27);
-    FSettingBtn = new QPushButton(QStringLiteral("设 置"), FLoginFormPanel);
+    FSettingBtn = new TFocusButton(QStringLiteral("设 置"), FLoginFormPanel);
     FSettingBtn->setGeometry(135, 88, 62, 27);
     for (QPushButton* button : {FLoginBtn, FSettingBtn}) {
         button->setAutoDefault(false);
@@ -278,11 +329,18 @@ void TMainWindow::CreatePages()
     connect(FLoginBtn, &QPushButton::clicked, this, &TMainWindow::LoginBtnClick);
     connect(FSettingBtn, &QPushButton::clicked, this, &TMainWindow::SettingBtnClick);
 
+    // Enter logs in from the name, the password and "登 录" itself.
+    auto* enter = new TEnterHook(this, [this] { LoginBtnClick(); });
+    for (QObject* source : std::initializer_list<QObject*>{FNameList, FNameList->lineEdit(),
+                                                           FPass, FLoginBtn})
+        source->installEventFilter(enter);
+
     FLoginFormPanel->raise();
-    setTabOrder(FHomeBrowser, FPass);
-    setTabOrder(FPass, FNameList);
-    setTabOrder(FNameList, FRoomList);
-    setTabOrder(FRoomList, FLoginBtn);
+    // Top to bottom, as the panel reads.
+    setTabOrder(FHomeBrowser, FRoomList);
+    setTabOrder(FRoomList, FNameList);
+    setTabOrder(FNameList, FPass);
+    setTabOrder(FPass, FLoginBtn);
     setTabOrder(FLoginBtn, FSettingBtn);
 
     // Small enough for a small screen, never so small that the login panel is cut off.
