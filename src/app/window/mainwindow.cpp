@@ -364,11 +364,12 @@ void TMainWindow::CreateStatusBar()
     FStatusBar = new QStatusBar(this);
     FStatusBar->setSizeGripEnabled(false);
     FStatusBar->setFixedHeight(StatusBarHeight);
-    FStatusBar->setCursor(Qt::PointingHandCursor);
-    FStatusBar->setToolTip(QStringLiteral("点击打开链接"));
     // Page scripts set this text: shown as plain text, cut to the window, so that no
-    // message of theirs can be markup or make the window wider.
+    // message of theirs can be markup or make the window wider. It alone is the maker's
+    // link: the other parts of the bar (downloads, the load meter) are no link.
     FStatusPanel = new TElidedLabel(FStatusBar);
+    FStatusPanel->setCursor(Qt::PointingHandCursor);
+    FStatusPanel->setToolTip(QStringLiteral("点击打开链接"));
     FStatusBar->addWidget(FStatusPanel, 1);
     FLoadMeter = new TLoadMeter(FMainPageCtrl, FStatusBar);
     FStatusBar->addPermanentWidget(FLoadMeter);
@@ -376,11 +377,10 @@ void TMainWindow::CreateStatusBar()
     // Downloads show their progress at the bar's right.
     TDownloads::SetStatusBar(FStatusBar);
 
-    // A click on the panel comes up to the bar, so the bar alone catches every click.
-    new TEventHook(FStatusBar, QEvent::MouseButtonRelease, [this](QEvent* event) {
+    new TEventHook(FStatusPanel, QEvent::MouseButtonRelease, [this](QEvent* event) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton &&
-            FStatusBar->rect().contains(mouse->position().toPoint()))
+            FStatusPanel->rect().contains(mouse->position().toPoint()))
             StatusBarClick();
     });
 }

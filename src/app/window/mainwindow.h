@@ -95,6 +95,7 @@ public:
     // A click on a page message's balloon: the window comes back with that tab active.
     void TrayBalloonClick(QObject* source);
     void QuitClick();
+    // A click on the status panel, the bar's one link.
     void StatusBarClick();
 
     // Home tab.
