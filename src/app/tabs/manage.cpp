@@ -158,6 +158,8 @@ void TManage::SetUpBrowser(TEmbeddedWB* browser, TTab* tab)
     browser->SetNewWindow([this, alive = QPointer<QObject>(this)](TEmbeddedWB* sender) {
         return alive ? DoNewWindow2(sender) : nullptr;
     });
+    connect(browser, &TEmbeddedWB::WindowRefused, this,
+            [this](TEmbeddedWB*, TEmbeddedWB::TRefusal why) { emit WindowRefused(why); });
 
     // Notifications only from a room's own origin: every page of a login's profile (the
     // room and the windows it opens) is answered alike, since the engine keeps an answer

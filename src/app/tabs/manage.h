@@ -19,11 +19,11 @@
 #include <QTabWidget>
 
 #include "app/tabs/tab.h"
+#include "platform/browser.h"
 #include "platform/tray.h"
 
 class QUrl;
 class QWebEngineProfile;
-class TEmbeddedWB;
 
 class TManage : public QObject {
     Q_OBJECT
@@ -79,6 +79,10 @@ public:
     static QColor FaultColor();
     // The fault sign's object name.
     static QString FaultMarkName();
+
+signals:
+    // A page of a tab refused a new window: its family of windows had too many.
+    void WindowRefused(TEmbeddedWB::TRefusal why);
 
 private:
     void SetUpBrowser(TEmbeddedWB* browser, TTab* tab);

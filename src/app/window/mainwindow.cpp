@@ -419,6 +419,10 @@ void TMainWindow::FormCreate()
         FHomeBrowser->SetNewWindow(
             [this](TEmbeddedWB* sender) { return FManage->DoNewWindow2(sender); });
     });
+    if (FManage)
+        connect(FManage.get(), &TManage::WindowRefused, this, &TMainWindow::ShowWindowRefused);
+    connect(FHomeBrowser, &TEmbeddedWB::WindowRefused, this,
+            [this](TEmbeddedWB*, TEmbeddedWB::TRefusal why) { ShowWindowRefused(why); });
 }
 
 void TMainWindow::FormDestroy()
@@ -602,6 +606,21 @@ void TMainWindow::HomeBrowserShowMessage(const QString& text)
 {
     // The text passes through the program's narrow code page like every other text.
     FStatusPanel->setText(Cp936::Decode(Cp936::Encode(text)));
+}
+
+void TMainWindow::ShowWindowRefused(TEmbeddedWB::TRefusal why)
+{
+    // Shown in the panel's place for a while; the panel's own text comes back after.
+    const QString text =
+        why == TEmbeddedWB::TRefusal::TooFast
+            ? QStringLiteral("已阻止页面打开新窗口：这个页面和它打开的窗口在 %1 秒内已打开了 %2 "
+                             "个窗口，请稍后再试。")
+                  .arg(TEmbeddedWB::WindowBurstSpanMs() / 1000)
+                  .arg(TEmbeddedWB::WindowBurst())
+            : QStringLiteral("已阻止页面打开新窗口：这个页面和它打开的窗口已有 %1 "
+                             "个窗口开着，请先关闭一些。")
+                  .arg(TEmbeddedWB::MaxFamilyWindows);
+    FStatusBar->showMessage(text, RefusalShownMs);
 }
 
 void TMainWindow::LoadChatWebSite()
