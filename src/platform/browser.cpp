@@ -116,8 +116,7 @@ protected:
             return nullptr;
         TEmbeddedWB::TFamily& family = FBrowser->OwnFamily();
         const qint64 now = Now();
-        while (!family.Opened.isEmpty() &&
-               now - family.Opened.first() >= BurstSpanInForce)
+        while (!family.Opened.isEmpty() && now - family.Opened.first() >= BurstSpanInForce)
             family.Opened.removeFirst();
         if (family.Opened.size() >= BurstInForce) {
             Refuse(TEmbeddedWB::TRefusal::TooFast);

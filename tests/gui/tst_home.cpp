@@ -283,8 +283,7 @@ private slots:
         if (logins == 0)
             return;
         QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 1, 20000);
-        QCOMPARE(f.Server.RequestsTo("/room").first().Body,
-                 QByteArray("USER=%D3%CE%BF%CD&PASS="));
+        QCOMPARE(f.Server.RequestsTo("/room").first().Body, QByteArray("USER=%D3%CE%BF%CD&PASS="));
         QCOMPARE(form->MainPageCtrl()->tabText(1), QStringLiteral("测试聊天室     "));
     }
 

@@ -169,8 +169,9 @@ private:
         FForm->StatusBar()->clearMessage();
         const int count = Strip()->count();
         if (Strip()->currentWidget() != tab ||
-            !PageInput::Click(BrowserOf(tab), QStringLiteral("window.open('%1');")
-                                                  .arg(QString::fromLatin1(SelfPath))))
+            !PageInput::Click(
+                BrowserOf(tab),
+                QStringLiteral("window.open('%1');").arg(QString::fromLatin1(SelfPath))))
             return nullptr;
         if (!QTest::qWaitFor(
                 [&] {

@@ -42,8 +42,8 @@ QPixmap FaultSign(qreal ratio)
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPolygonF triangle({QPointF(Size / 2.0, 0.5), QPointF(Size - 0.5, Size - 0.5),
-                              QPointF(0.5, Size - 0.5)});
+    const QPolygonF triangle(
+        {QPointF(Size / 2.0, 0.5), QPointF(Size - 0.5, Size - 0.5), QPointF(0.5, Size - 0.5)});
     painter.setPen(QPen(TManage::FaultColor(), 1));
     painter.setBrush(QColor(0xF5, 0xB8, 0x00));
     painter.drawPolygon(triangle);

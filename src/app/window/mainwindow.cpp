@@ -331,8 +331,8 @@ void TMainWindow::CreatePages()
 
     // Enter logs in from the name, the password and "登 录" itself.
     auto* enter = new TEnterHook(this, [this] { LoginBtnClick(); });
-    for (QObject* source : std::initializer_list<QObject*>{FNameList, FNameList->lineEdit(),
-                                                           FPass, FLoginBtn})
+    for (QObject* source :
+         std::initializer_list<QObject*>{FNameList, FNameList->lineEdit(), FPass, FLoginBtn})
         source->installEventFilter(enter);
 
     FLoginFormPanel->raise();
