@@ -33,6 +33,9 @@ QString LeavePageQuestion()
                                        "you made may not be saved.");
 }
 
+int BurstInForce = TEmbeddedWB::MaxWindowBurst;
+int BurstSpanInForce = TEmbeddedWB::WindowBurstMs;
+
 // A steady clock for counting a page's windows.
 qint64 Now()
 {
@@ -41,6 +44,13 @@ qint64 Now()
         clock.start();
     return clock.elapsed();
 }
+
+} // namespace
+
+struct TEmbeddedWB::TFamily {
+    QList<qint64> Opened; // when the windows of the burst so far were asked for
+    int Windows = 0;      // its windows open now
+};
 
 // The page of a TEmbeddedWB: script message boxes and new windows go to the browser's
 // events instead of the engine's own dialogs and windows.
@@ -98,23 +108,45 @@ protected:
     }
 
     // The engine asks only on the user's click or key (see the set-up). Clicks can come
-    // fast, and a page may turn each into a window: past a handful in a burst, it gets
-    // none.
+    // fast, and a page may turn each into a window, each window into more: past a handful
+    // in a burst, or a bound open at once, the whole family gets none.
     QWebEnginePage* createWindow(WebWindowType) override
     {
         if (!FBrowser->OpensNewWindows())
             return nullptr;
+        TEmbeddedWB::TFamily& family = FBrowser->OwnFamily();
         const qint64 now = Now();
-        while (!FOpened.isEmpty() && now - FOpened.first() >= TEmbeddedWB::WindowBurstMs)
-            FOpened.removeFirst();
-        if (FOpened.size() >= TEmbeddedWB::MaxWindowBurst)
+        while (!family.Opened.isEmpty() && now - family.Opened.first() >= BurstSpanInForce)
+            family.Opened.removeFirst();
+        if (family.Opened.size() >= BurstInForce) {
+            Refuse(TEmbeddedWB::TRefusal::TooFast);
             return nullptr;
-        FOpened.append(now);
+        }
+        if (family.Windows >= TEmbeddedWB::MaxFamilyWindows) {
+            Refuse(TEmbeddedWB::TRefusal::TooMany);
+            return nullptr;
+        }
+        family.Opened.append(now);
         TEmbeddedWB* target = FBrowser->NewWindow();
+        // A browser that has a family already (one that opened windows itself, say) keeps it.
+        if (target && target != FBrowser && !target->Family())
+            target->JoinFamily(FBrowser->Family());
         return target ? target->page() : nullptr;
     }
 
 private:
+    void Refuse(TEmbeddedWB::TRefusal why)
+    {
+        QPointer<TEmbeddedWB> browser = FBrowser;
+        QMetaObject::invokeMethod(
+            FBrowser,
+            [browser, why] {
+                if (browser)
+                    emit browser->WindowRefused(browser, why);
+            },
+            Qt::QueuedConnection);
+    }
+
     void Deliver(const QUrl& securityOrigin, const QString& msg)
     {
         const QString caption = securityOrigin.toString();
@@ -132,8 +164,9 @@ private:
     bool FOwnNavigation = false;
     bool FOwnStarted = false;
     bool FClosing = false;
-    QList<qint64> FOpened; // when the windows of the burst so far were asked for
 };
+
+namespace {
 
 void BeginOwnNavigation(TEmbeddedWB* browser)
 {
@@ -226,6 +259,38 @@ TEmbeddedWB::~TEmbeddedWB()
 {
     // The page goes first, while the view it renders into still exists.
     delete page();
+    if (FFamilyWindow)
+        --FFamily->Windows;
+}
+
+TEmbeddedWB::TFamily& TEmbeddedWB::OwnFamily()
+{
+    if (!FFamily)
+        FFamily = std::make_shared<TFamily>();
+    return *FFamily;
+}
+
+void TEmbeddedWB::JoinFamily(const std::shared_ptr<TFamily>& family)
+{
+    FFamily = family;
+    FFamilyWindow = true;
+    ++FFamily->Windows;
+}
+
+void TEmbeddedWB::SetWindowBurstForTesting(int max, int spanMs)
+{
+    BurstInForce = max;
+    BurstSpanInForce = spanMs;
+}
+
+int TEmbeddedWB::WindowBurst()
+{
+    return BurstInForce;
+}
+
+int TEmbeddedWB::WindowBurstSpanMs()
+{
+    return BurstSpanInForce;
 }
 
 void TEmbeddedWB::SetNewWindow(TNewWindow newWindow)

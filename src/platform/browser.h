@@ -16,7 +16,10 @@
 //   new window     a page asks for a new window; return the browser that must show it,
 //                  or nullptr (or set none) to open no window at all. A page gets a
 //                  window only on the user's click or key (the engine refuses it any other
-//                  time), and never more than MaxWindowBurst within WindowBurstMs.
+//                  time). A browser and the windows it opened, their windows and so on, are
+//                  one family with one allowance: never more than MaxWindowBurst windows
+//                  within WindowBurstMs, and never more than MaxFamilyWindows of its
+//                  windows open at once. A window refused for either tells WindowRefused.
 // A browser's page lives in the profile it is made with (platform/profiles.h): the shared
 // one unless told otherwise. A new window must be shown by a browser of the same profile.
 // Its downloads go through TDownloads.
@@ -27,6 +30,7 @@
 #include <QUrl>
 #include <QWebEngineView>
 #include <functional>
+#include <memory>
 
 class QMenu;
 class QWebEngineProfile;
@@ -69,20 +73,43 @@ public:
 
     static QWebEngineProfile* SharedProfile();
 
-    // However many clicks a page turns into windows, it gets no more than this many within
-    // any WindowBurstMs.
+    // However many clicks a family of pages turns into windows, it gets no more than this
+    // many within any WindowBurstMs, nor more than MaxFamilyWindows open at once.
     static constexpr int MaxWindowBurst = 5;
     static constexpr int WindowBurstMs = 10000;
+    static constexpr int MaxFamilyWindows = 10;
+    // Tests set the burst in force: max windows within spanMs. The constants above are
+    // restored with the constants.
+    static void SetWindowBurstForTesting(int max, int spanMs);
+    // The burst in force.
+    static int WindowBurst();
+    static int WindowBurstSpanMs();
+
+    enum class TRefusal { TooFast, TooMany };
+    // The family this browser belongs to; it opened none yet and was opened by none: null.
+    struct TFamily;
+    const std::shared_ptr<TFamily>& Family() const { return FFamily; }
 
 signals:
     void NavigationEnded();
     void ShowMessage(TEmbeddedWB* sender, const QString& text, const QString& caption);
     void TitleChange(TEmbeddedWB* sender, const QString& title);
     void ContextMenu(TEmbeddedWB* sender, QMenu* menu);
+    // A window the page asked for was refused: its family opened too many too fast, or
+    // holds too many. Told from the event loop.
+    void WindowRefused(TEmbeddedWB* sender, TEmbeddedWB::TRefusal why);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    friend class TWebPage;
+    // The family, made when first needed.
+    TFamily& OwnFamily();
+    // Joins the family as one of its windows.
+    void JoinFamily(const std::shared_ptr<TFamily>& family);
+
     TNewWindow FNewWindow;
+    std::shared_ptr<TFamily> FFamily;
+    bool FFamilyWindow = false; // counted among its family's windows
 };

@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -175,7 +176,8 @@ private slots:
         QVERIFY(form->LoginFormPanel()->autoFillBackground());
     }
 
-    // Tab walks Pass, NameList, RoomList, LoginBtn, settingBtn.
+    // Tab walks the panel top to bottom: RoomList, NameList, Pass, LoginBtn, settingBtn;
+    // Shift+Tab walks it back.
     void TabOrder()
     {
         TFormFixture f;
@@ -183,21 +185,110 @@ private slots:
         QVERIFY(form);
         QApplication::setActiveWindow(form);
         QVERIFY(QTest::qWaitForWindowActive(form));
-        form->Pass()->setFocus();
-        QTRY_VERIFY(form->Pass()->hasFocus());
-        const QList<QWidget*> order = {form->NameList(), form->RoomList(), form->LoginBtn(),
-                                       form->SettingBtn()};
-        for (QWidget* next : order) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        form->RoomList()->setFocus();
+        QTRY_VERIFY(form->RoomList()->hasFocus());
+        const QList<QWidget*> order = {form->RoomList(), form->NameList(), form->Pass(),
+                                       form->LoginBtn(), form->SettingBtn()};
+        const auto focused = [](QWidget* expected) {
             QWidget* focus = QApplication::focusWidget();
-            QVERIFY(focus);
-            QVERIFY2(focus == next || focus->parentWidget() == next,
-                     qPrintable(focus->metaObject()->className()));
+            return focus && (focus == expected || focus->parentWidget() == expected);
+        };
+        for (qsizetype i = 1; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY2(focused(order.at(i)), qPrintable(QString::number(i)));
+        }
+        for (qsizetype i = order.size() - 2; i >= 0; --i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QVERIFY2(focused(order.at(i)), qPrintable(QString::number(i)));
         }
     }
 
-    // Neither button is a default: Enter in the password box presses nothing.
-    void EnterPressesNoButton()
+    // A button with the focus looks it, however the focus came.
+    void FocusShowsOnButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("登 录") << "LoginBtn";
+        QTest::newRow("设 置") << "SettingBtn";
+    }
+    void FocusShowsOnButtons()
+    {
+        QFETCH(QString, button);
+        TFormFixture f;
+        TMainWindow* form = f.StartShown();
+        QVERIFY(form);
+        QApplication::setActiveWindow(form);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QPushButton* b = button == u"LoginBtn" ? form->LoginBtn() : form->SettingBtn();
+        form->RoomList()->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(form->RoomList()->hasFocus());
+        const QImage without = b->grab().toImage();
+        b->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(b->hasFocus());
+        const QImage with = b->grab().toImage();
+        QVERIFY(with != without);
+    }
+
+    // Enter in the name box, the password box or on "登 录" logs in, once however long it
+    // is held; on the room list or "设 置" it does not, and neither does Enter with Ctrl.
+    void EnterLogsIn_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("logins");
+        QTest::newRow("name, Return") << "NameList" << int(Qt::Key_Return) << 0 << 1;
+        QTest::newRow("name, keypad Enter")
+            << "NameList" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 1;
+        QTest::newRow("password, Return") << "Pass" << int(Qt::Key_Return) << 0 << 1;
+        QTest::newRow("password, Enter") << "Pass" << int(Qt::Key_Enter) << 0 << 1;
+        QTest::newRow("登 录, Return") << "LoginBtn" << int(Qt::Key_Return) << 0 << 1;
+        QTest::newRow("password, Ctrl+Return")
+            << "Pass" << int(Qt::Key_Return) << int(Qt::ControlModifier) << 0;
+        QTest::newRow("password, Escape") << "Pass" << int(Qt::Key_Escape) << 0 << 0;
+        QTest::newRow("room list, Return") << "RoomList" << int(Qt::Key_Return) << 0 << 0;
+    }
+    void EnterLogsIn()
+    {
+        QFETCH(QString, where);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, logins);
+        TFormFixture f;
+        f.Server.SetPage("/room", "<html><head><title>Room</title></head><body>in</body></html>");
+        QVERIFY(f.WriteIni(RoomIni(f.Server.Url("/room"))));
+        TMainWindow* form = f.StartShown();
+        QVERIFY(form);
+        QApplication::setActiveWindow(form);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        const QMap<QString, QWidget*> controls = {{"NameList", form->NameList()},
+                                                  {"Pass", form->Pass()},
+                                                  {"LoginBtn", form->LoginBtn()},
+                                                  {"RoomList", form->RoomList()}};
+        QWidget* control = controls.value(where);
+        QVERIFY(control);
+        form->NameList()->setEditText(QStringLiteral("游客"));
+        control->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(control->hasFocus());
+        QWidget* target = QApplication::focusWidget();
+        const auto mods = Qt::KeyboardModifiers(modifiers);
+        QTest::keyPress(target, Qt::Key(key), mods);
+        // The key held down: the repeats log in no more.
+        for (int i = 0; i < 2; ++i) {
+            QKeyEvent repeat(QEvent::KeyPress, key, mods, QString(), true);
+            QApplication::sendEvent(target, &repeat);
+        }
+        QTest::keyRelease(target, Qt::Key(key), mods);
+        QVERIFY(f.Boxes.Boxes.isEmpty());
+        QCOMPARE(form->MainPageCtrl()->count(), 1 + logins);
+        if (logins == 0)
+            return;
+        QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 1, 20000);
+        QCOMPARE(f.Server.RequestsTo("/room").first().Body, QByteArray("USER=%D3%CE%BF%CD&PASS="));
+        QCOMPARE(form->MainPageCtrl()->tabText(1), QStringLiteral("测试聊天室     "));
+    }
+
+    // Enter with nothing to log in with says what is missing, as the button does.
+    void EnterRefusedLikeTheButton()
     {
         TFormFixture f;
         QVERIFY(f.WriteIni({"[room]", "[username]"}));
@@ -205,12 +296,11 @@ private slots:
         QVERIFY(form);
         QApplication::setActiveWindow(form);
         form->Pass()->setFocus();
+        QTRY_VERIFY(form->Pass()->hasFocus());
         QTest::keyClick(form->Pass(), Qt::Key_Return);
-        QTest::keyClick(form->Pass(), Qt::Key_Enter);
-        QTest::keyClick(form->Pass(), Qt::Key_Escape);
-        QVERIFY(f.Boxes.Boxes.isEmpty());
-        QTest::mouseClick(form->LoginBtn(), Qt::LeftButton);
         QCOMPARE(f.Boxes.Boxes.size(), 1);
+        QCOMPARE(f.Boxes.Boxes.at(0).Text, QStringLiteral("请选择聊天室    "));
+        QCOMPARE(form->MainPageCtrl()->count(), 1);
     }
 
     void LoginRefused_data()

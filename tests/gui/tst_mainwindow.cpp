@@ -4,6 +4,7 @@
 #include "formfixture.h"
 
 #include "app/settings/setting.h"
+#include "app/window/loadmeter.h"
 #include "core/conf.h"
 #include "platform/browser.h"
 #include "platform/elidedlabel.h"
@@ -299,8 +300,12 @@ private slots:
         QCOMPARE(form->MainPageCtrl()->tabText(0), QStringLiteral("首页    "));
         QVERIFY(!form->MainPageCtrl()->tabIcon(0).isNull());
         QCOMPARE(form->StatusBar()->height(), 23);
-        QCOMPARE(form->StatusBar()->toolTip(), QStringLiteral("点击打开链接"));
-        QCOMPARE(form->StatusBar()->cursor().shape(), Qt::PointingHandCursor);
+        // The panel is the link: it alone has the hint and the hand.
+        QCOMPARE(form->StatusPanel()->toolTip(), QStringLiteral("点击打开链接"));
+        QCOMPARE(form->StatusPanel()->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(form->StatusBar()->toolTip(), QString());
+        QCOMPARE(form->StatusBar()->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(form->LoadMeter()->cursor().shape(), Qt::ArrowCursor);
         // One panel across the bar, within the bar's own small margins.
         QVERIFY(form->StatusPanel()->width() >= form->StatusBar()->width() - 4);
         QCOMPARE(form->StatusBar()->findChildren<QLabel*>().size(), 1);
@@ -354,8 +359,6 @@ private slots:
                                        << "/lab/quorvex2009/bbs.html";
         QTest::newRow("status panel") << "panel"
                                       << "/lab/quorvex2009/go.html";
-        QTest::newRow("status bar edge") << "bar"
-                                         << "/lab/quorvex2009/go.html";
     }
     void Links()
     {
@@ -368,15 +371,56 @@ private slots:
             form->GuideAction()->trigger();
         else if (source == u"ForumAction")
             form->ForumAction()->trigger();
-        else if (source == u"panel")
+        else
             QTest::mouseClick(form->StatusPanel(), Qt::LeftButton, {},
                               QPoint(form->StatusPanel()->width() - 2, 5));
-        else
-            QTest::mouseClick(form->StatusBar(), Qt::LeftButton, {}, QPoint(1, 1));
         QCOMPARE(f.Launched.size(), 1);
         QCOMPARE(f.Launched.at(0), QUrl(QString::fromLatin1(f.Server.Url(path.toLatin1()))));
-        QTest::mouseClick(form->StatusBar(), Qt::RightButton, {}, QPoint(5, 5));
+        QTest::mouseClick(form->StatusPanel(), Qt::RightButton, {}, QPoint(5, 5));
         QCOMPARE(f.Launched.size(), 1);
+    }
+
+    // Only the panel's text is the maker's link: a click on any other part of the status
+    // bar (the load meter, a download's progress, the bar's own edge) opens nothing.
+    void RestOfStatusBarIsNoLink_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("load meter") << "meter";
+        QTest::newRow("download area") << "download";
+        QTest::newRow("bar edge") << "edge";
+    }
+    void RestOfStatusBarIsNoLink()
+    {
+        QFETCH(QString, where);
+        TFormFixture f;
+        TRoomServer::TPage held;
+        held.Body = "<html><head><title>Room</title></head><body>in</body></html>";
+        held.Held = true;
+        f.Server.SetPage("/held", held);
+        TMainWindow* form = f.StartWithRoom("/held");
+        QVERIFY(form);
+        QWidget* target = form->StatusBar();
+        QPoint at(1, 1);
+        if (where == u"meter") {
+            // The meter shows while the room's page is on its way.
+            QTest::mouseClick(form->LoginBtn(), Qt::LeftButton);
+            QTRY_VERIFY(form->LoadMeter()->isVisible());
+            target = form->LoadMeter();
+            at = target->rect().center();
+        } else if (where == u"download") {
+            // A download's progress stands at the bar's right as the meter does.
+            auto* progress = new QLabel(QStringLiteral("下载 1 个文件"), form->StatusBar());
+            form->StatusBar()->addPermanentWidget(progress);
+            QTRY_VERIFY(progress->isVisible());
+            target = progress;
+            at = target->rect().center();
+        }
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        QCOMPARE(f.Launched.size(), 0);
+        QTest::mouseClick(form->StatusPanel(), Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(f.Launched.size(), 1);
+        f.Server.Release("/held");
     }
 
     void AboutBalloon_data()

@@ -12,6 +12,8 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -24,6 +26,7 @@ namespace {
 const QByteArray LeavePath = "/leave";
 const QByteArray PopupPath = "/popup";
 const QByteArray OpenerPath = "/opener";
+const QByteArray SelfPath = "/self";
 
 // A page that asks before it is left once the user has used it, with a field to type into.
 // hang() sets its title, then runs a script that never ends.
@@ -156,6 +159,34 @@ private:
         if (!browser || !QTest::qWaitFor([&] { return browser->title() == title; }, 20000))
             return nullptr;
         return tab;
+    }
+
+    // A click in the page of tab, the active tab, that opens a copy of the page; the copy's
+    // tab once its page has loaded, or nullptr when no window came of the click (the status
+    // bar then says why).
+    QWidget* OpenCopy(QWidget* tab)
+    {
+        FForm->StatusBar()->clearMessage();
+        const int count = Strip()->count();
+        if (Strip()->currentWidget() != tab ||
+            !PageInput::Click(
+                BrowserOf(tab),
+                QStringLiteral("window.open('%1');").arg(QString::fromLatin1(SelfPath))))
+            return nullptr;
+        if (!QTest::qWaitFor(
+                [&] {
+                    return Strip()->count() > count ||
+                           !FForm->StatusBar()->currentMessage().isEmpty();
+                },
+                20000) ||
+            Strip()->count() == count)
+            return nullptr;
+        QWidget* copy = Strip()->currentWidget();
+        TEmbeddedWB* browser = BrowserOf(copy);
+        if (copy == tab || !browser ||
+            !QTest::qWaitFor([&] { return browser->title() == QStringLiteral("Self"); }, 20000))
+            return nullptr;
+        return copy;
     }
 
     // Nothing of the page's reached the tray.
@@ -445,6 +476,82 @@ document.addEventListener('click', function () {
         // However slowly the clicks came, no span let more through.
         QVERIFY2(opened <= TEmbeddedWB::MaxWindowBurst * spans,
                  qPrintable(QStringLiteral("%1 in %2 ms").arg(opened).arg(clock.elapsed())));
+    }
+
+    // A page that opens a copy of itself on each click, in each copy in turn: the copies
+    // share the allowance of the tab that began it, and the refusal shows in the status bar.
+    void FamilySharesOneBurst()
+    {
+        // A span long enough for the whole chain however slow the machine.
+        const int burst = 3;
+        TEmbeddedWB::SetWindowBurstForTesting(burst, 600000);
+        const auto restore = qScopeGuard([] {
+            TEmbeddedWB::SetWindowBurstForTesting(TEmbeddedWB::MaxWindowBurst,
+                                                  TEmbeddedWB::WindowBurstMs);
+        });
+        Server().SetPage(SelfPath, Titled("Self"));
+        MakeForm();
+        QWidget* room = OpenRoom("room", SelfPath, QStringLiteral("Self"));
+        QVERIFY(room);
+        QWidget* last = room;
+        for (int i = 0; i < burst; ++i) {
+            last = OpenCopy(last);
+            QVERIFY2(last, qPrintable(QString::number(i)));
+        }
+        QCOMPARE(Strip()->count(), 2 + burst);
+        // Each copy is a window of the family: its click is refused too.
+        QVERIFY(!OpenCopy(last));
+        QCOMPARE(Strip()->count(), 2 + burst);
+        QCOMPARE(FForm->StatusBar()->currentMessage(),
+                 QStringLiteral("已阻止页面打开新窗口：这个页面和它打开的窗口在 600 秒内已打开了 "
+                                "%1 个窗口，请稍后再试。")
+                     .arg(burst));
+        QCOMPARE(Server().Count(SelfPath), 1 + burst);
+    }
+
+    // However slowly the copies come, a family holds so many windows at once; once one of
+    // them is closed, the family may open one again.
+    void FamilyHoldsFewWindows()
+    {
+        // No burst limit: only the bound holds.
+        TEmbeddedWB::SetWindowBurstForTesting(1000, TEmbeddedWB::WindowBurstMs);
+        const auto restore = qScopeGuard([] {
+            TEmbeddedWB::SetWindowBurstForTesting(TEmbeddedWB::MaxWindowBurst,
+                                                  TEmbeddedWB::WindowBurstMs);
+        });
+        Server().SetPage(SelfPath, Titled("Self"));
+        MakeForm();
+        QWidget* room = OpenRoom("room", SelfPath, QStringLiteral("Self"));
+        QVERIFY(room);
+        QList<QPointer<QWidget>> copies;
+        QWidget* last = room;
+        for (int i = 0; i < TEmbeddedWB::MaxFamilyWindows; ++i) {
+            last = OpenCopy(last);
+            QVERIFY2(last, qPrintable(QString::number(i)));
+            copies.append(last);
+        }
+        QCOMPARE(Strip()->count(), 2 + TEmbeddedWB::MaxFamilyWindows);
+        const QString refused =
+            QStringLiteral("已阻止页面打开新窗口：这个页面和它打开的窗口已有 %1 个窗口开着，"
+                           "请先关闭一些。")
+                .arg(TEmbeddedWB::MaxFamilyWindows);
+        // Neither the newest copy nor the tab that began it gets another.
+        QVERIFY(!OpenCopy(last));
+        QCOMPARE(FForm->StatusBar()->currentMessage(), refused);
+        FForm->StatusBar()->clearMessage();
+        Strip()->setCurrentWidget(room);
+        QVERIFY(!OpenCopy(room));
+        QCOMPARE(FForm->StatusBar()->currentMessage(), refused);
+        QCOMPARE(Strip()->count(), 2 + TEmbeddedWB::MaxFamilyWindows);
+
+        // One copy closed, one may come.
+        FForm->Manage()->ClosePage(copies.at(3));
+        QVERIFY(!copies.at(3));
+        Strip()->setCurrentWidget(last);
+        QWidget* again = OpenCopy(last);
+        QVERIFY(again);
+        QCOMPARE(Strip()->count(), 2 + TEmbeddedWB::MaxFamilyWindows);
+        QVERIFY(!OpenCopy(again));
     }
 
     // The close loops close the tabs there were when they began, and end when those are

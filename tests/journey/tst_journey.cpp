@@ -158,10 +158,10 @@ private slots:
                                  Patience);
 
         // The panel: the new user is second in the name list, the new room last in the room
-        // list, which follows the name list in the keyboard order.
+        // list, which comes before the name list in the keyboard order.
         TDesktop::Click(main, panel + QPoint(67 + 60, 35 + 10)); // NameList's text
         TDesktop::Key(QStringLiteral("Down"));
-        TDesktop::Key(QStringLiteral("Tab"));
+        TDesktop::Key(QStringLiteral("shift+Tab"));
         TDesktop::Key(QStringLiteral("End"));
         TDesktop::Click(main, panel + QPoint(67 + 31, 88 + 13)); // "登 录"
 

@@ -8,6 +8,8 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QStyle>
 #include <QTabBar>
@@ -30,6 +32,27 @@ QTabBar::ButtonPosition DotSide(const QTabBar* bar)
     return closeSide == QTabBar::LeftSide ? QTabBar::RightSide : QTabBar::LeftSide;
 }
 
+// The fault mark: a warning sign drawn by the program, so that it shows whatever fonts
+// are installed.
+QPixmap FaultSign(qreal ratio)
+{
+    constexpr int Size = 12;
+    QPixmap pixmap(QSize(Size, Size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPolygonF triangle(
+        {QPointF(Size / 2.0, 0.5), QPointF(Size - 0.5, Size - 0.5), QPointF(0.5, Size - 0.5)});
+    painter.setPen(QPen(TManage::FaultColor(), 1));
+    painter.setBrush(QColor(0xF5, 0xB8, 0x00));
+    painter.drawPolygon(triangle);
+    painter.setPen(QPen(Qt::black, 1.5));
+    painter.drawLine(QPointF(Size / 2.0, 4), QPointF(Size / 2.0, 7.5));
+    painter.drawPoint(QPointF(Size / 2.0, 9.5));
+    return pixmap;
+}
+
 } // namespace
 
 TManage::TManage(QTabWidget* pageControl, TCoolTrayIcon* tray, QObject* parent)
@@ -41,8 +64,11 @@ TManage::TManage(QTabWidget* pageControl, TCoolTrayIcon* tray, QObject* parent)
 {
     // The tab the user makes active has been seen.
     connect(pageControl, &QTabWidget::currentChanged, this, [this] {
-        if (TTab* tab = FPageControl ? Tab(FPageControl->currentWidget()) : nullptr)
+        if (TTab* tab = FPageControl ? Tab(FPageControl->currentWidget()) : nullptr) {
             tab->SetUnread(false);
+            // The tab's notice tells the rest.
+            tab->SetFaultMarked(false);
+        }
     });
 }
 
@@ -75,7 +101,14 @@ TTab* TManage::NewPage(TTabKind kind, const std::optional<TLogin>& login)
         });
     }
     connect(tab, &TTab::NeedsAttention, this, [this, tab] { MarkUnread(tab); });
-    connect(tab, &TTab::UnreadChanged, this, [this, tab](bool unread) { ShowUnread(tab, unread); });
+    connect(tab, &TTab::UnreadChanged, this, [this, tab] { ShowMarks(tab); });
+    connect(tab, &TTab::TroubleChanged, this, [this, tab] {
+        if (tab->Trouble() == TTab::TTrouble::None)
+            tab->SetFaultMarked(false);
+        else
+            MarkFault(tab);
+    });
+    connect(tab, &TTab::FaultMarkChanged, this, [this, tab] { ShowMarks(tab); });
     // A marked tab that goes leaves the count; the window may be going too, so the count
     // is shown again from the event loop, if anybody is still there.
     connect(tab, &QObject::destroyed, this, [this] {
@@ -125,6 +158,8 @@ void TManage::SetUpBrowser(TEmbeddedWB* browser, TTab* tab)
     browser->SetNewWindow([this, alive = QPointer<QObject>(this)](TEmbeddedWB* sender) {
         return alive ? DoNewWindow2(sender) : nullptr;
     });
+    connect(browser, &TEmbeddedWB::WindowRefused, this,
+            [this](TEmbeddedWB*, TEmbeddedWB::TRefusal why) { emit WindowRefused(why); });
 
     // Notifications only from a room's own origin: every page of a login's profile (the
     // room and the windows it opens) is answered alike, since the engine keeps an answer
@@ -367,24 +402,66 @@ int TManage::UnreadCount() const
     return count;
 }
 
-void TManage::ShowUnread(TTab* tab, bool unread)
+QColor TManage::FaultColor()
+{
+    return QColor(0xA0, 0x60, 0x00);
+}
+
+QString TManage::FaultMarkName()
+{
+    return QStringLiteral("FaultMark");
+}
+
+void TManage::MarkFault(QWidget* page)
+{
+    TTab* tab = Tab(page);
+    if (!FPageControl || !tab || tab->IsClosing() || FPageControl->indexOf(tab) < 0 ||
+        FPageControl->currentWidget() == tab)
+        return;
+    tab->SetFaultMarked(true);
+}
+
+int TManage::MarkedCount() const
+{
+    int count = 0;
+    for (int i = 0; FPageControl && i < FPageControl->count(); ++i) {
+        const TTab* tab = Tab(i);
+        count += tab && (tab->IsUnread() || tab->IsFaultMarked()) ? 1 : 0;
+    }
+    return count;
+}
+
+void TManage::ShowMarks(TTab* tab)
 {
     const int index = FPageControl ? FPageControl->indexOf(tab) : -1;
     if (index >= 0) {
+        // The fault is the graver news: it takes the place while both hold.
+        const bool fault = tab->IsFaultMarked();
+        const bool unread = !fault && tab->IsUnread();
         QTabBar* bar = FPageControl->tabBar();
-        bar->setTabTextColor(index, unread ? UnreadColor() : QColor());
+        bar->setTabTextColor(index, fault ? FaultColor() : unread ? UnreadColor() : QColor());
         const QTabBar::ButtonPosition side = DotSide(bar);
         QWidget* there = bar->tabButton(index, side);
-        if (unread && !there) {
+        const QString wanted = fault ? FaultMarkName() : unread ? UnreadDotName() : QString();
+        const bool ours = there && (there->objectName() == UnreadDotName() ||
+                                    there->objectName() == FaultMarkName());
+        if (ours && there->objectName() != wanted) {
+            bar->setTabButton(index, side, nullptr);
+            there->deleteLater();
+            there = nullptr;
+        }
+        if (!there && fault) {
+            auto* sign = new QLabel;
+            sign->setObjectName(FaultMarkName());
+            sign->setPixmap(FaultSign(bar->devicePixelRatioF()));
+            bar->setTabButton(index, side, sign);
+        } else if (!there && unread) {
             auto* dot = new QLabel(QStringLiteral("●"));
             dot->setObjectName(UnreadDotName());
             QPalette palette = dot->palette();
             palette.setColor(QPalette::WindowText, UnreadColor());
             dot->setPalette(palette);
             bar->setTabButton(index, side, dot);
-        } else if (!unread && there && there->objectName() == UnreadDotName()) {
-            bar->setTabButton(index, side, nullptr);
-            there->deleteLater();
         }
     }
     ShowUnreadCount();
@@ -392,7 +469,7 @@ void TManage::ShowUnread(TTab* tab, bool unread)
 
 void TManage::ShowUnreadCount()
 {
-    const int count = UnreadCount();
+    const int count = MarkedCount();
     const QString suffix = count > 0 ? QStringLiteral(" (%1)").arg(count) : QString();
     if (FPageControl)
         FPageControl->window()->setWindowTitle(FTitle + suffix);

@@ -5,9 +5,11 @@
 // showed something new in the background is marked until the user makes it active.
 // It owns nothing: tabs belong to the tab strip, their browsers to their tab.
 // The unread mark is the tab's text colour and a dot beside the caption, on the side away
-// from the close button; the caption itself and the tab's icon stay as they are. The
-// window title and the notification-area icon's tool tip count the marked tabs:
-// "Quorvex (2)".
+// from the close button; the caption itself and the tab's icon stay as they are. A tab
+// whose page went wrong in the background (a failed load, its process gone, a hang) gets
+// the fault mark instead, a warning sign and a colour of its own in the same place, until
+// the page is well again or the user makes the tab active. The window title and the
+// notification-area icon's tool tip count the marked tabs, either mark: "Quorvex (2)".
 
 #include <QByteArray>
 #include <QColor>
@@ -17,11 +19,11 @@
 #include <QTabWidget>
 
 #include "app/tabs/tab.h"
+#include "platform/browser.h"
 #include "platform/tray.h"
 
 class QUrl;
 class QWebEngineProfile;
-class TEmbeddedWB;
 
 class TManage : public QObject {
     Q_OBJECT
@@ -64,11 +66,23 @@ public:
 
     // Marks the tab unless it is active, is no room or web tab, or is not on the strip.
     void MarkUnread(QWidget* tab);
-    // How many tabs are marked.
+    // How many tabs are marked unread.
     int UnreadCount() const;
     static QColor UnreadColor();
     // The dot's object name, for whoever looks for it.
     static QString UnreadDotName();
+    // Gives the tab the fault mark, on the same terms as MarkUnread, while its page is in
+    // trouble.
+    void MarkFault(QWidget* tab);
+    // How many tabs carry either mark: the count the title shows.
+    int MarkedCount() const;
+    static QColor FaultColor();
+    // The fault sign's object name.
+    static QString FaultMarkName();
+
+signals:
+    // A page of a tab refused a new window: its family of windows had too many.
+    void WindowRefused(TEmbeddedWB::TRefusal why);
 
 private:
     void SetUpBrowser(TEmbeddedWB* browser, TTab* tab);
@@ -80,7 +94,7 @@ private:
     // A web notification shown by a page of the profile, from origin: a message of the
     // room tab it belongs to, marking that tab.
     void ShowNotification(QWebEngineProfile* profile, const QUrl& origin, const QString& text);
-    void ShowUnread(TTab* tab, bool unread);
+    void ShowMarks(TTab* tab);
     void ShowUnreadCount();
 
     QPointer<QTabWidget> FPageControl;

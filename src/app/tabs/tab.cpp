@@ -247,6 +247,14 @@ void TTab::SetUnread(bool unread)
     emit UnreadChanged(unread);
 }
 
+void TTab::SetFaultMarked(bool marked)
+{
+    if (FFaultMarked == marked)
+        return;
+    FFaultMarked = marked;
+    emit FaultMarkChanged(marked);
+}
+
 void TTab::SetLoading(bool loading, int progress)
 {
     if (FLoading == loading && FProgress == progress)
@@ -429,14 +437,18 @@ void TTab::ShowTrouble(TTrouble trouble, const QString& title, const QString& te
         FNotice->ShowNotice(title, text, QStringLiteral("停止页面"), QStringLiteral("继续等待"));
     else
         FNotice->ShowNotice(title, text, FTexts.Retry);
+    emit TroubleChanged();
 }
 
 void TTab::ClearTrouble()
 {
     StopRetry();
+    const bool had = FTrouble != TTrouble::None;
     FTrouble = TTrouble::None;
     if (FNotice)
         FNotice->hide();
+    if (had)
+        emit TroubleChanged();
 }
 
 void TTab::PlanRetry()

@@ -28,7 +28,8 @@
 // the page no longer answers. The answer, when it comes, is an event like any other; a
 // late one takes the notice away again.
 // What the page does reaches whoever shows the tab through signals: its title, its
-// messages, anything new on it (NeedsAttention), and its unread mark.
+// messages, anything new on it (NeedsAttention), its trouble, and its unread and fault
+// marks.
 
 #include "app/tabs/tabnotice.h"
 
@@ -136,6 +137,10 @@ public:
     // Something new on the page while the tab was not looked at.
     bool IsUnread() const { return FUnread; }
     void SetUnread(bool unread);
+    // The page went wrong (a failed load, its process gone, a hang) while the tab was not
+    // looked at; a mark of its own, apart from the unread one.
+    bool IsFaultMarked() const { return FFaultMarked; }
+    void SetFaultMarked(bool marked);
 
 signals:
     void TitleChanged(const QString& title);
@@ -145,6 +150,9 @@ signals:
     // The page showed something new: a title or a message.
     void NeedsAttention();
     void UnreadChanged(bool unread);
+    // The page's trouble began, changed or ended (Trouble() tells which it is now).
+    void TroubleChanged();
+    void FaultMarkChanged(bool marked);
     // The address a web tab was loaded with has loaded (or failed, or showed no page).
     void Opened(const QString& url);
     // The tab will try again by itself in pauseMs (0: at once).
@@ -190,6 +198,7 @@ private:
     bool FStopAsked = false;
     bool FClosing = false;
     bool FUnread = false;
+    bool FFaultMarked = false;
 
     // The hang check. Answers count only for the round they were asked in; a new round
     // starts with each new page process and after the process has gone.

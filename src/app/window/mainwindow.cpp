@@ -29,11 +29,13 @@
 #include <QEvent>
 #include <QFrame>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -114,6 +116,55 @@ protected:
         QSize size = QTabBar::minimumTabSizeHint(index);
         size.setWidth(qMin(whole.width(), qMax(size.width(), MinTabWidth)));
         return size;
+    }
+};
+
+// Return or Enter (of the keypad too), without other modifiers, on the widgets it watches
+// runs its handler and goes no further; a held key runs it once, not once per repeat.
+class TEnterHook : public QObject {
+public:
+    TEnterHook(QObject* parent, std::function<void()> handler)
+        : QObject(parent)
+        , FHandler(std::move(handler))
+    {
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        if (!key->isAutoRepeat())
+            FHandler();
+        return true;
+    }
+
+private:
+    std::function<void()> FHandler;
+};
+
+// A button that shows its focus however the user gave it and whatever the style: some
+// styles draw focus only after a Tab, and the login panel is meant for the keyboard too.
+class TFocusButton : public QPushButton {
+public:
+    TFocusButton(const QString& text, QWidget* parent)
+        : QPushButton(text, parent)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPushButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        QPen pen(palette().color(QPalette::Highlight), 1, Qt::DotLine);
+        painter.setPen(pen);
+        painter.drawRect(rect().adjusted(3, 3, -4, -4));
     }
 };
 
@@ -299,9 +350,9 @@ void TMainWindow::CreatePages()
         connect(list, &QComboBox::activated, this, &TMainWindow::SavePanelPick);
     }
 
-    FLoginBtn = new QPushButton(QStringLiteral("登 录"), FLoginFormPanel);
+    FLoginBtn = new TFocusButton(QStringLiteral("登 录"), FLoginFormPanel);
     FLoginBtn->setGeometry(67, 88, 62, 27);
-    FSettingBtn = new QPushButton(QStringLiteral("设 置"), FLoginFormPanel);
+    FSettingBtn = new TFocusButton(QStringLiteral("设 置"), FLoginFormPanel);
     FSettingBtn->setGeometry(135, 88, 62, 27);
     for (QPushButton* button : {FLoginBtn, FSettingBtn}) {
         button->setAutoDefault(false);
@@ -310,11 +361,18 @@ void TMainWindow::CreatePages()
     connect(FLoginBtn, &QPushButton::clicked, this, &TMainWindow::LoginBtnClick);
     connect(FSettingBtn, &QPushButton::clicked, this, &TMainWindow::SettingBtnClick);
 
+    // Enter logs in from the name, the password and "登 录" itself.
+    auto* enter = new TEnterHook(this, [this] { LoginBtnClick(); });
+    for (QObject* source :
+         std::initializer_list<QObject*>{FNameList, FNameList->lineEdit(), FPass, FLoginBtn})
+        source->installEventFilter(enter);
+
     FLoginFormPanel->raise();
-    setTabOrder(FHomeBrowser, FPass);
-    setTabOrder(FPass, FNameList);
-    setTabOrder(FNameList, FRoomList);
-    setTabOrder(FRoomList, FLoginBtn);
+    // Top to bottom, as the panel reads.
+    setTabOrder(FHomeBrowser, FRoomList);
+    setTabOrder(FRoomList, FNameList);
+    setTabOrder(FNameList, FPass);
+    setTabOrder(FPass, FLoginBtn);
     setTabOrder(FLoginBtn, FSettingBtn);
 
     // Small enough for a small screen, never so small that the login panel is cut off.
@@ -338,11 +396,12 @@ void TMainWindow::CreateStatusBar()
     FStatusBar = new QStatusBar(this);
     FStatusBar->setSizeGripEnabled(false);
     FStatusBar->setFixedHeight(StatusBarHeight);
-    FStatusBar->setCursor(Qt::PointingHandCursor);
-    FStatusBar->setToolTip(QStringLiteral("点击打开链接"));
     // Page scripts set this text: shown as plain text, cut to the window, so that no
-    // message of theirs can be markup or make the window wider.
+    // message of theirs can be markup or make the window wider. It alone is the maker's
+    // link: the other parts of the bar (downloads, the load meter) are no link.
     FStatusPanel = new TElidedLabel(FStatusBar);
+    FStatusPanel->setCursor(Qt::PointingHandCursor);
+    FStatusPanel->setToolTip(QStringLiteral("点击打开链接"));
     FStatusBar->addWidget(FStatusPanel, 1);
     FLoadMeter = new TLoadMeter(FMainPageCtrl, FStatusBar);
     FStatusBar->addPermanentWidget(FLoadMeter);
@@ -350,11 +409,10 @@ void TMainWindow::CreateStatusBar()
     // Downloads show their progress at the bar's right.
     TDownloads::SetStatusBar(FStatusBar);
 
-    // A click on the panel comes up to the bar, so the bar alone catches every click.
-    new TEventHook(FStatusBar, QEvent::MouseButtonRelease, [this](QEvent* event) {
+    new TEventHook(FStatusPanel, QEvent::MouseButtonRelease, [this](QEvent* event) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton &&
-            FStatusBar->rect().contains(mouse->position().toPoint()))
+            FStatusPanel->rect().contains(mouse->position().toPoint()))
             StatusBarClick();
     });
 }
@@ -403,6 +461,10 @@ void TMainWindow::FormCreate()
         FHomeBrowser->SetNewWindow(
             [this](TEmbeddedWB* sender) { return FManage->DoNewWindow2(sender); });
     });
+    if (FManage)
+        connect(FManage.get(), &TManage::WindowRefused, this, &TMainWindow::ShowWindowRefused);
+    connect(FHomeBrowser, &TEmbeddedWB::WindowRefused, this,
+            [this](TEmbeddedWB*, TEmbeddedWB::TRefusal why) { ShowWindowRefused(why); });
 }
 
 void TMainWindow::FormDestroy()
@@ -691,6 +753,21 @@ void TMainWindow::HomeBrowserShowMessage(const QString& text)
 {
     // The text passes through the program's narrow code page like every other text.
     FStatusPanel->setText(Cp936::Decode(Cp936::Encode(text)));
+}
+
+void TMainWindow::ShowWindowRefused(TEmbeddedWB::TRefusal why)
+{
+    // Shown in the panel's place for a while; the panel's own text comes back after.
+    const QString text =
+        why == TEmbeddedWB::TRefusal::TooFast
+            ? QStringLiteral("已阻止页面打开新窗口：这个页面和它打开的窗口在 %1 秒内已打开了 %2 "
+                             "个窗口，请稍后再试。")
+                  .arg(TEmbeddedWB::WindowBurstSpanMs() / 1000)
+                  .arg(TEmbeddedWB::WindowBurst())
+            : QStringLiteral("已阻止页面打开新窗口：这个页面和它打开的窗口已有 %1 "
+                             "个窗口开着，请先关闭一些。")
+                  .arg(TEmbeddedWB::MaxFamilyWindows);
+    FStatusBar->showMessage(text, RefusalShownMs);
 }
 
 void TMainWindow::LoadChatWebSite()

@@ -4,6 +4,8 @@
 // and the notification-area icon. Its widgets are its own; others reach them through the
 // accessors below.
 
+#include "platform/browser.h"
+
 #include <QByteArray>
 #include <QMainWindow>
 #include <QPointer>
@@ -25,7 +27,6 @@ class QWidget;
 class TCoolTrayIcon;
 class TConf;
 class TElidedLabel;
-class TEmbeddedWB;
 class TLoadMeter;
 class TManage;
 class TProgramState;
@@ -97,12 +98,17 @@ public:
     // A click on a page message's balloon: the window comes back with that tab active.
     void TrayBalloonClick(QObject* source);
     void QuitClick();
+    // A click on the status panel, the bar's one link.
     void StatusBarClick();
 
     // Home tab.
     void HomeTabResize();
     void LoginBtnClick();
     void HomeBrowserShowMessage(const QString& text);
+    // A page's new window was refused: the status bar says why for a while.
+    void ShowWindowRefused(TEmbeddedWB::TRefusal why);
+    // How long the status bar says so.
+    static constexpr int RefusalShownMs = 10000;
 
     // Website menu.
     void LoadChatWebSite();
