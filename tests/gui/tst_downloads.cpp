@@ -606,6 +606,60 @@ private slots:
         QVERIFY(list->OpenFileButton(id)->isVisible());
         QVERIFY(Messages().isEmpty());
     }
+
+    // Quitting with a download coming in asks first; no keeps the window and the download,
+    // yes cancels it and leaves nothing behind.
+    void QuitAsksFirst()
+    {
+        TRoomServer::TPage file;
+        file.Body = Binary();
+        file.ContentType = "application/octet-stream";
+        file.Headers = {{"Content-Disposition", "attachment; filename=\"data.bin\""}};
+        file.HeldAfter = file.Body.size() / 2;
+        FFixture->Server.SetPage(FilePath, file);
+        MakeForm();
+        TEmbeddedWB* room = OpenRoom(QStringLiteral("甲"));
+        QVERIFY(room);
+        const QString target = FPicked->filePath(QStringLiteral("q.bin"));
+        Answer(target);
+        room->page()->runJavaScript(QStringLiteral("document.getElementById('file').click();"));
+        QTRY_COMPARE(Last().State, TDownloads::TState::Running);
+
+        QStringList asked;
+        bool yes = false;
+        Dialogs::SetAskHook([&](const QString& text) {
+            asked.append(text);
+            return yes;
+        });
+        FForm->QuitAction()->trigger();
+        QTRY_COMPARE(asked, QStringList{QStringLiteral(
+                                "有 1 个文件正在下载，退出将取消这些下载。确定退出吗？")});
+        QVERIFY(FForm->isVisible());
+        QCOMPARE(TDownloads::Instance()->Running(), 1);
+
+        yes = true;
+        FForm->QuitAction()->trigger();
+        QTRY_COMPARE(asked.size(), 2);
+        QTRY_VERIFY(!FForm->isVisible());
+        QTRY_COMPARE(TDownloads::Instance()->Running(), 0);
+        QCOMPARE(Last().State, TDownloads::TState::Cancelled);
+        QTRY_COMPARE(HeldFiles(), QStringList());
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
+    // With nothing coming in, quitting asks nothing.
+    void QuitAsksNothingIdle()
+    {
+        MakeForm();
+        QStringList asked;
+        Dialogs::SetAskHook([&](const QString& text) {
+            asked.append(text);
+            return false;
+        });
+        FForm->close();
+        QTRY_VERIFY(!FForm->isVisible());
+        QCOMPARE(asked, QStringList());
+    }
 };
 
 QUORVEX_GUI_TEST_MAIN(TestDownloads)

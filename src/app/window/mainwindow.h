@@ -130,7 +130,7 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     // Quitting leaves the pages of the open tabs as "关闭所有" does, so that every room
-    // sees its page left.
+    // sees its page left. With downloads running it asks first.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -195,4 +195,6 @@ private:
     // "网站(&S)" as a plain command, standing in for the website menu while it has no items.
     QAction* FWebsiteEntry;
     QTimer* FExpectTimer;
+    // The user agreed to quit with downloads running.
+    bool FQuitAgreed = false;
 };
