@@ -26,8 +26,9 @@ QString StateText(const TDownloads::TEntry& entry)
     case S::Asked:
         return QStringLiteral("等待选择保存位置");
     case S::Running:
-        return entry.Total > 0 ? QStringLiteral("%1 / %2").arg(Size(entry.Received), Size(entry.Total))
-                               : Size(entry.Received);
+        return entry.Total > 0
+                   ? QStringLiteral("%1 / %2").arg(Size(entry.Received), Size(entry.Total))
+                   : Size(entry.Received);
     case S::Completed:
         return QStringLiteral("已完成（%1）").arg(Size(entry.Received));
     case S::Failed:
@@ -130,7 +131,8 @@ void TDownloadList::Refresh()
         row.Bar->setVisible(entry.State == S::Running);
         if (entry.Total > 0) {
             row.Bar->setRange(0, 1000);
-            row.Bar->setValue(int(std::clamp<qint64>(entry.Received * 1000 / entry.Total, 0, 1000)));
+            row.Bar->setValue(
+                int(std::clamp<qint64>(entry.Received * 1000 / entry.Total, 0, 1000)));
         } else {
             row.Bar->setRange(0, 0);
         }

@@ -48,6 +48,9 @@ void Open(const QUrl& url)
 
 bool Quitting = false;
 
+// The download area's text when nothing runs and nothing was just said.
+const QString IdleText = QStringLiteral("下载列表");
+
 // The folder the question starts in: the user's download folder, or the home folder when
 // there is none.
 QString StartFolder()
@@ -164,8 +167,9 @@ void TDownloads::ClearLeftovers()
             live.append(QFileInfo(item.Held).fileName());
     const QDir dir(holding);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const bool ours = std::any_of(live.cbegin(), live.cend(),
-                                      [&name](const QString& held) { return name.startsWith(held); });
+        const bool ours = std::any_of(live.cbegin(), live.cend(), [&name](const QString& held) {
+            return name.startsWith(held);
+        });
         if (!ours)
             QFile::remove(dir.filePath(name));
     }
@@ -180,7 +184,9 @@ void TDownloads::Watch(QWebEngineProfile* profile)
     TDownloads* self = Instance();
     connect(
         profile, &QWebEngineProfile::downloadRequested, self,
-        [self, profile](QWebEngineDownloadRequest* download) { self->Requested(profile, download); },
+        [self, profile](QWebEngineDownloadRequest* download) {
+            self->Requested(profile, download);
+        },
         Qt::DirectConnection);
 }
 
@@ -386,9 +392,8 @@ void TDownloads::Ask(QWidget* owner, const QString& caption, const QString& name
     }
 }
 
-TDownloads::TItem& TDownloads::Take(QWebEngineProfile* profile,
-                                    QWebEngineDownloadRequest* download, const QString& held,
-                                    const QString& target, int id)
+TDownloads::TItem& TDownloads::Take(QWebEngineProfile* profile, QWebEngineDownloadRequest* download,
+                                    const QString& held, const QString& target, int id)
 {
     TItem* item = id > 0 ? FindId(id) : nullptr;
     if (!item) {
@@ -701,7 +706,11 @@ void TDownloads::ShowProgress()
     for (const TItem& item : std::as_const(FItems))
         if (item.Entry.State == TState::Running)
             agreed.append(&item);
-    if (agreed.isEmpty() && FNotice.isEmpty()) {
+    // Once downloads have ended, the area stays as the way to the list.
+    const bool listed = std::any_of(FItems.cbegin(), FItems.cend(), [](const TItem& item) {
+        return item.Entry.State != TState::Asked;
+    });
+    if (agreed.isEmpty() && FNotice.isEmpty() && !listed) {
         if (FProgress)
             FProgress->hide();
         return;
@@ -710,7 +719,9 @@ void TDownloads::ShowProgress()
     if (!FProgress)
         return;
     QString text = FNotice;
-    if (text.isEmpty())
+    if (text.isEmpty() && agreed.isEmpty())
+        text = IdleText;
+    else if (text.isEmpty())
         text = agreed.size() == 1 ? QStringLiteral("下载 %1").arg(agreed.first()->Entry.Name)
                                   : QStringLiteral("下载 %1 个文件").arg(agreed.size());
     FProgressText->setText(text);

@@ -98,7 +98,8 @@ public:
     void CancelAll();
 
     // The status bar's download area (a label and a bar): progress while a download runs,
-    // a short word when one ended; a click opens the list.
+    // a short word when one ended, then "下载列表" once any download has ended; a click
+    // opens the list.
     QWidget* Progress() const;
     // The status bar area's text, as it shows now.
     QString StatusText() const;
@@ -140,8 +141,8 @@ private:
     // Shows the question; answer gets the picked file, or an empty text when refused.
     void Ask(QWidget* owner, const QString& caption, const QString& name,
              std::function<void(const QString&)> answer);
-    TItem& Take(QWebEngineProfile* profile, QWebEngineDownloadRequest* download, const QString& held,
-                const QString& target, int id);
+    TItem& Take(QWebEngineProfile* profile, QWebEngineDownloadRequest* download,
+                const QString& held, const QString& target, int id);
     void Answered(QWebEngineDownloadRequest* download, const QString& path);
     void StateChanged(QWebEngineDownloadRequest* download);
     void Deliver(TItem& item);

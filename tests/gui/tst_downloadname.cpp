@@ -30,10 +30,9 @@ private slots:
         const QString han(300, QChar(0x4E2D));
         QTest::newRow("300 Chinese characters")
             << han + ".txt" << false << QString(han.left(83) + ".txt");
-        QTest::newRow("300 Chinese characters, no extension")
-            << han << false << han.left(85);
-        QTest::newRow("exactly 255 bytes") << QString(han.left(83) + "ab.txt") << false
-                                           << QString(han.left(83) + "ab.txt");
+        QTest::newRow("300 Chinese characters, no extension") << han << false << han.left(85);
+        QTest::newRow("exactly 255 bytes")
+            << QString(han.left(83) + "ab.txt") << false << QString(han.left(83) + "ab.txt");
         const QString smile = QString::fromUtf16(u"\U0001F600");
         QTest::newRow("four-byte characters")
             << smile.repeated(100) + ".png" << false << QString(smile.repeated(62) + ".png");

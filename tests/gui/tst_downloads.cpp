@@ -140,8 +140,8 @@ private:
     // The page goes to path, as a link of its own would take it.
     void Follow(TEmbeddedWB* room, const QByteArray& path)
     {
-        room->page()->runJavaScript(QStringLiteral("location.href = '%1';")
-                                        .arg(QString::fromLatin1(path)));
+        room->page()->runJavaScript(
+            QStringLiteral("location.href = '%1';").arg(QString::fromLatin1(path)));
     }
 
     static QAction* Entry(QMenu* menu, TEmbeddedWB* browser, QWebEnginePage::WebAction action)
@@ -184,7 +184,9 @@ private slots:
         FEnded.clear();
         FOpened.clear();
         connect(TDownloads::Instance(), &TDownloads::Ended, this,
-                [this](const QString& path, bool ok) { FEnded.append({path, ok}); });
+                [this](const QString& path, bool ok) {
+                    FEnded.append({path, ok});
+                });
         TDownloads::SetOpenerForTesting([this](const QUrl& url) { FOpened.append(url); });
         // A question nobody answers would wait for ever.
         Answer(QString());
@@ -290,7 +292,10 @@ private slots:
         QCOMPARE(TDownloads::Instance()->StatusText(), QStringLiteral("已下载 收到的.bin"));
         QVERIFY(!bar->isVisible());
         QVERIFY(Messages().isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!progress->isVisible(), 3 * TDownloads::NoticeMs);
+        // The word goes; what stays is the way to the list.
+        QTRY_COMPARE_WITH_TIMEOUT(TDownloads::Instance()->StatusText(), QStringLiteral("下载列表"),
+                                  3 * TDownloads::NoticeMs);
+        QVERIFY(!progress->findChild<QProgressBar*>()->isVisible());
         QCOMPARE(TDownloads::Instance()->Running(), 0);
         QCOMPARE(QDir(FDownloads).entryList(QDir::Files), QStringList());
         QCOMPARE(QDir(TDownloads::HoldingDir()).entryList(QDir::Files), QStringList());
@@ -465,6 +470,8 @@ private slots:
 
         FFixture->Server.Cut(FilePath);
         QTRY_COMPARE(TDownloads::Instance()->Running(), 0);
+        QVERIFY(TDownloads::Instance()->StatusText().startsWith(
+            QStringLiteral("下载失败：data.bin（")));
         // The engine tries again by itself for a while; none of it comes back as a question.
         const bool again = QTest::qWaitFor([&] { return FQuestions > 1; }, 5000);
         QVERIFY(!again);
@@ -476,9 +483,11 @@ private slots:
         QCOMPARE(TDownloads::Instance()->Entries().size(), listed + 1);
         QCOMPARE(Last().State, TDownloads::TState::Failed);
         QVERIFY(!Last().Reason.isEmpty());
-        QTRY_VERIFY(TDownloads::Instance()->StatusText().startsWith(QStringLiteral("下载失败：data.bin（")));
         QVERIFY(Messages().isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!progress->isVisible(), 3 * TDownloads::NoticeMs);
+        // The word goes; what stays is the way to the list.
+        QTRY_COMPARE_WITH_TIMEOUT(TDownloads::Instance()->StatusText(), QStringLiteral("下载列表"),
+                                  3 * TDownloads::NoticeMs);
+        QVERIFY(!progress->findChild<QProgressBar*>()->isVisible());
     }
 
     // Whatever an earlier run left in the private folder (killed mid-way) goes at start.
@@ -486,7 +495,8 @@ private slots:
     {
         const QString holding = TDownloads::HoldingDir();
         QVERIFY(!holding.isEmpty());
-        for (const QString& name : {QStringLiteral("0b5c1f2e-left"), QStringLiteral("x.download")}) {
+        for (const QString& name :
+             {QStringLiteral("0b5c1f2e-left"), QStringLiteral("x.download")}) {
             QFile left(holding + name);
             QVERIFY(left.open(QIODevice::WriteOnly));
             left.write(Binary());
@@ -501,7 +511,8 @@ private slots:
         QTest::addColumn<QByteArray>("disposition");
         const QString han(300, QChar(0x4E2D));
         const QByteArray utf8 = (han + QStringLiteral(".txt")).toUtf8();
-        QTest::newRow("filename*=UTF-8''") << "attachment; filename*=UTF-8''" + utf8.toPercentEncoding();
+        QTest::newRow("filename*=UTF-8''")
+            << "attachment; filename*=UTF-8''" + utf8.toPercentEncoding();
         QTest::newRow("raw UTF-8 bytes") << "attachment; filename=\"" + utf8 + "\"";
     }
     // A name of 300 Chinese characters is offered cut at a whole character to fit a file
@@ -556,8 +567,8 @@ private slots:
         QCOMPARE(list->OpenFolderButton(id)->text(), QStringLiteral("打开所在文件夹"));
         QTest::mouseClick(list->OpenFileButton(id), Qt::LeftButton);
         QTest::mouseClick(list->OpenFolderButton(id), Qt::LeftButton);
-        QCOMPARE(FOpened, (QList<QUrl>{QUrl::fromLocalFile(target),
-                                       QUrl::fromLocalFile(FPicked->path())}));
+        QCOMPARE(FOpened,
+                 (QList<QUrl>{QUrl::fromLocalFile(target), QUrl::fromLocalFile(FPicked->path())}));
         QVERIFY(Messages().isEmpty());
     }
 

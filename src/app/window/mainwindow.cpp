@@ -480,16 +480,17 @@ void TMainWindow::closeEvent(QCloseEvent* event)
     if (running > 0 && !FQuitAgreed) {
         event->ignore();
         QPointer<TMainWindow> self = this;
-        Dialogs::Ask(this,
-                     QStringLiteral("有 %1 个文件正在下载，退出将取消这些下载。确定退出吗？").arg(running),
-                     [self](bool yes) {
-                         if (!self || !yes)
-                             return;
-                         self->FQuitAgreed = true;
-                         self->QuitClick();
-                         if (self)
-                             self->FQuitAgreed = false;
-                     });
+        Dialogs::Ask(
+            this,
+            QStringLiteral("有 %1 个文件正在下载，退出将取消这些下载。确定退出吗？").arg(running),
+            [self](bool yes) {
+                if (!self || !yes)
+                    return;
+                self->FQuitAgreed = true;
+                self->QuitClick();
+                if (self)
+                    self->FQuitAgreed = false;
+            });
         return;
     }
     if (running > 0)

@@ -63,19 +63,18 @@ struct TRoomServer::TState {
         while (block.size() < 64 * 1024)
             block += block;
         const auto body = std::make_shared<std::string>(block.toStdString());
-        res.set_chunked_content_provider(
-            page.ContentType.toStdString(),
-            [this, body, path](size_t, httplib::DataSink& sink) {
-                {
-                    std::lock_guard lock(Mutex);
-                    if (Stopping || CutPaths.contains(path))
-                        return false;
-                }
-                if (!sink.write(body->data(), body->size()))
-                    return false;
-                Count(path, body->size());
-                return true;
-            });
+        res.set_chunked_content_provider(page.ContentType.toStdString(),
+                                         [this, body, path](size_t, httplib::DataSink& sink) {
+                                             {
+                                                 std::lock_guard lock(Mutex);
+                                                 if (Stopping || CutPaths.contains(path))
+                                                     return false;
+                                             }
+                                             if (!sink.write(body->data(), body->size()))
+                                                 return false;
+                                             Count(path, body->size());
+                                             return true;
+                                         });
     }
 
     // The head, then the connection drops.
