@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 
 namespace Dialogs {
 namespace {
@@ -9,6 +11,12 @@ namespace {
 TBoxHook& Hook()
 {
     static TBoxHook hook;
+    return hook;
+}
+
+TAskHook& AskHook()
+{
+    static TAskHook hook;
     return hook;
 }
 
@@ -50,6 +58,31 @@ TBoxHook SetBoxHook(TBoxHook hook)
 {
     TBoxHook previous = std::move(Hook());
     Hook() = std::move(hook);
+    return previous;
+}
+
+void Ask(QWidget* parent, const QString& text, std::function<void(bool yes)> answer)
+{
+    if (AskHook()) {
+        const bool yes = AskHook()(text);
+        QTimer::singleShot(0, qApp, [answer, yes] { answer(yes); });
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Question, ApplicationTitle(), text,
+                                QMessageBox::Yes | QMessageBox::No, parent);
+    box->setDefaultButton(QMessageBox::No);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    QObject::connect(box, &QMessageBox::finished, box, [box, answer] {
+        answer(box->clickedButton() == box->button(QMessageBox::Yes));
+    });
+    box->open();
+}
+
+TAskHook SetAskHook(TAskHook hook)
+{
+    TAskHook previous = std::move(AskHook());
+    AskHook() = std::move(hook);
     return previous;
 }
 

@@ -33,6 +33,14 @@ void ShowError(const QString& text);   // error box
 // Installs a hook (or removes it with an empty one); returns the previous hook.
 TBoxHook SetBoxHook(TBoxHook hook);
 
+// A yes/no question over parent that holds only that window and no event loop: answer gets
+// true for yes, from the event loop, once the user has answered.
+void Ask(QWidget* parent, const QString& text, std::function<void(bool yes)> answer);
+// Tests answer questions with a hook instead of the screen: it gets the text and says yes
+// or no; the answer still comes from the event loop.
+using TAskHook = std::function<bool(const QString& text)>;
+TAskHook SetAskHook(TAskHook hook);
+
 // Runs a command; an error that escapes it is shown in the error box (an input error in the
 // plain box) and the program goes on (an exception must never cross Qt's event loop). False
 // when the command failed.

@@ -13,7 +13,8 @@ QString FromTitle(const QString& title);
 
 // The name offered for a download that the engine suggests as suggested: its last part, or
 // for a saved page its title part with ".mhtml". A bare name: never empty, never "." or "..",
-// no "/" and no control character.
+// no "/" and no control character, and at most 255 bytes of UTF-8 (a longer name is cut
+// before a character that would not fit, its extension kept).
 QString Offered(const QString& suggested, bool page);
 
 } // namespace DownloadName

@@ -25,13 +25,31 @@ private slots:
         QTest::newRow("a page") << "a/b/Room.mhtml" << true << "Room.mhtml";
         QTest::newRow("a page without a name") << ".." << true << "page.mhtml";
         QTest::newRow("a page's title with folders") << "x:y*z.mhtml" << true << "x_y_z.mhtml";
+        // A file name holds at most 255 bytes of UTF-8: a longer one is cut before the
+        // first character that would not fit, its extension kept.
+        const QString han(300, QChar(0x4E2D));
+        QTest::newRow("300 Chinese characters")
+            << han + ".txt" << false << QString(han.left(83) + ".txt");
+        QTest::newRow("300 Chinese characters, no extension") << han << false << han.left(85);
+        QTest::newRow("exactly 255 bytes")
+            << QString(han.left(83) + "ab.txt") << false << QString(han.left(83) + "ab.txt");
+        const QString smile = QString::fromUtf16(u"\U0001F600");
+        QTest::newRow("four-byte characters")
+            << smile.repeated(100) + ".png" << false << QString(smile.repeated(62) + ".png");
+        QTest::newRow("an extension too long to keep")
+            << "a." + QString(300, u'x') << false << QString("a." + QString(253, u'x'));
+        QTest::newRow("a long page title")
+            << han + ".mhtml" << true << QString(han.left(80) + ".mhtml");
     }
     void Offered()
     {
         QFETCH(QString, suggested);
         QFETCH(bool, page);
         QFETCH(QString, offered);
-        QCOMPARE(DownloadName::Offered(suggested, page), offered);
+        const QString name = DownloadName::Offered(suggested, page);
+        QCOMPARE(name, offered);
+        QVERIFY(name.toUtf8().size() <= 255);
+        QVERIFY(!name.contains(QChar::ReplacementCharacter));
     }
 
     void FromTitle_data()

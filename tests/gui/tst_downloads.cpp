@@ -1,11 +1,14 @@
 // Downloads as the user meets them: a file a room page sends as an attachment, "save link"
 // and "save page" from the page's menu each ask where to put the file, starting in the
-// download folder, without holding the main window; the file arrives byte for byte where
-// the user said, with progress in the status bar and a message at the end.
+// download folder, without holding the main window; nothing comes in before the user
+// agrees; the file arrives byte for byte where the user said, with progress in the status
+// bar and a short word there at the end, never a box. The download list shows every
+// download, cancels, retries and opens them; a lost connection ends a download once.
 
 #include "app/tabs/manage.h"
 #include "formfixture.h"
 #include "platform/browser.h"
+#include "platform/downloadlist.h"
 #include "platform/downloads.h"
 
 #include <QAction>
@@ -15,6 +18,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabBar>
@@ -29,6 +33,8 @@ namespace {
 
 const QByteArray RoomPath = "/room";
 const QByteArray FilePath = "/file";
+const QByteArray EndlessPath = "/endless";
+const QByteArray NamedPath = "/named";
 
 // A link over the page's top-left corner; the rest of the page is empty.
 QByteArray RoomPage()
@@ -55,6 +61,20 @@ QByteArray ReadFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Bytes in the private folder downloads wait in.
+qint64 HeldBytes()
+{
+    qint64 bytes = 0;
+    for (const QFileInfo& file : QDir(TDownloads::HoldingDir()).entryInfoList(QDir::Files))
+        bytes += file.size();
+    return bytes;
+}
+
+QStringList HeldFiles()
+{
+    return QDir(TDownloads::HoldingDir()).entryList(QDir::Files | QDir::Hidden);
+}
+
 // The user types the file's name and presses the dialog's save button.
 const QPoint OnTheLink(50, 50);
 const QPoint OnNothing(400, 200);
@@ -73,6 +93,9 @@ private:
     std::unique_ptr<QTemporaryDir> FPicked; // where the user puts the files
     TMainWindow* FForm = nullptr;
     int FQuestions = 0;
+    // Every end of a download agreed to: its file, and whether it is complete.
+    QList<QPair<QString, bool>> FEnded;
+    QList<QUrl> FOpened; // what the desktop was asked to open
 
     QTabWidget* Strip() const { return FForm->MainPageCtrl(); }
 
@@ -114,6 +137,13 @@ private:
         return texts;
     }
 
+    // The page goes to path, as a link of its own would take it.
+    void Follow(TEmbeddedWB* room, const QByteArray& path)
+    {
+        room->page()->runJavaScript(
+            QStringLiteral("location.href = '%1';").arg(QString::fromLatin1(path)));
+    }
+
     static QAction* Entry(QMenu* menu, TEmbeddedWB* browser, QWebEnginePage::WebAction action)
     {
         QAction* entry = browser->pageAction(action);
@@ -151,6 +181,13 @@ private slots:
         script.ContentType = "application/javascript";
         FFixture->Server.SetPage("/lab/quorvex2009/login.js", script);
         FQuestions = 0;
+        FEnded.clear();
+        FOpened.clear();
+        connect(TDownloads::Instance(), &TDownloads::Ended, this,
+                [this](const QString& path, bool ok) {
+                    FEnded.append({path, ok});
+                });
+        TDownloads::SetOpenerForTesting([this](const QUrl& url) { FOpened.append(url); });
         // A question nobody answers would wait for ever.
         Answer(QString());
     }
@@ -162,11 +199,34 @@ private slots:
         // Whatever the server still holds back comes, so every download ends.
         Answer(QString());
         FFixture->Server.Release(FilePath);
+        FFixture->Server.Cut(EndlessPath);
         QTRY_COMPARE(TDownloads::Instance()->Running(), 0);
         FForm = nullptr;
         FFixture.reset();
         TDownloads::SetQuestionHookForTesting(nullptr);
         FPicked.reset();
+        disconnect(TDownloads::Instance(), &TDownloads::Ended, this, nullptr);
+        TDownloads::SetOpenerForTesting(nullptr);
+        Dialogs::SetAskHook(nullptr);
+        delete TDownloads::Instance()->List();
+    }
+
+    // The newest download's entry.
+    static TDownloads::TEntry Last()
+    {
+        const QList<TDownloads::TEntry> entries = TDownloads::Instance()->Entries();
+        return entries.isEmpty() ? TDownloads::TEntry() : entries.last();
+    }
+
+    // Opens the list as the user does: a click on the status bar's download area.
+    TDownloadList* OpenList()
+    {
+        QWidget* area = TDownloads::Instance()->Progress();
+        if (!area || !area->isVisible())
+            return nullptr;
+        QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, area->rect().center());
+        TDownloadList* list = TDownloads::Instance()->List();
+        return list && QTest::qWaitForWindowExposed(list) ? list : nullptr;
     }
 
     // The page sends a file as an attachment: the user is asked, in the download folder,
@@ -214,19 +274,28 @@ private slots:
         QVERIFY(!shownWhileAsked);
         QVERIFY(!other);
 
-        // Half the file is in: the status bar shows it coming.
+        // Agreed to, it runs: the status bar shows it coming. (What came before the answer is
+        // taken in by the engine with the next bytes, so the held half shows only then.)
         QWidget* progress = TDownloads::Instance()->Progress();
         QTRY_VERIFY(progress && progress->isVisible());
         QCOMPARE(progress->window(), FForm);
         QCOMPARE(progress->findChild<QLabel*>()->text(), QStringLiteral("下载 收到的.bin"));
         auto* bar = progress->findChild<QProgressBar*>();
-        QTRY_VERIFY(bar->value() >= 400 && bar->value() <= 600);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(Last().State, TDownloads::TState::Running);
         QVERIFY(Messages().isEmpty());
 
         FFixture->Server.Release(FilePath);
-        QTRY_COMPARE(Messages(), QStringList{QStringLiteral("已保存：") + target + "    "});
+        QTRY_COMPARE(FEnded, (QList<QPair<QString, bool>>{{target, true}}));
         QCOMPARE(ReadFile(target), Binary());
-        QVERIFY(!progress->isVisible());
+        // A short word in the status bar says so, and goes; no box.
+        QCOMPARE(TDownloads::Instance()->StatusText(), QStringLiteral("已下载 收到的.bin"));
+        QVERIFY(!bar->isVisible());
+        QVERIFY(Messages().isEmpty());
+        // The word goes; what stays is the way to the list.
+        QTRY_COMPARE_WITH_TIMEOUT(TDownloads::Instance()->StatusText(), QStringLiteral("下载列表"),
+                                  3 * TDownloads::NoticeMs);
+        QVERIFY(!progress->findChild<QProgressBar*>()->isVisible());
         QCOMPARE(TDownloads::Instance()->Running(), 0);
         QCOMPARE(QDir(FDownloads).entryList(QDir::Files), QStringList());
         QCOMPARE(QDir(TDownloads::HoldingDir()).entryList(QDir::Files), QStringList());
@@ -264,9 +333,10 @@ private slots:
         QVERIFY(save);
         menu->close();
         save->trigger();
-        QTRY_COMPARE(Messages(), QStringList{QStringLiteral("已保存：") + target + "    "});
+        QTRY_COMPARE(FEnded, (QList<QPair<QString, bool>>{{target, true}}));
         QCOMPARE(ReadFile(target), Binary());
         QCOMPARE(FQuestions, 1);
+        QVERIFY(Messages().isEmpty());
     }
 
     void SavePage_data()
@@ -302,7 +372,8 @@ private slots:
         QCOMPARE(save->text(), room->pageAction(QWebEnginePage::SavePage)->text());
         menu->close();
         save->trigger();
-        QTRY_COMPARE(Messages(), QStringList{QStringLiteral("已保存：") + target + "    "});
+        QTRY_COMPARE(FEnded, (QList<QPair<QString, bool>>{{target, true}}));
+        QVERIFY(Messages().isEmpty());
         QCOMPARE(title, QStringLiteral("保存网页"));
         QCOMPARE(suggested, QStringLiteral("Room.mhtml"));
         QVERIFY(ReadFile(target).contains(inside));
@@ -328,7 +399,7 @@ private slots:
             PickFile(dialog, FPicked->filePath(QStringLiteral("first.bin")));
         });
         room->page()->runJavaScript(QStringLiteral("document.getElementById('file').click();"));
-        QTRY_VERIFY(!Messages().isEmpty());
+        QTRY_VERIFY(!FEnded.isEmpty());
         QVERIFY(second);
         QCOMPARE(states, (QList<QWebEngineDownloadRequest::DownloadState>{
                              QWebEngineDownloadRequest::DownloadInProgress,
@@ -336,6 +407,269 @@ private slots:
         QCOMPARE(FQuestions, 1);
         QCOMPARE(QDir(FPicked->path()).entryList(QDir::Files), QStringList{"first.bin"});
         QCOMPARE(ReadFile(FPicked->filePath(QStringLiteral("first.bin"))), Binary());
+    }
+    // A page that sends an attachment without end gets nothing written while the user is
+    // asked: the download waits, paused, and what is held stays small however much the
+    // server offers.
+    void NothingComesBeforeTheAnswer()
+    {
+        TRoomServer::TPage endless;
+        endless.Body = Binary();
+        endless.ContentType = "application/octet-stream";
+        endless.Headers = {{"Content-Disposition", "attachment; filename=\"endless.bin\""}};
+        endless.Endless = true;
+        FFixture->Server.SetPage(EndlessPath, endless);
+        MakeForm();
+        TEmbeddedWB* room = OpenRoom(QStringLiteral("甲"));
+        QVERIFY(room);
+        QPointer<QWebEngineDownloadRequest> taken;
+        connect(room->page()->profile(), &QWebEngineProfile::downloadRequested, this,
+                [&](QWebEngineDownloadRequest* download) { taken = download; });
+        QPointer<QFileDialog> asked;
+        TDownloads::SetQuestionHookForTesting([&](QFileDialog* dialog) {
+            ++FQuestions;
+            asked = dialog;
+        });
+        Follow(room, EndlessPath);
+        QTRY_VERIFY(asked);
+        QVERIFY(taken);
+        QTRY_VERIFY(taken->isPaused());
+        // Unpaused, the server's loop fills many megabytes a second.
+        const bool grew = QTest::qWaitFor([] { return HeldBytes() > 8 * 1024 * 1024; }, 3000);
+        QVERIFY2(!grew, qPrintable(QString::number(HeldBytes())));
+        QVERIFY(taken->isPaused());
+        QVERIFY(asked->isVisible());
+
+        asked->reject();
+        QTRY_COMPARE(TDownloads::Instance()->Running(), 0);
+        QTRY_COMPARE(HeldFiles(), QStringList());
+        QCOMPARE(FQuestions, 1);
+    }
+
+    // The server goes away half way: the download ends as failed, once; the engine's own
+    // tries again ask nothing and count nothing, and nothing of it is left.
+    void InterruptedEndsOnce()
+    {
+        TRoomServer::TPage file;
+        file.Body = Binary();
+        file.ContentType = "application/octet-stream";
+        file.Headers = {{"Content-Disposition", "attachment; filename=\"data.bin\""}};
+        file.HeldAfter = file.Body.size() / 2;
+        FFixture->Server.SetPage(FilePath, file);
+        MakeForm();
+        TEmbeddedWB* room = OpenRoom(QStringLiteral("甲"));
+        QVERIFY(room);
+        const QString target = FPicked->filePath(QStringLiteral("data.bin"));
+        const qsizetype listed = TDownloads::Instance()->Entries().size();
+        Answer(target);
+        room->page()->runJavaScript(QStringLiteral("document.getElementById('file').click();"));
+        QTRY_COMPARE(FQuestions, 1);
+        QWidget* progress = TDownloads::Instance()->Progress();
+        QTRY_VERIFY(progress && progress->isVisible());
+        QCOMPARE(Last().State, TDownloads::TState::Running);
+
+        FFixture->Server.Cut(FilePath);
+        QTRY_COMPARE(TDownloads::Instance()->Running(), 0);
+        QVERIFY(TDownloads::Instance()->StatusText().startsWith(
+            QStringLiteral("下载失败：data.bin（")));
+        // The engine tries again by itself for a while; none of it comes back as a question.
+        const bool again = QTest::qWaitFor([&] { return FQuestions > 1; }, 5000);
+        QVERIFY(!again);
+        QCOMPARE(TDownloads::Instance()->Running(), 0);
+        QTRY_COMPARE(HeldFiles(), QStringList());
+        QVERIFY(!QFileInfo::exists(target));
+        // It ended once, as failed, with its reason, in the list and the status bar.
+        QCOMPARE(FEnded, (QList<QPair<QString, bool>>{{target, false}}));
+        QCOMPARE(TDownloads::Instance()->Entries().size(), listed + 1);
+        QCOMPARE(Last().State, TDownloads::TState::Failed);
+        QVERIFY(!Last().Reason.isEmpty());
+        QVERIFY(Messages().isEmpty());
+        // The word goes; what stays is the way to the list.
+        QTRY_COMPARE_WITH_TIMEOUT(TDownloads::Instance()->StatusText(), QStringLiteral("下载列表"),
+                                  3 * TDownloads::NoticeMs);
+        QVERIFY(!progress->findChild<QProgressBar*>()->isVisible());
+    }
+
+    // Whatever an earlier run left in the private folder (killed mid-way) goes at start.
+    void LeftoversGoAtStart()
+    {
+        const QString holding = TDownloads::HoldingDir();
+        QVERIFY(!holding.isEmpty());
+        for (const QString& name :
+             {QStringLiteral("0b5c1f2e-left"), QStringLiteral("x.download")}) {
+            QFile left(holding + name);
+            QVERIFY(left.open(QIODevice::WriteOnly));
+            left.write(Binary());
+        }
+        QCOMPARE(HeldFiles().size(), 2);
+        MakeForm();
+        QCOMPARE(HeldFiles(), QStringList());
+    }
+
+    void LongName_data()
+    {
+        QTest::addColumn<QByteArray>("disposition");
+        const QString han(300, QChar(0x4E2D));
+        const QByteArray utf8 = (han + QStringLiteral(".txt")).toUtf8();
+        QTest::newRow("filename*=UTF-8''")
+            << "attachment; filename*=UTF-8''" + utf8.toPercentEncoding();
+        QTest::newRow("raw UTF-8 bytes") << "attachment; filename=\"" + utf8 + "\"";
+    }
+    // A name of 300 Chinese characters is offered cut at a whole character to fit a file
+    // name, with its extension, never as replacement characters.
+    void LongName()
+    {
+        QFETCH(QByteArray, disposition);
+        TRoomServer::TPage named;
+        named.Body = Binary();
+        named.ContentType = "application/octet-stream";
+        named.Headers = {{"Content-Disposition", disposition}};
+        FFixture->Server.SetPage(NamedPath, named);
+        MakeForm();
+        TEmbeddedWB* room = OpenRoom(QStringLiteral("甲"));
+        QVERIFY(room);
+        QString suggested;
+        TDownloads::SetQuestionHookForTesting([&](QFileDialog* dialog) {
+            ++FQuestions;
+            suggested = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+            dialog->reject();
+        });
+        Follow(room, NamedPath);
+        QTRY_COMPARE(FQuestions, 1);
+        QVERIFY2(!suggested.contains(QChar::ReplacementCharacter), qPrintable(suggested));
+        QCOMPARE(suggested, QString(QString(83, QChar(0x4E2D)) + QStringLiteral(".txt")));
+        QTRY_COMPARE(TDownloads::Instance()->Running(), 0);
+    }
+    // The list, opened from the status bar's download area, shows a finished download and
+    // opens it or its folder; the click opens nothing else.
+    void ListOpensTheFile()
+    {
+        MakeForm();
+        TEmbeddedWB* room = OpenRoom(QStringLiteral("甲"));
+        QVERIFY(room);
+        const QString target = FPicked->filePath(QStringLiteral("listed.bin"));
+        Answer(target);
+        room->page()->runJavaScript(QStringLiteral("document.getElementById('file').click();"));
+        QTRY_COMPARE(FEnded, (QList<QPair<QString, bool>>{{target, true}}));
+        const int launched = FFixture->Launched.size();
+        TDownloadList* list = OpenList();
+        QVERIFY(list);
+        QCOMPARE(FFixture->Launched.size(), launched);
+        QVERIFY(!list->isModal());
+        const int id = Last().Id;
+        QVERIFY(list->Row(id));
+        QCOMPARE(list->NameLabel(id)->text(), QStringLiteral("listed.bin"));
+        QVERIFY(list->StateLabel(id)->text().startsWith(QStringLiteral("已完成")));
+        QVERIFY(!list->CancelButton(id)->isVisible());
+        QVERIFY(!list->RetryButton(id)->isVisible());
+        QVERIFY(list->OpenFileButton(id)->isVisible());
+        QCOMPARE(list->OpenFileButton(id)->text(), QStringLiteral("打开文件"));
+        QCOMPARE(list->OpenFolderButton(id)->text(), QStringLiteral("打开所在文件夹"));
+        QTest::mouseClick(list->OpenFileButton(id), Qt::LeftButton);
+        QTest::mouseClick(list->OpenFolderButton(id), Qt::LeftButton);
+        QCOMPARE(FOpened,
+                 (QList<QUrl>{QUrl::fromLocalFile(target), QUrl::fromLocalFile(FPicked->path())}));
+        QVERIFY(Messages().isEmpty());
+    }
+
+    // Cancelled from the list while it comes in, a download stops and leaves nothing; retried,
+    // it comes again to the same file without a question.
+    void CancelAndRetry()
+    {
+        TRoomServer::TPage file;
+        file.Body = Binary();
+        file.ContentType = "application/octet-stream";
+        file.Headers = {{"Content-Disposition", "attachment; filename=\"data.bin\""}};
+        file.HeldAfter = file.Body.size() / 2;
+        FFixture->Server.SetPage(FilePath, file);
+        MakeForm();
+        TEmbeddedWB* room = OpenRoom(QStringLiteral("甲"));
+        QVERIFY(room);
+        const QString target = FPicked->filePath(QStringLiteral("again.bin"));
+        const qsizetype listed = TDownloads::Instance()->Entries().size();
+        Answer(target);
+        room->page()->runJavaScript(QStringLiteral("document.getElementById('file').click();"));
+        QTRY_COMPARE(FQuestions, 1);
+        QTRY_COMPARE(Last().State, TDownloads::TState::Running);
+        TDownloadList* list = OpenList();
+        QVERIFY(list);
+        const int id = Last().Id;
+        QTRY_VERIFY(list->CancelButton(id)->isVisible());
+        QVERIFY(!list->RetryButton(id)->isVisible());
+        QVERIFY(!list->OpenFileButton(id)->isVisible());
+        QTest::mouseClick(list->CancelButton(id), Qt::LeftButton);
+        QTRY_COMPARE(TDownloads::Instance()->Running(), 0);
+        QCOMPARE(Last().State, TDownloads::TState::Cancelled);
+        QCOMPARE(list->StateLabel(id)->text(), QStringLiteral("已取消"));
+        QCOMPARE(FEnded, (QList<QPair<QString, bool>>{{target, false}}));
+        QTRY_COMPARE(HeldFiles(), QStringList());
+        QVERIFY(!QFileInfo::exists(target));
+
+        QTRY_VERIFY(list->RetryButton(id)->isVisible());
+        FFixture->Server.Release(FilePath);
+        QTest::mouseClick(list->RetryButton(id), Qt::LeftButton);
+        QTRY_COMPARE(Last().State, TDownloads::TState::Completed);
+        QCOMPARE(TDownloads::Instance()->Entries().size(), listed + 1);
+        QCOMPARE(ReadFile(target), Binary());
+        QCOMPARE(FQuestions, 1);
+        QCOMPARE(FEnded.last(), (QPair<QString, bool>{target, true}));
+        QTRY_COMPARE(HeldFiles(), QStringList());
+        QVERIFY(list->OpenFileButton(id)->isVisible());
+        QVERIFY(Messages().isEmpty());
+    }
+
+    // Quitting with a download coming in asks first; no keeps the window and the download,
+    // yes cancels it and leaves nothing behind.
+    void QuitAsksFirst()
+    {
+        TRoomServer::TPage file;
+        file.Body = Binary();
+        file.ContentType = "application/octet-stream";
+        file.Headers = {{"Content-Disposition", "attachment; filename=\"data.bin\""}};
+        file.HeldAfter = file.Body.size() / 2;
+        FFixture->Server.SetPage(FilePath, file);
+        MakeForm();
+        TEmbeddedWB* room = OpenRoom(QStringLiteral("甲"));
+        QVERIFY(room);
+        const QString target = FPicked->filePath(QStringLiteral("q.bin"));
+        Answer(target);
+        room->page()->runJavaScript(QStringLiteral("document.getElementById('file').click();"));
+        QTRY_COMPARE(Last().State, TDownloads::TState::Running);
+
+        QStringList asked;
+        bool yes = false;
+        Dialogs::SetAskHook([&](const QString& text) {
+            asked.append(text);
+            return yes;
+        });
+        FForm->QuitAction()->trigger();
+        QTRY_COMPARE(asked, QStringList{QStringLiteral(
+                                "有 1 个文件正在下载，退出将取消这些下载。确定退出吗？")});
+        QVERIFY(FForm->isVisible());
+        QCOMPARE(TDownloads::Instance()->Running(), 1);
+
+        yes = true;
+        FForm->QuitAction()->trigger();
+        QTRY_COMPARE(asked.size(), 2);
+        QTRY_VERIFY(!FForm->isVisible());
+        QTRY_COMPARE(TDownloads::Instance()->Running(), 0);
+        QCOMPARE(Last().State, TDownloads::TState::Cancelled);
+        QTRY_COMPARE(HeldFiles(), QStringList());
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
+    // With nothing coming in, quitting asks nothing.
+    void QuitAsksNothingIdle()
+    {
+        MakeForm();
+        QStringList asked;
+        Dialogs::SetAskHook([&](const QString& text) {
+            asked.append(text);
+            return false;
+        });
+        FForm->close();
+        QTRY_VERIFY(!FForm->isVisible());
+        QCOMPARE(asked, QStringList());
     }
 };
 

@@ -448,7 +448,10 @@ private slots:
         const auto unhook = qScopeGuard([] { TDownloads::SetQuestionHookForTesting(nullptr); });
         RunScript(s.Alice, QStringLiteral("location.href = '/file';"));
         QTRY_VERIFY_WITH_TIMEOUT(download, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(download->receivedBytes() > 0, 20000);
+        // Agreed to: it runs (what came while the user was asked is taken in with the next
+        // bytes, so the count may wait for the release).
+        QTRY_VERIFY_WITH_TIMEOUT(TDownloads::Instance()->Agreed() == 1 && !download->isPaused(),
+                                 20000);
 
         s.Form->Manage()->ClosePage(s.Alice);
         Flush();

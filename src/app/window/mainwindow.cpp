@@ -572,13 +572,36 @@ void TMainWindow::QuitClick()
     // Closing a window that is hidden in the tray is no closing of the last window to
     // Qt, yet it must end the program all the same.
     const bool hidden = isHidden();
-    close();
+    // Downloads running: the user may say no.
+    if (!close())
+        return;
     if (hidden && testAttribute(Qt::WA_QuitOnClose) && QApplication::quitOnLastWindowClosed())
         QCoreApplication::quit();
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event)
 {
+    // Quitting cancels the downloads still coming in: the user says so first. The window
+    // stays until then, and closes again once the user agreed.
+    const int running = TDownloads::Instance()->Agreed();
+    if (running > 0 && !FQuitAgreed) {
+        event->ignore();
+        QPointer<TMainWindow> self = this;
+        Dialogs::Ask(
+            this,
+            QStringLiteral("有 %1 个文件正在下载，退出将取消这些下载。确定退出吗？").arg(running),
+            [self](bool yes) {
+                if (!self || !yes)
+                    return;
+                self->FQuitAgreed = true;
+                self->QuitClick();
+                if (self)
+                    self->FQuitAgreed = false;
+            });
+        return;
+    }
+    if (running > 0)
+        TDownloads::Instance()->CancelAll();
     SavePlace();
     // The rooms open now are the ones to enter at the next start, whatever quitting closes.
     if (FReopen)

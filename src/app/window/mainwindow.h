@@ -141,7 +141,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     // Quitting leaves the pages of the open tabs as "关闭所有" does, so that every room
-    // sees its page left.
+    // sees its page left. With downloads running it asks first.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -220,4 +220,6 @@ private:
     std::unique_ptr<TReopen> FReopen;
     // The window's place is kept a moment after it stops changing.
     QTimer* FPlaceTimer;
+    // The user agreed to quit with downloads running.
+    bool FQuitAgreed = false;
 };

@@ -22,6 +22,8 @@ struct TRoomServer::TState {
     QList<TRequest> Requests;
     QMap<QByteArray, TPage> Pages;
     QSet<QByteArray> ReleasedPaths;
+    QSet<QByteArray> CutPaths;
+    QMap<QByteArray, qint64> SentBytes;
     bool Stopping = false;
 
     // The first part of the body goes at once, the rest when the path is released.
@@ -34,14 +36,53 @@ struct TRoomServer::TState {
             [this, body, split, path](size_t offset, size_t length, httplib::DataSink& sink) {
                 if (offset >= split) {
                     std::unique_lock lock(Mutex);
-                    Released.wait(lock, [&] { return Stopping || ReleasedPaths.contains(path); });
-                    if (Stopping)
+                    Released.wait(lock, [&] {
+                        return Stopping || CutPaths.contains(path) || ReleasedPaths.contains(path);
+                    });
+                    if (Stopping || CutPaths.contains(path))
                         return false;
                 }
                 const size_t end = offset < split ? split : body->size();
-                sink.write(body->data() + offset, std::min(length, end - offset));
+                const size_t size = std::min(length, end - offset);
+                sink.write(body->data() + offset, size);
+                Count(path, size);
                 return true;
             });
+    }
+
+    void Count(const QByteArray& path, size_t bytes)
+    {
+        std::lock_guard lock(Mutex);
+        SentBytes[path] += qint64(bytes);
+    }
+
+    // The body again and again, for as long as the client reads it.
+    void SendEndless(httplib::Response& res, const TPage& page, const QByteArray& path)
+    {
+        QByteArray block = page.Body.isEmpty() ? QByteArray(1, 'x') : page.Body;
+        while (block.size() < 64 * 1024)
+            block += block;
+        const auto body = std::make_shared<std::string>(block.toStdString());
+        res.set_chunked_content_provider(page.ContentType.toStdString(),
+                                         [this, body, path](size_t, httplib::DataSink& sink) {
+                                             {
+                                                 std::lock_guard lock(Mutex);
+                                                 if (Stopping || CutPaths.contains(path))
+                                                     return false;
+                                             }
+                                             if (!sink.write(body->data(), body->size()))
+                                                 return false;
+                                             Count(path, body->size());
+                                             return true;
+                                         });
+    }
+
+    // The head, then the connection drops.
+    static void Drop(httplib::Response& res, const TPage& page)
+    {
+        res.set_content_provider(size_t(std::max<qsizetype>(page.Body.size(), 1)),
+                                 page.ContentType.toStdString(),
+                                 [](size_t, size_t, httplib::DataSink&) { return false; });
     }
 
     void Answer(const httplib::Request& req, httplib::Response& res)
@@ -59,6 +100,7 @@ struct TRoomServer::TState {
 
         TPage page;
         bool found = false;
+        bool cut = false;
         {
             std::unique_lock lock(Mutex);
             Requests.append(request);
@@ -67,6 +109,7 @@ struct TRoomServer::TState {
                 page = *it;
                 found = true;
             }
+            cut = CutPaths.contains(request.Path);
             if (found && page.Held) {
                 Released.wait(lock,
                               [&] { return Stopping || ReleasedPaths.contains(request.Path); });
@@ -84,6 +127,14 @@ struct TRoomServer::TState {
         res.set_header("Cache-Control", "no-store");
         for (const auto& [name, value] : page.Headers)
             res.set_header(name.toStdString(), value.toStdString());
+        if (cut) {
+            Drop(res, page);
+            return;
+        }
+        if (page.Endless) {
+            SendEndless(res, page, request.Path);
+            return;
+        }
         if (page.HeldAfter >= 0 && page.HeldAfter < page.Body.size()) {
             HoldBody(res, page, request.Path);
             return;
@@ -179,6 +230,21 @@ void TRoomServer::Release(const QByteArray& path)
         FState->ReleasedPaths.insert(path);
     }
     FState->Released.notify_all();
+}
+
+void TRoomServer::Cut(const QByteArray& path)
+{
+    {
+        std::lock_guard lock(FState->Mutex);
+        FState->CutPaths.insert(path);
+    }
+    FState->Released.notify_all();
+}
+
+qint64 TRoomServer::Sent(const QByteArray& path) const
+{
+    std::lock_guard lock(FState->Mutex);
+    return FState->SentBytes.value(path);
 }
 
 QList<TRoomServer::TRequest> TRoomServer::Requests() const

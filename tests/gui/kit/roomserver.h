@@ -13,6 +13,7 @@
 //
 // A held page answers only when the test calls Release(path): a slow page whose end the
 // test decides, with no clock involved. Every held answer is let go when the server dies.
+// Cut(path) stands for a server gone mid-way: the connection drops.
 
 #include <QByteArray>
 #include <QList>
@@ -41,6 +42,9 @@ public:
         // Send the head and this many bytes of the body at once, the rest only after
         // Release(path): a download caught half way. Negative: the whole body at once.
         int HeldAfter = -1;
+        // Send Body over and over without end (chunked), until the client stops reading
+        // and goes, or the server dies: an attachment that never ends.
+        bool Endless = false;
         // Further headers of the answer ("Content-Disposition", "Set-Cookie", say),
         // sent as they are and in order; a name may repeat.
         QList<QPair<QByteArray, QByteArray>> Headers;
@@ -61,6 +65,12 @@ public:
     void SetPage(const QByteArray& path, const QByteArray& html);
     // Lets the held answers of path go, those waiting now and those still to come.
     void Release(const QByteArray& path);
+
+    // The server goes away for path: held answers end now with their connection dropped,
+    // and later requests of path get the head and then a dropped connection.
+    void Cut(const QByteArray& path);
+    // Bytes of body sent so far for path's answers.
+    qint64 Sent(const QByteArray& path) const;
 
     // Copies of what has arrived so far, in order of arrival.
     QList<TRequest> Requests() const;
