@@ -54,14 +54,13 @@ public:
     // ended. An address that loads no page (a script address, a mark on the page shown)
     // ends at once, told from the event loop.
     void Open(const QString& url);
-    // Leaves the pages as the engine leaves the page of a closing window, all at once: each
-    // page's leave-page handler runs (its question, if any, is answered yes: the program
-    // itself closes the page) and then its unload handlers. One nested event loop waits
-    // for them all, ending when each page has been left, its process has gone or its
-    // browser is gone; also when the application quits, and after timeoutMs (0: no
-    // limit), which is then the result's false. Each page is done with afterwards: the
-    // caller frees its browser.
-    static bool LeaveAll(const QList<TEmbeddedWB*>& browsers, int timeoutMs = 0);
+    // Leaves the page as the engine leaves the page of a closing window: its leave-page
+    // handler runs (its question, if any, is answered yes: the program itself closes the
+    // page) and then its unload handlers. Returns at once; Left tells, once, when the page
+    // has been left or its process has gone, and straight away when the application is
+    // quitting, since nothing is let run then. A page that never answers never tells: the
+    // caller bounds the wait. The page is done with afterwards: the caller frees its browser.
+    void Leave();
     void Stop();
     void Refresh();
     // Loads page text that the program carries (never fetched from the network).
@@ -76,6 +75,7 @@ public:
 
 signals:
     void NavigationEnded();
+    void Left();
     void ShowMessage(TEmbeddedWB* sender, const QString& text, const QString& caption);
     void TitleChange(TEmbeddedWB* sender, const QString& title);
     void ContextMenu(TEmbeddedWB* sender, QMenu* menu);
@@ -84,5 +84,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void TellLeft();
+
     TNewWindow FNewWindow;
+    bool FLeaving = false;
+    bool FLeft = false;
 };

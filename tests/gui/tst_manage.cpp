@@ -559,7 +559,7 @@ private slots:
 
         FManage->ClosePage(Tab(closed));
 
-        QCOMPARE(FPages->count(), 3);
+        QTRY_COMPARE(FPages->count(), 3);
         QVERIFY(!tabs.at(closed));
         QVERIFY(!browser);
         tabs.removeAt(closed);
@@ -578,21 +578,15 @@ private slots:
         QWidget* following = Tab(2);
         QVERIFY(BrowserOf(closing));
 
-        bool ranDuringWait = false;
-        int countDuringWait = -1;
-        bool stillThere = false;
-        QTimer::singleShot(0, this, [&] {
-            ranDuringWait = FManage->IsClosing(closing);
-            FManage->ClosePage(closing);
-            FManage->RefreshPage(closing);
-            countDuringWait = FPages->count();
-            stillThere = FPages->indexOf(closing) == 1;
-        });
         FManage->ClosePage(closing);
+        // While the close waits for the page: a second close and a refresh change nothing.
+        QVERIFY(FManage->IsClosing(closing));
+        FManage->ClosePage(closing);
+        FManage->RefreshPage(closing);
+        QCOMPARE(FPages->count(), 3);
+        QCOMPARE(FPages->indexOf(closing), 1);
 
-        QVERIFY(ranDuringWait);
-        QCOMPARE(countDuringWait, 3);
-        QVERIFY(stillThere);
+        QTRY_VERIFY(!closing);
         QCOMPARE(FPages->count(), 2);
         QCOMPARE(FPages->currentWidget(), following);
         // The tab has gone, and with it its closing.
@@ -617,7 +611,7 @@ private slots:
         FServer->Release("/slow");
 
         QTRY_VERIFY_WITH_TIMEOUT(!browser, 20000);
-        QCOMPARE(FPages->count(), 1);
+        QTRY_COMPARE(FPages->count(), 1);
         QCOMPARE(FPages->currentWidget(), FHome);
         QCOMPARE(Caption(0), HomeCaption);
         QCOMPARE(FServer->Count("/slow"), 1);

@@ -326,7 +326,7 @@ private slots:
         const uint id = FService.Calls.first().Id;
         QVERIFY(KnowsId(form, id));
         form->Manage()->ClosePage(loud);
-        QCOMPARE(form->MainPageCtrl()->count(), 1);
+        QTRY_COMPARE(form->MainPageCtrl()->count(), 1);
         SendAway(form, true);
 
         Emit(QStringLiteral("ActionInvoked"), {id, QStringLiteral("default")});

@@ -318,7 +318,7 @@ private slots:
         Strip()->setCurrentIndex(24);
         QTRY_VERIFY(HomePin()->isVisible());
         FForm->CloseAllClick();
-        QCOMPARE(Strip()->count(), 1);
+        QTRY_COMPARE(Strip()->count(), 1);
         QTRY_VERIFY(!HomePin()->isVisible());
     }
 };

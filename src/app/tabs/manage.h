@@ -42,11 +42,14 @@ public:
     // nullptr for the shared profile.
     TEmbeddedWB* OpenUrl(const QByteArray& url, QWebEngineProfile* profile = nullptr);
     // Tears the tab down and removes it; a tab that is already being closed, a page that is
-    // no tab of this strip's (the home tab) or nullptr is left alone.
+    // no tab of this strip's (the home tab) or nullptr is left alone. Returns at once: the
+    // page is left first (its room sees it go), and the tab goes once it has been, or once
+    // CloseBoundMs have passed. The tab that followed it then becomes active, or the home
+    // tab when it was the rightmost, whether or not it was the active one.
     void ClosePage(QWidget* tab);
     // Closes the tabs as ClosePage closes each, in the order given, with the tab strip left
     // as those closes one after the other would leave it; but every page is left at once,
-    // and the browsers are waited for together. The same tabs are left alone.
+    // and the tabs go together once all have been. The same tabs are left alone.
     void ClosePages(const QList<QWidget*>& tabs);
     void RefreshPage(QWidget* tab);
 
@@ -61,6 +64,12 @@ public:
 
     // True while ClosePage or ClosePages is tearing the tab down.
     bool IsClosing(QWidget* tab) const;
+    // True while any close waits for its pages; ClosesEnded tells when none does.
+    bool ClosesPending() const { return !FCloses.isEmpty(); }
+    // How long a close waits for its pages to be left. A page whose process hangs (an
+    // endless script) never is, and must not hold the close. Tests shorten it.
+    static int CloseBoundMs();
+    static void SetCloseBoundMs(int ms);
 
     // Marks the tab unless it is active, is no room or web tab, or is not on the strip.
     void MarkUnread(QWidget* tab);
@@ -70,7 +79,15 @@ public:
     // The dot's object name, for whoever looks for it.
     static QString UnreadDotName();
 
+signals:
+    // The last close that was waiting has ended: its tabs have gone.
+    void ClosesEnded();
+
 private:
+    class TClose;
+    void StartClose(const QList<QWidget*>& pages);
+    void PageLeft(TClose* close, QObject* browser);
+    void EndClose(TClose* close);
     void SetUpBrowser(TEmbeddedWB* browser, TTab* tab);
     void SetCaption(QWidget* tab, const QString& caption);
     // A web tab's caption: the title cut to 20 bytes of code page 936.
@@ -87,4 +104,5 @@ private:
     QPointer<TCoolTrayIcon> FTray;
     QString FTitle;
     QString FHint;
+    QList<TClose*> FCloses; // the closes waiting for their pages, oldest first
 };

@@ -349,6 +349,7 @@ void TMainWindow::FormCreate()
         if (const QString warning = IniEncoding::Warning(FIniPath); !warning.isEmpty())
             Dialogs::ShowMessage(warning);
         FManage = std::make_unique<TManage>(FMainPageCtrl, FTray);
+        connect(FManage.get(), &TManage::ClosesEnded, this, &TMainWindow::PagesLeft);
         RefreshSettings();
         // Not while the window and its home page are coming up.
         FExpectTimer->start(StartExpectDelayMs);
@@ -462,23 +463,52 @@ void TMainWindow::TrayBalloonClick(QObject* source)
 
 void TMainWindow::QuitClick()
 {
+    FQuitAsked = true;
+    CloseWindow();
+}
+
+void TMainWindow::CloseWindow()
+{
     // Closing a window that is hidden in the tray is no closing of the last window to
-    // Qt, yet it must end the program all the same.
+    // Qt, yet quitting must end the program all the same.
     const bool hidden = isHidden();
-    close();
-    if (hidden && testAttribute(Qt::WA_QuitOnClose) && QApplication::quitOnLastWindowClosed())
+    if (!close())
+        return; // it closes once its pages have been left
+    if (FQuitAsked && hidden && testAttribute(Qt::WA_QuitOnClose) &&
+        QApplication::quitOnLastWindowClosed())
         QCoreApplication::quit();
+    FQuitAsked = false;
+}
+
+void TMainWindow::PagesLeft()
+{
+    if (!FLeavingPages || !FManage || FManage->ClosesPending())
+        return;
+    FLeavingPages = false;
+    FPagesLeft = true;
+    CloseWindow();
+    FPagesLeft = false;
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event)
 {
-    if (FManage)
-        Dialogs::Guarded([this] {
-            QList<QWidget*> tabs;
-            for (int i = 1; i < FMainPageCtrl->count(); ++i)
-                tabs.append(FMainPageCtrl->widget(i));
-            FManage->ClosePages(tabs);
-        });
+    // The window stays until every page has been left (or given up on), those of closes
+    // already on their way among them; then it closes.
+    if (FManage && !FPagesLeft) {
+        if (!FLeavingPages) {
+            Dialogs::Guarded([this] {
+                QList<QWidget*> tabs;
+                for (int i = 1; i < FMainPageCtrl->count(); ++i)
+                    tabs.append(FMainPageCtrl->widget(i));
+                FManage->ClosePages(tabs);
+            });
+            FLeavingPages = FManage->ClosesPending();
+        }
+        if (FLeavingPages) {
+            event->ignore();
+            return;
+        }
+    }
     QMainWindow::closeEvent(event);
 }
 

@@ -130,7 +130,7 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     // Quitting leaves the pages of the open tabs as "关闭所有" does, so that every room
-    // sees its page left.
+    // sees its page left, and closes the window once they have been.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -145,6 +145,10 @@ private:
     // Opens the profile of the login the panel shows (a stored user in a room with an
     // address), so that "登 录" finds it open; FExpectTimer calls it once the panel settles.
     void ExpectLogin();
+    // Closes the window, and ends the program when quitting was asked for.
+    void CloseWindow();
+    // The closes have ended: a window waiting for its pages closes now.
+    void PagesLeft();
 
     QMenuBar* FMainMenu;
     QAction* FSettingsAction;
@@ -195,4 +199,9 @@ private:
     // "网站(&S)" as a plain command, standing in for the website menu while it has no items.
     QAction* FWebsiteEntry;
     QTimer* FExpectTimer;
+    // Quitting was asked for (a window hidden in the tray must end the program itself).
+    bool FQuitAsked = false;
+    // A close of the window waits for its pages to be left; they have been.
+    bool FLeavingPages = false;
+    bool FPagesLeft = false;
 };
