@@ -255,7 +255,7 @@ private slots:
             << QStringList{"open S", "close S"} << QStringList{"H", "A", "B", "C"} << "H"
             << QStringList{} << false;
         QTest::newRow("an open during a close")
-            << QStringList{"close B", "open D"} << QStringList{"H", "A", "C", "D"} << "C"
+            << QStringList{"close B", "open D"} << QStringList{"H", "A", "C", "D"} << "D"
             << QStringList{"B"} << false;
         QTest::newRow("关闭所有 while one tab is closing")
             << QStringList{"close B", "all"} << QStringList{"H"} << "H"
@@ -265,6 +265,9 @@ private slots:
             << QStringList{"A", "B"} << false;
         QTest::newRow("关闭所有 twice") << QStringList{"all", "all"} << QStringList{"H"} << "H"
                                         << QStringList{"A", "B", "C"} << false;
+        QTest::newRow("the active tab closed, then one in the background")
+            << QStringList{"close C", "close A"} << QStringList{"H", "B"} << "H"
+            << QStringList{"A", "C"} << false;
         QTest::newRow("quit while closing")
             << QStringList{"close B", "quit"} << QStringList{"H"} << "H"
             << QStringList{"A", "B", "C"} << true;

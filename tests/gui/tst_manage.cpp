@@ -537,10 +537,12 @@ private slots:
         QTest::addColumn<int>("closed");
         QTest::addColumn<int>("activeAfter"); // index among the tabs left
         QTest::newRow("rightmost, active") << 3 << 3 << 0;
-        QTest::newRow("rightmost, not active") << 1 << 3 << 0;
+        // A tab closed in the background leaves the active tab as it is.
+        QTest::newRow("rightmost, not active") << 1 << 3 << 1;
         QTest::newRow("middle, active") << 2 << 2 << 2;
-        QTest::newRow("middle, not active") << 1 << 2 << 2;
-        QTest::newRow("first after home, home active") << 0 << 1 << 1;
+        QTest::newRow("middle, not active") << 1 << 2 << 1;
+        QTest::newRow("before the active one") << 3 << 1 << 2;
+        QTest::newRow("first after home, home active") << 0 << 1 << 0;
     }
 
     void CloseMakesFollowingTabActive()

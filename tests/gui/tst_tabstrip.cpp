@@ -258,7 +258,7 @@ private slots:
         // A middle click closes the tab under the pointer at once and arms nothing; on the
         // empty part of the row middle presses still count like left ones.
         QTest::newRow("middle click closes the tab under it")
-            << abc << "MA" << false << QStringList{"H", "B", "C"} << "B" << 0 << false;
+            << abc << "MA" << false << QStringList{"H", "B", "C"} << "C" << 0 << false;
         QTest::newRow("middle click on the home tab")
             << abc << "MH" << false << QStringList{"H", "A", "B", "C"} << "C" << 0 << false;
         QTest::newRow("middle presses on the empty part of the row")

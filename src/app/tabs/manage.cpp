@@ -43,6 +43,7 @@ public:
 
     QList<QPointer<TTab>> Tabs;
     QList<QObject*> Waiting;
+    bool One = false; // ClosePage's close of one tab
     bool Ended = false;
     QTimer Bound;
 };
@@ -205,12 +206,12 @@ TEmbeddedWB* TManage::OpenUrl(const QByteArray& url, QWebEngineProfile* profile)
 
 void TManage::ClosePage(QWidget* page)
 {
-    StartClose({page});
+    StartClose({page}, true);
 }
 
 void TManage::ClosePages(const QList<QWidget*>& pages)
 {
-    StartClose(pages);
+    StartClose(pages, false);
 }
 
 bool TManage::IsClosing(QWidget* page) const
@@ -219,13 +220,14 @@ bool TManage::IsClosing(QWidget* page) const
     return tab && tab->IsClosing();
 }
 
-void TManage::StartClose(const QList<QWidget*>& pages)
+void TManage::StartClose(const QList<QWidget*>& pages, bool one)
 {
     if (!FPageControl)
         return;
     // Commands go on coming while pages are left, a close of these same tabs among them:
     // a tab closes once.
     auto* close = new TClose(this);
+    close->One = one;
     for (QWidget* page : pages) {
         TTab* tab = Tab(page);
         if (!tab || tab->IsClosing() || FPageControl->indexOf(tab) < 0)
@@ -300,8 +302,10 @@ void TManage::EndClose(TClose* close)
 
     // The tabs go one by one, with nothing let in between: each its browser first, then
     // itself. The tab left active when they have gone is made active before any goes, so
-    // that no tab is shown, and drawn, on the way only to go next: the one that followed the
-    // last to go, or the first.
+    // that no tab is shown, and drawn, on the way only to go next. A tab closed by itself
+    // moves the user only when it is the active one, to the tab that followed it (the first
+    // after the rightmost); a close of many leaves the one that followed the last to go, or
+    // the first, whichever was active.
     if (FPageControl) {
         QList<QWidget*> strip;
         for (int i = 0; i < FPageControl->count(); ++i)
@@ -311,8 +315,10 @@ void TManage::EndClose(TClose* close)
             const qsizetype index = strip.indexOf(tab.data());
             if (!tab || index < 0)
                 continue;
+            const bool wasActive = FPageControl->currentWidget() == tab;
             strip.removeAt(index);
-            active = strip.value(index < strip.size() ? index : 0);
+            if (!close->One || wasActive)
+                active = strip.value(index < strip.size() ? index : 0);
         }
         if (active)
             FPageControl->setCurrentWidget(active);

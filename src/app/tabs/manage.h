@@ -44,12 +44,14 @@ public:
     // Tears the tab down and removes it; a tab that is already being closed, a page that is
     // no tab of this strip's (the home tab) or nullptr is left alone. Returns at once: the
     // page is left first (its room sees it go), and the tab goes once it has been, or once
-    // CloseBoundMs have passed. The tab that followed it then becomes active, or the home
-    // tab when it was the rightmost, whether or not it was the active one.
+    // CloseBoundMs have passed. When it goes while it is the active tab, the tab that
+    // followed it becomes active, or the home tab when it was the rightmost; a tab closed
+    // in the background leaves the active tab as it is.
     void ClosePage(QWidget* tab);
-    // Closes the tabs as ClosePage closes each, in the order given, with the tab strip left
-    // as those closes one after the other would leave it; but every page is left at once,
-    // and the tabs go together once all have been. The same tabs are left alone.
+    // Closes the tabs as ClosePage closes each, in the order given; the tab that followed
+    // the last to go becomes active (the home tab after the rightmost), whichever was active
+    // before. Every page is left at once, and the tabs go together once all have been. The
+    // same tabs are left alone.
     void ClosePages(const QList<QWidget*>& tabs);
     void RefreshPage(QWidget* tab);
 
@@ -85,7 +87,7 @@ signals:
 
 private:
     class TClose;
-    void StartClose(const QList<QWidget*>& pages);
+    void StartClose(const QList<QWidget*>& pages, bool one);
     void PageLeft(TClose* close, QObject* browser);
     void EndClose(TClose* close);
     void SetUpBrowser(TEmbeddedWB* browser, TTab* tab);
