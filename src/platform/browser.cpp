@@ -226,19 +226,13 @@ void TEmbeddedWB::Navigate(const QString& url)
     BeginOwnNavigation(this);
 }
 
-void TEmbeddedWB::Navigate(const QString& url, const QByteArray& postData,
-                           const QByteArray& headers)
+void TEmbeddedWB::Navigate(const TPostRequest& request)
 {
-    QWebEngineHttpRequest request(ToUrl(url), QWebEngineHttpRequest::Post);
-    request.setPostData(postData);
-    for (const QByteArray& line : headers.split('\n')) {
-        const QByteArray trimmed = line.endsWith('\r') ? line.chopped(1) : line;
-        const qsizetype colon = trimmed.indexOf(':');
-        if (colon <= 0)
-            continue;
-        request.setHeader(trimmed.left(colon).trimmed(), trimmed.mid(colon + 1).trimmed());
-    }
-    load(request);
+    QWebEngineHttpRequest post(request.Address, QWebEngineHttpRequest::Post);
+    post.setPostData(request.Body);
+    for (const auto& [name, value] : request.Headers)
+        post.setHeader(name, value);
+    load(post);
     BeginOwnNavigation(this);
 }
 

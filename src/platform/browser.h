@@ -21,6 +21,8 @@
 // one unless told otherwise. A new window must be shown by a browser of the same profile.
 // Its downloads go through TDownloads.
 
+#include "core/loginform.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -46,9 +48,8 @@ public:
     TEmbeddedWB* NewWindow();
 
     void Navigate(const QString& url);
-    // A POST of the given body bytes, sent as they are; headers are "Name: value" lines
-    // ended by CR LF.
-    void Navigate(const QString& url, const QByteArray& postData, const QByteArray& headers);
+    // A POST of the request's body bytes, sent as they are, with its headers.
+    void Navigate(const TPostRequest& request);
     // Navigates, and tells with NavigationEnded once the navigation has ended: the page is
     // complete, its load failed or was stopped, or a later navigation took its place and
     // ended. An address that loads no page (a script address, a mark on the page shown)

@@ -22,6 +22,7 @@
 // messages, anything new on it (NeedsAttention), and its unread mark.
 
 #include "app/tabs/tabnotice.h"
+#include "core/loginform.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -55,8 +56,8 @@ struct TLogin {
     // The room address as the browser reads it.
     QUrl Address;
 
-    // The form the room is posted: "USER=…&PASS=…", each part URL-encoded.
-    QByteArray PostBody() const;
+    // The request that logs in to the room: its form "USER=…&PASS=…" posted to Address.
+    TPostRequest Request() const;
 
     // The texts and the address follow from the bytes.
     friend bool operator==(const TLogin& a, const TLogin& b)
