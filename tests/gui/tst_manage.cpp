@@ -488,13 +488,14 @@ private slots:
         const QByteArray source =
             room ? QByteArray("hall") : "127.0.0.1:" + QByteArray::number(FServer->Port());
         text = Gbk(QStringLiteral("【")) + source + Gbk(QStringLiteral("】")) + text;
-        QTRY_COMPARE_WITH_TIMEOUT(FTray->BalloonText(), text, 20000);
+        // The CR that ends the message ends its last line.
+        QTRY_COMPARE_WITH_TIMEOUT(FTray->BalloonText(), Cp936::Decode(text).chopped(1), 20000);
 
         QByteArray title = Gbk(QStringLiteral("消息提示"));
         title += QByteArray(26, ' ');
         QCOMPARE(title.size(), 34);
-        QCOMPARE(FTray->BalloonTitle(), title);
-        QCOMPARE(FTray->BalloonIconKind(), 4);
+        QCOMPARE(FTray->BalloonTitle(), Cp936::Decode(title));
+        QCOMPARE(FTray->BalloonIcon(), TBalloonIcon::Own);
         QCOMPARE(FTray->BalloonMilliseconds(), 10000);
 
         QWidget* popup = FTray->BalloonPopup();
@@ -527,7 +528,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(FPages->count(), 3);
         QCOMPARE(Caption(2), QStringLiteral("Room    "));
-        QCOMPARE(FTray->BalloonText(), QByteArray());
+        QCOMPARE(FTray->BalloonText(), QString());
         QCOMPARE(FServer->Count("/popup"), 0);
     }
 

@@ -371,12 +371,12 @@ void TManage::ShowPageMessage(QWidget* tab, const QString& text)
         return;
     const bool ours = tab && FPageControl && FPageControl->indexOf(tab) >= 0;
     // The name goes first, so the cut to the balloon's length never takes it.
-    const QByteArray source = MessageSource(tab);
-    const QByteArray named = source.isEmpty() ? QByteArray()
-                                              : Cp936::Encode(QStringLiteral("【")) + source +
-                                                    Cp936::Encode(QStringLiteral("】"));
-    FTray->ShowBalloonHint(Cp936::Encode(QStringLiteral("消息提示")) + QByteArray(26, ' '),
-                           named + Cp936::Encode(text) + '\r', 4, 10, ours ? tab : nullptr);
+    const QString source = Cp936::Decode(MessageSource(tab));
+    const QString named =
+        source.isEmpty() ? QString() : QStringLiteral("【") + source + QStringLiteral("】");
+    // The message's line ends as the program's own balloons end theirs.
+    FTray->ShowBalloonHint(QStringLiteral("消息提示") + QString(26, u' '), named + text + u'\r',
+                           TBalloonIcon::Own, 10, ours ? tab : nullptr);
 }
 
 void TManage::ShowNotification(QWebEngineProfile* profile, const QUrl& origin, const QString& text)

@@ -423,23 +423,22 @@ void TMainWindow::StatusBarClick()
     Maker::OpenPage(Maker::GoPath);
 }
 
-QByteArray TMainWindow::AboutTitle()
+QString TMainWindow::AboutTitle()
 {
-    return Cp936::Encode(QStringLiteral("关于软件"));
+    return QStringLiteral("关于软件");
 }
 
-QByteArray TMainWindow::AboutText()
+QString TMainWindow::AboutText()
 {
-    return Cp936::Encode(
-        QStringLiteral("名称：Quorvex") + QString(20, u' ') + u'\r' + QStringLiteral("版本：1.0") +
-        u'\r' + QStringLiteral("功能：适用于Orvane系统的聊天网站，方便您登录、聊天。") + u'\r');
+    return QStringLiteral("名称：Quorvex") + QString(20, u' ') + u'\r' + QStringLiteral("版本：1.0") +
+           u'\r' + QStringLiteral("功能：适用于Orvane系统的聊天网站，方便您登录、聊天。") + u'\r';
 }
 
 void TMainWindow::AboutClick()
 {
     // chat.ini may be beside the program or in the user's configuration folder: say which.
-    const QByteArray inUse = Cp936::Encode(QStringLiteral("配置文件：") + FIniPath) + '\r';
-    FTray->ShowBalloonHint(AboutTitle(), AboutText() + inUse, 4, 10);
+    const QString inUse = QStringLiteral("配置文件：") + FIniPath + u'\r';
+    FTray->ShowBalloonHint(AboutTitle(), AboutText() + inUse, TBalloonIcon::Own, 10);
 }
 
 void TMainWindow::ShowWindowClick()

@@ -120,9 +120,9 @@ public:
     void CloseAllClick();
     void RefreshClick();
 
-    // The "about" balloon's title and text, in code page 936.
-    static QByteArray AboutTitle();
-    static QByteArray AboutText();
+    // The "about" balloon's title and text, its lines ended by CR.
+    static QString AboutTitle();
+    static QString AboutText();
 
     TConf* Conf() const { return FConf.get(); }
     TManage* Manage() const { return FManage.get(); }
