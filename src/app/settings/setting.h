@@ -84,7 +84,6 @@ public:
     void RoomDelClick();
     void RoomEnterClick();
     void TrayIconClick();
-    void DBCcloseClick();
     void favAddClick();
     void favEditClick();
     void favDelClick();
