@@ -7,6 +7,7 @@
 
 #include "app/application.h"
 #include "app/window/mainwindow.h"
+#include "benchkit.h"
 #include "commands.h"
 #include "core/paths.h"
 #include "drive.h"
