@@ -59,8 +59,11 @@ int main(int argc, char** argv)
         settle();
         qint64 start = Bench::NowNs();
         form.CloseAllClick();
+        // The command returns at once; the tabs go once their pages have been left.
+        const bool closed =
+            Bench::WaitFor([&] { return form.MainPageCtrl()->count() == 1; }, 30000);
         quorvexMs.append(Bench::Ms(Bench::NowNs() - start));
-        if (form.MainPageCtrl()->count() != 1) {
+        if (!closed) {
             std::fprintf(stderr, "\"关闭所有\" left tabs open\n");
             return 1;
         }

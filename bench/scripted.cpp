@@ -7,6 +7,7 @@
 
 #include "app/application.h"
 #include "app/window/mainwindow.h"
+#include "benchkit.h"
 #include "commands.h"
 #include "core/paths.h"
 #include "drive.h"
@@ -39,7 +40,10 @@ int main(int argc, char** argv)
             poll.start();
         } else if (command == "close") {
             form.CloseAllClick();
-            Script::Say(form.MainPageCtrl()->count() == 1 ? "closed" : "failed");
+            // The tabs go once their pages have been left.
+            Script::Say(Bench::WaitFor([&] { return form.MainPageCtrl()->count() == 1; }, 30000)
+                            ? "closed"
+                            : "failed");
         } else if (command == "quit") {
             form.close();
         }

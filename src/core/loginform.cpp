@@ -32,4 +32,12 @@ QByteArray Body(const QByteArray& userName, const QByteArray& password)
     return "USER=" + UrlEncode(userName) + "&PASS=" + UrlEncode(password);
 }
 
+TPostRequest Request(const QUrl& address, const QByteArray& userName, const QByteArray& password)
+{
+    return TPostRequest{address,
+                        {{QByteArrayLiteral("Content-Type"),
+                          QByteArrayLiteral("application/x-www-form-urlencoded")}},
+                        Body(userName, password)};
+}
+
 } // namespace LoginForm

@@ -7,17 +7,14 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QList>
 #include <QMenu>
 #include <QPointer>
-#include <QTimer>
 #include <QWebEngineHttpRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -189,26 +186,6 @@ bool LoadsNoPage(const QUrl& url, const QUrl& shown)
            url.adjusted(QUrl::RemoveFragment) == shown.adjusted(QUrl::RemoveFragment);
 }
 
-// Runs loop until whoever set it up ends it, the program quits, or timeoutMs (when above
-// zero) have passed; false when the time ran out.
-bool WaitIn(QEventLoop& loop, int timeoutMs)
-{
-    bool timedOut = false;
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop,
-                     &QEventLoop::quit);
-    QTimer limit;
-    if (timeoutMs > 0) {
-        limit.setSingleShot(true);
-        QObject::connect(&limit, &QTimer::timeout, &loop, [&loop, &timedOut] {
-            timedOut = true;
-            loop.quit();
-        });
-        limit.start(timeoutMs);
-    }
-    loop.exec();
-    return !timedOut;
-}
-
 // Leaves no separator first, last or next to another.
 void TidySeparators(QMenu* menu)
 {
@@ -314,19 +291,13 @@ void TEmbeddedWB::Navigate(const QString& url)
     BeginOwnNavigation(this);
 }
 
-void TEmbeddedWB::Navigate(const QString& url, const QByteArray& postData,
-                           const QByteArray& headers)
+void TEmbeddedWB::Navigate(const TPostRequest& request)
 {
-    QWebEngineHttpRequest request(ToUrl(url), QWebEngineHttpRequest::Post);
-    request.setPostData(postData);
-    for (const QByteArray& line : headers.split('\n')) {
-        const QByteArray trimmed = line.endsWith('\r') ? line.chopped(1) : line;
-        const qsizetype colon = trimmed.indexOf(':');
-        if (colon <= 0)
-            continue;
-        request.setHeader(trimmed.left(colon).trimmed(), trimmed.mid(colon + 1).trimmed());
-    }
-    load(request);
+    QWebEngineHttpRequest post(request.Address, QWebEngineHttpRequest::Post);
+    post.setPostData(request.Body);
+    for (const auto& [name, value] : request.Headers)
+        post.setHeader(name, value);
+    load(post);
     BeginOwnNavigation(this);
 }
 
@@ -358,41 +329,33 @@ void TEmbeddedWB::Open(const QString& url)
     });
 }
 
-bool TEmbeddedWB::LeaveAll(const QList<TEmbeddedWB*>& browsers, int timeoutMs)
+void TEmbeddedWB::Leave()
 {
+    if (FLeaving)
+        return;
+    FLeaving = true;
     // The engine closes a page in steps, each answered from the event loop: the leave-page
     // handler runs, then the unload handlers, and the page then asks for its window to
     // close. A page whose process has gone has nothing left to run; a page without
     // handlers is closed without asking its process at all.
-    std::vector<bool> open(size_t(browsers.size()), false);
-    int left = 0;
-    QEventLoop loop;
-    const auto end = [&loop, &open, &left](size_t i) {
-        if (!open[i])
-            return;
-        open[i] = false;
-        if (--left == 0)
-            loop.quit();
-    };
-    for (size_t i = 0; i < open.size(); ++i) {
-        TEmbeddedWB* browser = browsers.at(qsizetype(i));
-        if (!browser)
-            continue;
-        QWebEnginePage* current = browser->page();
-        // Counted before the close starts, which may end at once.
-        open[i] = true;
-        ++left;
-        connect(current, &QWebEnginePage::windowCloseRequested, &loop, [&end, i] { end(i); });
-        connect(current, &QWebEnginePage::renderProcessTerminated, &loop, [&end, i] { end(i); });
-        connect(browser, &QObject::destroyed, &loop, [&end, i] { end(i); });
-        if (auto* own = dynamic_cast<TWebPage*>(current))
-            own->BeginClose();
-        current->triggerAction(QWebEnginePage::RequestClose);
-    }
-    if (left == 0 || ApplicationQuitting)
-        return true;
+    QWebEnginePage* current = page();
+    connect(current, &QWebEnginePage::windowCloseRequested, this, &TEmbeddedWB::TellLeft);
+    connect(current, &QWebEnginePage::renderProcessTerminated, this, &TEmbeddedWB::TellLeft);
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+            &TEmbeddedWB::TellLeft);
+    if (auto* own = dynamic_cast<TWebPage*>(current))
+        own->BeginClose();
+    current->triggerAction(QWebEnginePage::RequestClose);
+    if (ApplicationQuitting)
+        TellLeft();
+}
 
-    return WaitIn(loop, timeoutMs);
+void TEmbeddedWB::TellLeft()
+{
+    if (FLeft)
+        return;
+    FLeft = true;
+    emit Left();
 }
 
 void TEmbeddedWB::Stop()

@@ -24,6 +24,8 @@
 // one unless told otherwise. A new window must be shown by a browser of the same profile.
 // Its downloads go through TDownloads.
 
+#include "core/loginform.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -50,22 +52,20 @@ public:
     TEmbeddedWB* NewWindow();
 
     void Navigate(const QString& url);
-    // A POST of the given body bytes, sent as they are; headers are "Name: value" lines
-    // ended by CR LF.
-    void Navigate(const QString& url, const QByteArray& postData, const QByteArray& headers);
+    // A POST of the request's body bytes, sent as they are, with its headers.
+    void Navigate(const TPostRequest& request);
     // Navigates, and tells with NavigationEnded once the navigation has ended: the page is
     // complete, its load failed or was stopped, or a later navigation took its place and
     // ended. An address that loads no page (a script address, a mark on the page shown)
     // ends at once, told from the event loop.
     void Open(const QString& url);
-    // Leaves the pages as the engine leaves the page of a closing window, all at once: each
-    // page's leave-page handler runs (its question, if any, is answered yes: the program
-    // itself closes the page) and then its unload handlers. One nested event loop waits
-    // for them all, ending when each page has been left, its process has gone or its
-    // browser is gone; also when the application quits, and after timeoutMs (0: no
-    // limit), which is then the result's false. Each page is done with afterwards: the
-    // caller frees its browser.
-    static bool LeaveAll(const QList<TEmbeddedWB*>& browsers, int timeoutMs = 0);
+    // Leaves the page as the engine leaves the page of a closing window: its leave-page
+    // handler runs (its question, if any, is answered yes: the program itself closes the
+    // page) and then its unload handlers. Returns at once; Left tells, once, when the page
+    // has been left or its process has gone, and straight away when the application is
+    // quitting, since nothing is let run then. A page that never answers never tells: the
+    // caller bounds the wait. The page is done with afterwards: the caller frees its browser.
+    void Leave();
     void Stop();
     void Refresh();
     // Loads page text that the program carries (never fetched from the network).
@@ -92,6 +92,7 @@ public:
 
 signals:
     void NavigationEnded();
+    void Left();
     void ShowMessage(TEmbeddedWB* sender, const QString& text, const QString& caption);
     void TitleChange(TEmbeddedWB* sender, const QString& title);
     void ContextMenu(TEmbeddedWB* sender, QMenu* menu);
@@ -112,4 +113,10 @@ private:
     TNewWindow FNewWindow;
     std::shared_ptr<TFamily> FFamily;
     bool FFamilyWindow = false; // counted among its family's windows
+
+    void TellLeft();
+
+    TNewWindow FNewWindow;
+    bool FLeaving = false;
+    bool FLeft = false;
 };

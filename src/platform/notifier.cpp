@@ -61,15 +61,30 @@ TImageData ToImageData(const QImage& picture)
     return image;
 }
 
-// Line breaks as the service reads them (LF); a trailing break would only add a blank line.
+// A trailing break would only add a blank line.
 QString PlainBody(const QString& text)
 {
     QString body = text;
-    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    body.replace(u'\r', u'\n');
     while (body.endsWith(u'\n'))
         body.chop(1);
     return body;
+}
+
+// The desktop's name for the picture; none for no picture or one of the program's own.
+QString IconName(TBalloonIcon icon)
+{
+    switch (icon) {
+    case TBalloonIcon::Information:
+        return QStringLiteral("dialog-information");
+    case TBalloonIcon::Warning:
+        return QStringLiteral("dialog-warning");
+    case TBalloonIcon::Error:
+        return QStringLiteral("dialog-error");
+    case TBalloonIcon::Own:
+    case TBalloonIcon::None:
+        break;
+    }
+    return QString();
 }
 
 } // namespace
@@ -128,16 +143,16 @@ bool TDesktopNotifier::IsAvailable()
     return *FActivatable;
 }
 
-void TDesktopNotifier::Show(const QString& title, const QString& text, const QString& iconName,
-                            const QImage& image, int msecs, QObject* source)
+void TDesktopNotifier::Show(const QString& title, const QString& text, TBalloonIcon icon,
+                            const QImage& own, int msecs, QObject* source)
 {
     if (!FProxy)
         return;
     TRequest request;
     request.Title = title;
     request.Text = text;
-    request.IconName = iconName;
-    request.Image = image;
+    request.IconName = IconName(icon);
+    request.Image = icon == TBalloonIcon::Own ? own : QImage();
     request.Msecs = msecs;
     request.Clickable = source != nullptr;
     request.Source = source;

@@ -8,6 +8,8 @@
 // raises messages in a burst costs the service one call per answer, never a queue.
 // Texts go out as plain text: where the service reads markup, they are escaped first.
 
+#include "platform/balloon.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
@@ -30,11 +32,11 @@ public:
     // the first time; later the answer follows the service coming and going.
     bool IsAvailable();
 
-    // Shows title and text for msecs. iconName is a desktop icon name ("dialog-warning"),
-    // image a picture of its own; either may be empty. Line breaks in text may be CR, LF
-    // or CR LF. Given a source, the notification offers a click, which Clicked reports.
-    void Show(const QString& title, const QString& text, const QString& iconName,
-              const QImage& image, int msecs, QObject* source);
+    // Shows title and text (its lines ended by LF) for msecs, with the desktop's picture
+    // for icon; own is the picture for TBalloonIcon::Own. Given a source, the notification
+    // offers a click, which Clicked reports.
+    void Show(const QString& title, const QString& text, TBalloonIcon icon, const QImage& own,
+              int msecs, QObject* source);
 
     // The id the service gave the notification showing; 0 when none is.
     uint CurrentId() const { return FId; }

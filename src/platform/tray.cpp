@@ -18,16 +18,10 @@
 
 namespace {
 
-// The program ends a balloon's lines with CR alone, pages with LF or CR LF; the shell and
-// Qt's labels break lines at LF only. The break that ends the last line starts no empty
-// line after it.
-QString BalloonLines(QString text)
+// The text as far as its first count bytes of code page 936 hold it.
+QString CutTo(const QString& text, int count)
 {
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(u'\r', u'\n');
-    if (text.endsWith(u'\n'))
-        text.chop(1);
-    return text;
+    return Cp936::Decode(Cp936::Cut(Cp936::Encode(text), count));
 }
 
 } // namespace
@@ -131,7 +125,7 @@ TCoolTrayIcon::~TCoolTrayIcon()
 
 void TCoolTrayIcon::SetHint(const QString& hint)
 {
-    FTrayIcon->setToolTip(Cp936::Decode(Cp936::Cut(Cp936::Encode(hint), 127)));
+    FTrayIcon->setToolTip(CutTo(hint, 127));
 }
 
 QString TCoolTrayIcon::Hint() const
@@ -170,41 +164,40 @@ bool TCoolTrayIcon::IconVisible() const
     return FTrayIcon->isVisible();
 }
 
-void TCoolTrayIcon::ShowBalloonHint(const QByteArray& title, const QByteArray& text, int iconKind,
+void TCoolTrayIcon::ShowBalloonHint(const QString& title, const QString& text, TBalloonIcon icon,
                                     int seconds, QObject* source)
 {
     // Take down what is showing first, so the new balloon replaces it.
     if (FPopup)
         FPopup->hide();
 
-    FBalloonTitle = Cp936::Cut(title, 63);
-    FBalloonText = Cp936::Cut(text, 255);
-    FBalloonIconKind = iconKind;
+    FBalloonTitle = CutTo(title, 63);
+    FBalloonText = Balloon::Lines(CutTo(text, 255));
+    FBalloonIcon = icon;
     FBalloonMilliseconds = seconds * 1000;
     FBalloonClickable = source != nullptr;
     FBalloonSource = source;
-    const QString wideTitle = Cp936::Decode(FBalloonTitle);
-    const QString wideText = BalloonLines(Cp936::Decode(FBalloonText));
 
     if (QSystemTrayIcon::isSystemTrayAvailable() && FTrayIcon->isVisible()) {
-        switch (iconKind) {
-        case 1:
-            FTrayIcon->showMessage(wideTitle, wideText, QSystemTrayIcon::Information,
+        switch (icon) {
+        case TBalloonIcon::Information:
+            FTrayIcon->showMessage(FBalloonTitle, FBalloonText, QSystemTrayIcon::Information,
                                    FBalloonMilliseconds);
             break;
-        case 2:
-            FTrayIcon->showMessage(wideTitle, wideText, QSystemTrayIcon::Warning,
+        case TBalloonIcon::Warning:
+            FTrayIcon->showMessage(FBalloonTitle, FBalloonText, QSystemTrayIcon::Warning,
                                    FBalloonMilliseconds);
             break;
-        case 3:
-            FTrayIcon->showMessage(wideTitle, wideText, QSystemTrayIcon::Critical,
+        case TBalloonIcon::Error:
+            FTrayIcon->showMessage(FBalloonTitle, FBalloonText, QSystemTrayIcon::Critical,
                                    FBalloonMilliseconds);
             break;
-        case 4:
-            FTrayIcon->showMessage(wideTitle, wideText, FTrayIcon->icon(), FBalloonMilliseconds);
+        case TBalloonIcon::Own:
+            FTrayIcon->showMessage(FBalloonTitle, FBalloonText, FTrayIcon->icon(),
+                                   FBalloonMilliseconds);
             break;
-        default:
-            FTrayIcon->showMessage(wideTitle, wideText, QSystemTrayIcon::NoIcon,
+        case TBalloonIcon::None:
+            FTrayIcon->showMessage(FBalloonTitle, FBalloonText, QSystemTrayIcon::NoIcon,
                                    FBalloonMilliseconds);
             break;
         }
@@ -218,25 +211,9 @@ void TCoolTrayIcon::ShowBalloonHint(const QByteArray& title, const QByteArray& t
         connect(FNotifier, &TDesktopNotifier::Failed, this, &TCoolTrayIcon::ShowPopup);
     }
     if (FNotifier->IsAvailable()) {
-        QString iconName;
-        QImage image;
-        switch (iconKind) {
-        case 1:
-            iconName = QStringLiteral("dialog-information");
-            break;
-        case 2:
-            iconName = QStringLiteral("dialog-warning");
-            break;
-        case 3:
-            iconName = QStringLiteral("dialog-error");
-            break;
-        case 4:
-            image = FTrayIcon->icon().pixmap(48, 48).toImage();
-            break;
-        default:
-            break;
-        }
-        FNotifier->Show(wideTitle, wideText, iconName, image, FBalloonMilliseconds, source);
+        const QImage own = icon == TBalloonIcon::Own ? FTrayIcon->icon().pixmap(48, 48).toImage()
+                                                     : QImage();
+        FNotifier->Show(FBalloonTitle, FBalloonText, icon, own, FBalloonMilliseconds, source);
         return;
     }
     ShowPopup();
@@ -246,20 +223,20 @@ void TCoolTrayIcon::ShowPopup()
 {
     QIcon icon;
     QStyle* style = QApplication::style();
-    switch (FBalloonIconKind) {
-    case 1:
+    switch (FBalloonIcon) {
+    case TBalloonIcon::Information:
         icon = style->standardIcon(QStyle::SP_MessageBoxInformation);
         break;
-    case 2:
+    case TBalloonIcon::Warning:
         icon = style->standardIcon(QStyle::SP_MessageBoxWarning);
         break;
-    case 3:
+    case TBalloonIcon::Error:
         icon = style->standardIcon(QStyle::SP_MessageBoxCritical);
         break;
-    case 4:
+    case TBalloonIcon::Own:
         icon = FTrayIcon->icon();
         break;
-    default:
+    case TBalloonIcon::None:
         break;
     }
     if (!FPopup) {
@@ -267,8 +244,8 @@ void TCoolTrayIcon::ShowPopup()
         connect(FPopup, &TBalloonPopup::Clicked, this, &TCoolTrayIcon::BalloonClick);
     }
     QScreen* screen = FMainForm ? FMainForm->screen() : QGuiApplication::primaryScreen();
-    FPopup->Show(Cp936::Decode(FBalloonTitle), BalloonLines(Cp936::Decode(FBalloonText)), icon,
-                 FBalloonMilliseconds, screen, FBalloonClickable);
+    FPopup->Show(FBalloonTitle, FBalloonText, icon, FBalloonMilliseconds, screen,
+                 FBalloonClickable);
 }
 
 void TCoolTrayIcon::BalloonClick()

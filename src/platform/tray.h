@@ -5,7 +5,8 @@
 // otherwise to a small in-program popup; minimise-to-tray then falls back to a normal
 // minimise (a hidden window with no icon could never be brought back).
 
-#include <QByteArray>
+#include "platform/balloon.h"
+
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
@@ -37,15 +38,15 @@ public:
     bool MinimizeToTray = true;
 
     // Takes down any balloon showing, then shows this one: title cut to 63 and text to
-    // 255 code-page-936 bytes; iconKind 0 none, 1 information, 2 warning, 3 error,
-    // 4 the icon's own picture; seconds is the display time. A balloon given a source
-    // (the tab whose page raised it, say) can be clicked: BalloonClicked reports it.
-    void ShowBalloonHint(const QByteArray& title, const QByteArray& text, int iconKind, int seconds,
+    // 255 code-page-936 bytes, the text's lines ended as Balloon::Lines ends them; seconds is
+    // the display time. A balloon given a source (the tab whose page raised it, say) can be
+    // clicked: BalloonClicked reports it.
+    void ShowBalloonHint(const QString& title, const QString& text, TBalloonIcon icon, int seconds,
                          QObject* source = nullptr);
-    // The last balloon, as shown (after the cuts).
-    QByteArray BalloonTitle() const { return FBalloonTitle; }
-    QByteArray BalloonText() const { return FBalloonText; }
-    int BalloonIconKind() const { return FBalloonIconKind; }
+    // The last balloon, as shown (after the cuts, its lines ended by LF).
+    QString BalloonTitle() const { return FBalloonTitle; }
+    QString BalloonText() const { return FBalloonText; }
+    TBalloonIcon BalloonIcon() const { return FBalloonIcon; }
     int BalloonMilliseconds() const { return FBalloonMilliseconds; }
     // The in-program popup that stands in for the balloon where no tray host exists
     // (nullptr until one was needed). Its labels are named "BalloonTitle", "BalloonText"
@@ -81,8 +82,8 @@ private:
     TDesktopNotifier* FNotifier = nullptr;
     bool FBalloonClickable = false;
     QPointer<QObject> FBalloonSource;
-    QByteArray FBalloonTitle;
-    QByteArray FBalloonText;
-    int FBalloonIconKind = 0;
+    QString FBalloonTitle;
+    QString FBalloonText;
+    TBalloonIcon FBalloonIcon = TBalloonIcon::None;
     int FBalloonMilliseconds = 0;
 };

@@ -1,4 +1,5 @@
-// The login request's body: each value URL-encoded as the form posts it.
+// The login request: its body, each value URL-encoded as the form posts it, its address and
+// its header.
 
 #include "core/cp936.h"
 #include "core/loginform.h"
@@ -51,6 +52,18 @@ private slots:
         QFETCH(QByteArray, password);
         QFETCH(QByteArray, body);
         QCOMPARE(LoginForm::Body(user, password), body);
+    }
+
+    // The request goes to the address as it was given, as a form, with the body.
+    void Request()
+    {
+        const QUrl address(QStringLiteral("http://127.0.0.1:8080/room?x=1#top"));
+        const TPostRequest request = LoginForm::Request(address, "abc 1", "p&q");
+        QCOMPARE(request.Address, address);
+        QCOMPARE(request.Headers.size(), 1);
+        QCOMPARE(request.Headers.first().first, QByteArray("Content-Type"));
+        QCOMPARE(request.Headers.first().second, QByteArray("application/x-www-form-urlencoded"));
+        QCOMPARE(request.Body, QByteArray("USER=abc+%31&PASS=p%26q"));
     }
 };
 

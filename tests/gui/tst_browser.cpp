@@ -32,6 +32,9 @@ TRoomServer::TPage HeldPage(const QByteArray& title)
 
 } // namespace
 
+using THeaders = QList<std::pair<QByteArray, QByteArray>>;
+Q_DECLARE_METATYPE(THeaders)
+
 class TestBrowser : public QObject {
     Q_OBJECT
 
@@ -68,26 +71,26 @@ private slots:
     void PostSendsBodyBytesAndHeaders_data()
     {
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QByteArray>("headers");
+        QTest::addColumn<THeaders>("headers");
         QTest::addColumn<QByteArray>("contentType");
         QTest::newRow("form") << QByteArray("USER=abc+%31&PASS=")
-                              << QByteArray("Content-Type: application/x-www-form-urlencoded\r\n")
+                              << THeaders{{"Content-Type", "application/x-www-form-urlencoded"}}
                               << QByteArray("application/x-www-form-urlencoded");
         // Bytes that are no UTF-8 travel as they are, a zero byte included.
         QTest::newRow("raw bytes")
             << QByteArray("a=\xC1\xC4\0\xFF", 6)
-            << QByteArray("Content-Type: text/plain\r\nX-Room: 7\r\n") << QByteArray("text/plain");
+            << THeaders{{"Content-Type", "text/plain"}, {"X-Room", "7"}} << QByteArray("text/plain");
     }
 
     void PostSendsBodyBytesAndHeaders()
     {
         QFETCH(QByteArray, body);
-        QFETCH(QByteArray, headers);
+        QFETCH(THeaders, headers);
         QFETCH(QByteArray, contentType);
         FServer->SetPage("/post", Page("Posted"));
         TEmbeddedWB* browser = NewBrowser();
 
-        browser->Navigate(Url("/post?q=1"), body, headers);
+        browser->Navigate(TPostRequest{QUrl(Url("/post?q=1")), headers, body});
 
         QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("Posted"), 20000);
         const QList<TRoomServer::TRequest> posts = FServer->RequestsTo("/post");
@@ -96,7 +99,7 @@ private slots:
         QCOMPARE(posts.first().Query, QByteArray("q=1"));
         QCOMPARE(posts.first().Body, body);
         QCOMPARE(posts.first().Header("Content-Type"), contentType);
-        if (headers.contains("X-Room"))
+        if (headers.size() > 1)
             QCOMPARE(posts.first().Header("X-Room"), QByteArray("7"));
     }
 

@@ -8,6 +8,7 @@
 #include "platform/browser.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QWebEnginePage>
 #include <algorithm>
@@ -164,7 +165,7 @@ private slots:
         Strip()->setCurrentIndex(int(Labels().indexOf(active)));
 
         command(FForm);
-        QCOMPARE(Labels(), kept);
+        QTRY_COMPARE(Labels(), kept);
         QStringList expected = closed;
         expected.sort();
         QTRY_COMPARE(RoomsLeft(), expected);
@@ -199,7 +200,7 @@ private slots:
         Strip()->setCurrentIndex(int(Labels().indexOf(active)));
 
         command(FForm);
-        QCOMPARE(Labels().size(), 3 - closed.size());
+        QTRY_COMPARE(Labels().size(), 3 - closed.size());
         QTRY_COMPARE(RoomsLeft(), closed);
         // Each page was left, not given up on at the close's time limit.
         QCOMPARE(FEvents.count(QStringLiteral("left A")), 1);
@@ -220,7 +221,7 @@ private slots:
         Strip()->setCurrentIndex(int(Labels().indexOf(active)));
 
         command(FForm);
-        QCOMPARE(Labels(), kept);
+        QTRY_COMPARE(Labels(), kept);
         QCOMPARE(Labels().at(Strip()->currentIndex()), activeAfter);
         QCOMPARE(FEvents.size(), 2 * closed.size());
         QStringList left = FEvents.mid(0, closed.size());
@@ -234,6 +235,130 @@ private slots:
         expectedLeft.sort();
         QCOMPARE(left, expectedLeft);
         QCOMPARE(FEvents.mid(closed.size()), expectedGone);
+    }
+
+    // Commands that come while closes wait for their pages are plain state: a tab already
+    // closing is left to its close, a tab opened meanwhile stays, quitting waits for every
+    // close on its way. Each step runs as soon as the one before has returned; in the end
+    // every closed room has seen its page left once and every closed tab has gone once.
+    void CommandsWhileClosing_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<QString>("activeAfter");
+        QTest::addColumn<QStringList>("left"); // rooms whose page was left, sorted
+        QTest::addColumn<bool>("ended");       // the window has closed
+        QTest::newRow("a close of a tab already closing")
+            << QStringList{"close B", "close B"} << QStringList{"H", "A", "C"} << "C"
+            << QStringList{"B"} << false;
+        QTest::newRow("a close during an open")
+            << QStringList{"open S", "close S"} << QStringList{"H", "A", "B", "C"} << "H"
+            << QStringList{} << false;
+        QTest::newRow("an open during a close")
+            << QStringList{"close B", "open D"} << QStringList{"H", "A", "C", "D"} << "D"
+            << QStringList{"B"} << false;
+        QTest::newRow("关闭所有 while one tab is closing")
+            << QStringList{"close B", "all"} << QStringList{"H"} << "H"
+            << QStringList{"A", "B", "C"} << false;
+        QTest::newRow("关闭其它 while one tab is closing")
+            << QStringList{"close A", "active C", "others"} << QStringList{"H", "C"} << "C"
+            << QStringList{"A", "B"} << false;
+        QTest::newRow("关闭所有 twice") << QStringList{"all", "all"} << QStringList{"H"} << "H"
+                                        << QStringList{"A", "B", "C"} << false;
+        QTest::newRow("the active tab closed, then one in the background")
+            << QStringList{"close C", "close A"} << QStringList{"H", "B"} << "H"
+            << QStringList{"A", "C"} << false;
+        QTest::newRow("quit while closing")
+            << QStringList{"close B", "quit"} << QStringList{"H"} << "H"
+            << QStringList{"A", "B", "C"} << true;
+        QTest::newRow("a close while quitting")
+            << QStringList{"quit", "close A"} << QStringList{"H"} << "H"
+            << QStringList{"A", "B", "C"} << true;
+        QTest::newRow("quit twice") << QStringList{"quit", "quit"} << QStringList{"H"} << "H"
+                                    << QStringList{"A", "B", "C"} << true;
+    }
+    void CommandsWhileClosing()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, kept);
+        QFETCH(QString, activeAfter);
+        QFETCH(QStringList, left);
+        QFETCH(bool, ended);
+        // S's page is on its way until the end.
+        TRoomServer::TPage slow;
+        slow.Body = RoomPage("S");
+        slow.Held = true;
+        FFixture->Server.SetPage(RoomPath(QStringLiteral("S")), slow);
+        FFixture->Server.SetPage(RoomPath(QStringLiteral("D")), RoomPage("D"));
+        MakeForm();
+        OpenRooms({"A", "B", "C"});
+        const auto open = [this](const QString& room) {
+            FForm->Manage()->OpenRoom(room.toLatin1(), FFixture->Server.Url(RoomPath(room)),
+                                      "user", "pw");
+            connect(Strip()->currentWidget(), &QObject::destroyed, this,
+                    [this, room] { FEvents.append(QStringLiteral("gone ") + room); });
+        };
+        const auto tab = [this](const QString& label) {
+            return Strip()->widget(int(Labels().indexOf(label)));
+        };
+
+        for (const QString& step : std::as_const(steps)) {
+            const QString command = step.section(u' ', 0, 0);
+            const QString room = step.section(u' ', 1);
+            if (command == u"close")
+                FForm->Manage()->ClosePage(tab(room));
+            else if (command == u"open")
+                open(room);
+            else if (command == u"active")
+                Strip()->setCurrentWidget(tab(room));
+            else if (command == u"all")
+                FForm->CloseAllClick();
+            else if (command == u"others")
+                FForm->CloseOthersClick();
+            else if (command == u"quit")
+                FForm->QuitClick();
+        }
+        FFixture->Server.Release(RoomPath(QStringLiteral("S")));
+
+        QTRY_VERIFY(!FForm->Manage()->ClosesPending());
+        QTRY_COMPARE(Labels(), kept);
+        QCOMPARE(Labels().at(Strip()->currentIndex()), activeAfter);
+        QTRY_COMPARE(RoomsLeft(), left);
+        QCOMPARE(FForm->isVisible(), !ended);
+        // Each closed tab went once, and only those.
+        QStringList rooms{"A", "B", "C"};
+        for (const QString& step : std::as_const(steps)) {
+            if (step.startsWith(u"open "))
+                rooms.append(step.section(u' ', 1));
+        }
+        for (const QString& room : std::as_const(rooms))
+            QCOMPARE(FEvents.count(QStringLiteral("gone ") + room), kept.contains(room) ? 0 : 1);
+    }
+
+    // A page that never answers holds its close no longer than the bound.
+    void CloseEndsAtTheBound()
+    {
+        const int bound = TManage::CloseBoundMs();
+        const auto restore = qScopeGuard([bound] { TManage::SetCloseBoundMs(bound); });
+        TManage::SetCloseBoundMs(100);
+        FFixture->Server.SetPage(RoomPath(QStringLiteral("A")),
+                                 "<html><head><title>A</title></head><body><script>"
+                                 "function hang() { setTimeout(function () { for (;;) {} }, 0);"
+                                 "  document.title = 'hanging'; }</script></body></html>");
+        MakeForm();
+        FForm->Manage()->OpenRoom("A", FFixture->Server.Url(RoomPath(QStringLiteral("A"))),
+                                  "user", "pw");
+        QPointer<QWidget> tab = Strip()->currentWidget();
+        TEmbeddedWB* browser = BrowserOf(tab);
+        QTRY_COMPARE(browser->title(), QStringLiteral("A"));
+        browser->page()->runJavaScript(QStringLiteral("hang();"));
+        QTRY_COMPARE(browser->title(), QStringLiteral("hanging"));
+
+        FForm->CloseClick();
+        QVERIFY(tab);
+        // Well before the 2 s a close waits at most in use.
+        QTRY_VERIFY_WITH_TIMEOUT(!tab, 1000);
+        QCOMPARE(Labels(), QStringList{"H"});
     }
 };
 

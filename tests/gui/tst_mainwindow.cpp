@@ -436,15 +436,14 @@ private slots:
         TMainWindow* form = f.StartShown();
         QVERIFY(form);
         (item == u"AboutAction" ? form->AboutAction() : form->TrayAboutAction())->trigger();
-        QCOMPARE(form->Tray()->BalloonTitle(), Cp936::Encode(QStringLiteral("关于软件")));
-        // The file in use is named last.
-        const QByteArray text =
-            Cp936::Encode(QStringLiteral("名称：Quorvex                    \r版本：1.0\r"
-                                         "功能：适用于Orvane系统的聊天网站，方便您登录、聊天。\r"
-                                         "配置文件：") +
-                          f.IniPath() + u'\r');
+        QCOMPARE(form->Tray()->BalloonTitle(), QStringLiteral("关于软件"));
+        // The file in use is named last; each line ends with a break but the last.
+        const QString text = QStringLiteral("名称：Quorvex                    \n版本：1.0\n"
+                                            "功能：适用于Orvane系统的聊天网站，方便您登录、聊天。\n"
+                                            "配置文件：") +
+                             f.IniPath();
         QCOMPARE(form->Tray()->BalloonText(), text);
-        QCOMPARE(form->Tray()->BalloonIconKind(), 4);
+        QCOMPARE(form->Tray()->BalloonIcon(), TBalloonIcon::Own);
         QCOMPARE(form->Tray()->BalloonMilliseconds(), 10000);
         // Shown where no notification area exists: four lines, each on its own.
         QWidget* popup = form->Tray()->BalloonPopup();

@@ -488,13 +488,14 @@ private slots:
         const QByteArray source =
             room ? QByteArray("hall") : "127.0.0.1:" + QByteArray::number(FServer->Port());
         text = Gbk(QStringLiteral("【")) + source + Gbk(QStringLiteral("】")) + text;
-        QTRY_COMPARE_WITH_TIMEOUT(FTray->BalloonText(), text, 20000);
+        // The CR that ends the message ends its last line.
+        QTRY_COMPARE_WITH_TIMEOUT(FTray->BalloonText(), Cp936::Decode(text).chopped(1), 20000);
 
         QByteArray title = Gbk(QStringLiteral("消息提示"));
         title += QByteArray(26, ' ');
         QCOMPARE(title.size(), 34);
-        QCOMPARE(FTray->BalloonTitle(), title);
-        QCOMPARE(FTray->BalloonIconKind(), 4);
+        QCOMPARE(FTray->BalloonTitle(), Cp936::Decode(title));
+        QCOMPARE(FTray->BalloonIcon(), TBalloonIcon::Own);
         QCOMPARE(FTray->BalloonMilliseconds(), 10000);
 
         QWidget* popup = FTray->BalloonPopup();
@@ -527,7 +528,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(FPages->count(), 3);
         QCOMPARE(Caption(2), QStringLiteral("Room    "));
-        QCOMPARE(FTray->BalloonText(), QByteArray());
+        QCOMPARE(FTray->BalloonText(), QString());
         QCOMPARE(FServer->Count("/popup"), 0);
     }
 
@@ -537,10 +538,12 @@ private slots:
         QTest::addColumn<int>("closed");
         QTest::addColumn<int>("activeAfter"); // index among the tabs left
         QTest::newRow("rightmost, active") << 3 << 3 << 0;
-        QTest::newRow("rightmost, not active") << 1 << 3 << 0;
+        // A tab closed in the background leaves the active tab as it is.
+        QTest::newRow("rightmost, not active") << 1 << 3 << 1;
         QTest::newRow("middle, active") << 2 << 2 << 2;
-        QTest::newRow("middle, not active") << 1 << 2 << 2;
-        QTest::newRow("first after home, home active") << 0 << 1 << 1;
+        QTest::newRow("middle, not active") << 1 << 2 << 1;
+        QTest::newRow("before the active one") << 3 << 1 << 2;
+        QTest::newRow("first after home, home active") << 0 << 1 << 0;
     }
 
     void CloseMakesFollowingTabActive()
@@ -559,7 +562,7 @@ private slots:
 
         FManage->ClosePage(Tab(closed));
 
-        QCOMPARE(FPages->count(), 3);
+        QTRY_COMPARE(FPages->count(), 3);
         QVERIFY(!tabs.at(closed));
         QVERIFY(!browser);
         tabs.removeAt(closed);
@@ -578,21 +581,15 @@ private slots:
         QWidget* following = Tab(2);
         QVERIFY(BrowserOf(closing));
 
-        bool ranDuringWait = false;
-        int countDuringWait = -1;
-        bool stillThere = false;
-        QTimer::singleShot(0, this, [&] {
-            ranDuringWait = FManage->IsClosing(closing);
-            FManage->ClosePage(closing);
-            FManage->RefreshPage(closing);
-            countDuringWait = FPages->count();
-            stillThere = FPages->indexOf(closing) == 1;
-        });
         FManage->ClosePage(closing);
+        // While the close waits for the page: a second close and a refresh change nothing.
+        QVERIFY(FManage->IsClosing(closing));
+        FManage->ClosePage(closing);
+        FManage->RefreshPage(closing);
+        QCOMPARE(FPages->count(), 3);
+        QCOMPARE(FPages->indexOf(closing), 1);
 
-        QVERIFY(ranDuringWait);
-        QCOMPARE(countDuringWait, 3);
-        QVERIFY(stillThere);
+        QTRY_VERIFY(!closing);
         QCOMPARE(FPages->count(), 2);
         QCOMPARE(FPages->currentWidget(), following);
         // The tab has gone, and with it its closing.
@@ -617,7 +614,7 @@ private slots:
         FServer->Release("/slow");
 
         QTRY_VERIFY_WITH_TIMEOUT(!browser, 20000);
-        QCOMPARE(FPages->count(), 1);
+        QTRY_COMPARE(FPages->count(), 1);
         QCOMPARE(FPages->currentWidget(), FHome);
         QCOMPARE(Caption(0), HomeCaption);
         QCOMPARE(FServer->Count("/slow"), 1);

@@ -510,14 +510,9 @@ private slots:
         const qint64 pid = browser->page()->renderProcessPid();
         QVERIFY(pid > 0);
 
-        // "关闭" from the tab menu; the close waits in a loop of its own.
-        bool closed = false;
-        QTimer::singleShot(0, form, [form, &closed] {
-            form->CloseClick();
-            closed = true;
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(closed, HangPatience + Patience);
-        QCOMPARE(form->MainPageCtrl()->count(), 1);
+        // "关闭" from the tab menu; the tab goes once the close has ended.
+        form->CloseClick();
+        QTRY_COMPARE_WITH_TIMEOUT(form->MainPageCtrl()->count(), 1, HangPatience + Patience);
         QCOMPARE(form->MainPageCtrl()->currentIndex(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!ProcessLives(pid), Patience);
     }

@@ -274,7 +274,7 @@ private slots:
         // The program's own picture goes along, as the balloon's icon kind 4 asks.
         QVERIFY(call.Hints.contains(QStringLiteral("image-data")));
         // The balloon as the program keeps it, and no popup besides.
-        QCOMPARE(form->Tray()->BalloonText(), Gbk(QStringLiteral("【测试聊天室】欢迎光临\r")));
+        QCOMPARE(form->Tray()->BalloonText(), QStringLiteral("【测试聊天室】欢迎光临"));
         QVERIFY(!VisiblePopup(form->Tray()));
         QVERIFY(f.Boxes.Boxes.isEmpty());
     }
@@ -326,7 +326,7 @@ private slots:
         const uint id = FService.Calls.first().Id;
         QVERIFY(KnowsId(form, id));
         form->Manage()->ClosePage(loud);
-        QCOMPARE(form->MainPageCtrl()->count(), 1);
+        QTRY_COMPARE(form->MainPageCtrl()->count(), 1);
         SendAway(form, true);
 
         Emit(QStringLiteral("ActionInvoked"), {id, QStringLiteral("default")});
@@ -450,7 +450,7 @@ private slots:
         QVERIFY(browser);
         browser->page()->runJavaScript(
             QStringLiteral("for (let i = 1; i <= 20; ++i) alert('m' + i);"));
-        QTRY_COMPARE_WITH_TIMEOUT(form->Tray()->BalloonText(), Gbk(QStringLiteral("【大厅】m20\r")),
+        QTRY_COMPARE_WITH_TIMEOUT(form->Tray()->BalloonText(), QStringLiteral("【大厅】m20"),
                                   Patience);
         QCOMPARE(FService.Calls.size(), 1);
 
@@ -550,7 +550,7 @@ private slots:
         auto* tray = new TCoolTrayIcon(&form);
         tray->SetIcon(QIcon(RedPixmap()));
         tray->SetIconVisible(true);
-        tray->ShowBalloonHint("title", "text", kind, 3);
+        tray->ShowBalloonHint(QStringLiteral("title"), QStringLiteral("text"), TBalloonIcon(kind), 3);
 
         QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
         const TNotificationService::TCall call = FService.Calls.first();

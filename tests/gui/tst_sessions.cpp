@@ -353,13 +353,13 @@ private slots:
         QPointer<QWebEngineProfile> shared = TEmbeddedWB::SharedProfile();
 
         s.Form->Manage()->ClosePage(s.Alice);
-        QVERIFY(!s.Alice);
+        QTRY_VERIFY(!s.Alice);
         Flush();
         QVERIFY(alice);
         QCOMPARE(NextCookie(s.F.Server, popup, "popup"), QByteArray("sid=alice-1"));
 
         s.Form->Manage()->ClosePage(popup);
-        QVERIFY(!popup);
+        QTRY_VERIFY(!popup);
         QTRY_VERIFY_WITH_TIMEOUT(!alice, 20000);
         QVERIFY(bob);
         QVERIFY(shared);
@@ -396,7 +396,7 @@ private slots:
         QCOMPARE(ProfileOf(tab), alice.data());
         QCOMPARE(f.Server.RequestsTo("/room1").first().Body, QByteArray("USER=alice&PASS=pw"));
         form->Manage()->ClosePage(tab);
-        QVERIFY(!tab);
+        QTRY_VERIFY(!tab);
         Flush();
         Flush();
         QVERIFY(alice);
@@ -454,6 +454,7 @@ private slots:
                                  20000);
 
         s.Form->Manage()->ClosePage(s.Alice);
+        QTRY_VERIFY(!s.Alice);
         Flush();
         QVERIFY(alice);
         QVERIFY(download);

@@ -146,17 +146,26 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::ControlModifier);
         };
 
-        // The tab after the closed one becomes active, whichever was active before; a
-        // plain removal would have left C active.
+        // A tab closed in the background leaves the active tab active; closing the active
+        // tab makes the one after it active (the home tab after the rightmost).
         QTest::newRow("close button, tab in the background")
             << "C"
+            << "A" << button << QStringList{"H", "B", "C"} << "C";
+        QTest::newRow("close button, tab in the background, before the active one")
+            << "B"
             << "A" << button << QStringList{"H", "B", "C"} << "B";
+        QTest::newRow("close button, tab in the background, after the active one")
+            << "A"
+            << "B" << button << QStringList{"H", "A", "C"} << "A";
         QTest::newRow("close button, active rightmost tab")
             << "C"
             << "C" << button << QStringList{"H", "A", "B"} << "H";
         QTest::newRow("middle click, tab in the background")
             << "C"
-            << "A" << middle << QStringList{"H", "B", "C"} << "B";
+            << "A" << middle << QStringList{"H", "B", "C"} << "C";
+        QTest::newRow("middle click, rightmost tab in the background")
+            << "A"
+            << "C" << middle << QStringList{"H", "A", "B"} << "A";
         QTest::newRow("middle click, active tab")
             << "B"
             << "B" << middle << QStringList{"H", "A", "C"} << "C";
@@ -318,7 +327,7 @@ private slots:
         Strip()->setCurrentIndex(24);
         QTRY_VERIFY(HomePin()->isVisible());
         FForm->CloseAllClick();
-        QCOMPARE(Strip()->count(), 1);
+        QTRY_COMPARE(Strip()->count(), 1);
         QTRY_VERIFY(!HomePin()->isVisible());
     }
 };

@@ -136,9 +136,13 @@ private:
     //   e                     middle click on the empty part of the row
     //   P                     left click inside the active tab's page
     //   ~                     wait until the double-press timer has run out
+    // A step that closes a tab is followed by the end of that close, as a user sees the tab
+    // go before the next press.
     void Play(const QString& script)
     {
         for (const QString& step : script.split(u' ', Qt::SkipEmptyParts)) {
+            if (FForm->Manage())
+                QTRY_VERIFY(!FForm->Manage()->ClosesPending());
             const QChar kind = step.at(0);
             if (kind == u'~') {
                 QTRY_VERIFY(!FForm->DoublePressTimer()->isActive());
@@ -254,7 +258,7 @@ private slots:
         // A middle click closes the tab under the pointer at once and arms nothing; on the
         // empty part of the row middle presses still count like left ones.
         QTest::newRow("middle click closes the tab under it")
-            << abc << "MA" << false << QStringList{"H", "B", "C"} << "B" << 0 << false;
+            << abc << "MA" << false << QStringList{"H", "B", "C"} << "C" << 0 << false;
         QTest::newRow("middle click on the home tab")
             << abc << "MH" << false << QStringList{"H", "A", "B", "C"} << "C" << 0 << false;
         QTest::newRow("middle presses on the empty part of the row")
@@ -288,6 +292,7 @@ private slots:
         Play(script);
         if (QTest::currentTestFailed())
             return;
+        QTRY_VERIFY(!FForm->Manage()->ClosesPending());
         QCOMPARE(Labels(), left);
         QCOMPARE(Label(Strip()->currentIndex()), active);
         QCOMPARE(FForm->TabMenu()->isVisible(), menu);
@@ -370,39 +375,40 @@ private slots:
     }
 
     // A close loop that meets a tab which is being closed already (by a close waiting for
-    // its browser) leaves it to that close, closes the others and ends.
+    // its page to be left) leaves it to that close, closes the others and returns at once;
+    // every tab goes once.
     void CloseLoopEndsAtATabThatStays_data()
     {
         QTest::addColumn<QString>("command");
-        QTest::addColumn<QStringList>("seen"); // when the loop has returned
-        QTest::addColumn<QStringList>("left"); // when the first close, too, has returned
-        QTest::newRow("close all") << "CloseAllAction" << QStringList{"H", "A"} << QStringList{"H"};
+        QTest::addColumn<QStringList>("left");   // when both closes have ended
+        QTest::addColumn<QStringList>("closed"); // the tabs gone, in any order
+        QTest::newRow("close all") << "CloseAllAction" << QStringList{"H"}
+                                   << QStringList{"A", "B", "C"};
         QTest::newRow("close others")
-            << "CloseOthersAction" << QStringList{"H", "A", "C"} << QStringList{"H", "C"};
+            << "CloseOthersAction" << QStringList{"H", "C"} << QStringList{"A", "B"};
     }
     void CloseLoopEndsAtATabThatStays()
     {
         QFETCH(QString, command);
-        QFETCH(QStringList, seen);
         QFETCH(QStringList, left);
+        QFETCH(QStringList, closed);
         MakeForm(false);
         OpenRooms({"A", "B", "C"});
         QWidget* first = Strip()->widget(1);
-        bool returned = false;
-        QStringList labels;
-        QTimer::singleShot(0, FForm, [&] {
-            // Runs while A's close waits for its browser.
-            if (command == u"CloseAllAction")
-                FForm->CloseAllClick();
-            else
-                FForm->CloseOthersClick();
-            labels = Labels();
-            returned = true;
-        });
         FForm->Manage()->ClosePage(first);
-        QTRY_VERIFY(returned);
-        QCOMPARE(labels, seen);
-        QCOMPARE(Labels(), left);
+        QVERIFY(FForm->Manage()->IsClosing(first));
+        // While A's close waits for its page.
+        if (command == u"CloseAllAction")
+            FForm->CloseAllClick();
+        else
+            FForm->CloseOthersClick();
+        // Nothing has gone yet: no close waits inside a command.
+        QCOMPARE(Labels(), (QStringList{"H", "A", "B", "C"}));
+        QTRY_COMPARE(Labels(), left);
+        QTRY_VERIFY(!FForm->Manage()->ClosesPending());
+        QStringList gone = FClosed;
+        gone.sort();
+        QCOMPARE(gone, closed);
     }
 
     void F5_data()

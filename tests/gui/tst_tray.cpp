@@ -96,10 +96,10 @@ private slots:
         QFETCH(QByteArray, shownText);
         QFETCH(QString, label);
 
-        FTray->ShowBalloonHint(title, text, 4, 10);
+        FTray->ShowBalloonHint(Cp936::Decode(title), Cp936::Decode(text), TBalloonIcon::Own, 10);
 
-        QCOMPARE(FTray->BalloonTitle(), shownTitle);
-        QCOMPARE(FTray->BalloonText(), shownText);
+        QCOMPARE(FTray->BalloonTitle(), Cp936::Decode(shownTitle));
+        QCOMPARE(FTray->BalloonText(), Balloon::Lines(Cp936::Decode(shownText)));
         QCOMPARE(FTray->BalloonMilliseconds(), 10000);
         QWidget* popup = FTray->BalloonPopup();
         QVERIFY(popup);
@@ -128,8 +128,8 @@ private slots:
     {
         QFETCH(QByteArray, text);
         QFETCH(QString, label);
-        FTray->ShowBalloonHint("title", text, 4, 10);
-        QCOMPARE(FTray->BalloonText(), text);
+        FTray->ShowBalloonHint(QStringLiteral("title"), Cp936::Decode(text), TBalloonIcon::Own, 10);
+        QCOMPARE(FTray->BalloonText(), label);
         auto* shown = FTray->BalloonPopup()->findChild<QLabel*>(QStringLiteral("BalloonText"));
         QVERIFY(shown);
         QCOMPARE(shown->text(), label);
@@ -153,8 +153,9 @@ private slots:
     {
         QFETCH(int, kind);
         QFETCH(bool, showsIcon);
-        FTray->ShowBalloonHint("title", "text", kind, 10);
-        QCOMPARE(FTray->BalloonIconKind(), kind);
+        FTray->ShowBalloonHint(QStringLiteral("title"), QStringLiteral("text"), TBalloonIcon(kind),
+                               10);
+        QCOMPARE(FTray->BalloonIcon(), TBalloonIcon(kind));
         auto* icon = FTray->BalloonPopup()->findChild<QLabel*>(QStringLiteral("BalloonIcon"));
         QVERIFY(icon);
         QCOMPARE(icon->isVisible(), showsIcon);
@@ -167,9 +168,9 @@ private slots:
 
     void NewBalloonReplacesShowingOne()
     {
-        FTray->ShowBalloonHint("first", "one", 4, 10);
+        FTray->ShowBalloonHint(QStringLiteral("first"), QStringLiteral("one"), TBalloonIcon::Own, 10);
         QWidget* popup = FTray->BalloonPopup();
-        FTray->ShowBalloonHint("second", "two", 4, 10);
+        FTray->ShowBalloonHint(QStringLiteral("second"), QStringLiteral("two"), TBalloonIcon::Own, 10);
 
         QCOMPARE(FTray->BalloonPopup(), popup);
         QCOMPARE(PopupCount(), 1);
@@ -180,7 +181,7 @@ private slots:
 
     void BalloonClosesWhenItsTimeIsUp()
     {
-        FTray->ShowBalloonHint("title", "text", 4, 1);
+        FTray->ShowBalloonHint(QStringLiteral("title"), QStringLiteral("text"), TBalloonIcon::Own, 1);
         QWidget* popup = FTray->BalloonPopup();
         QVERIFY(popup->isVisible());
         const QRect area = popup->screen()->availableGeometry();
@@ -188,7 +189,7 @@ private slots:
         QVERIFY(popup->geometry().center().x() > area.center().x());
         QVERIFY(popup->geometry().center().y() > area.center().y());
         QTRY_VERIFY_WITH_TIMEOUT(!popup->isVisible(), 10000);
-        QCOMPARE(FTray->BalloonText(), QByteArray("text"));
+        QCOMPARE(FTray->BalloonText(), QStringLiteral("text"));
     }
 
     void PopupClickReportsSource_data()
@@ -210,7 +211,8 @@ private slots:
         QList<QObject*> clicks;
         connect(FTray, &TCoolTrayIcon::BalloonClicked, FTray,
                 [&clicks](QObject* clicked) { clicks.append(clicked); });
-        FTray->ShowBalloonHint("title", "text", 4, 10, withSource ? source.get() : nullptr);
+        FTray->ShowBalloonHint(QStringLiteral("title"), QStringLiteral("text"), TBalloonIcon::Own, 10,
+                               withSource ? source.get() : nullptr);
         QWidget* popup = FTray->BalloonPopup();
         QVERIFY(popup && popup->isVisible());
         if (sourceGone)

@@ -180,7 +180,7 @@ private slots:
         // The rightmost tab goes, the home tab comes back: two marks left.
         QPointer<QWidget> closing = web;
         FForm->Manage()->ClosePage(web);
-        QVERIFY(!closing);
+        QTRY_VERIFY(!closing);
         QCOMPARE(Strip()->currentIndex(), 0);
         VerifyCount(2);
         QVERIFY(Shown(a) && Shown(b));
@@ -200,6 +200,7 @@ private slots:
         QVERIFY(a && b);
         QSignalSpy titles(FForm, &QWidget::windowTitleChanged);
         FForm->Manage()->ClosePage(a);
+        QTRY_COMPARE(Strip()->count(), 2);
         QCOMPARE(Strip()->currentWidget(), b);
         QCoreApplication::processEvents(); // whatever the close left queued
         QCOMPARE(FForm->Manage()->UnreadCount(), 0);

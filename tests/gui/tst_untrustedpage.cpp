@@ -591,6 +591,8 @@ document.addEventListener('click', function () {
         arrivals.start();
         TRescue rescue(Strip());
         command(FForm, Strip()->currentWidget());
+        // They keep coming while the close waits for the pages to be left.
+        QTRY_VERIFY(!FForm->Manage()->ClosesPending());
         arrivals.stop();
 
         QVERIFY(!rescue.Fired);

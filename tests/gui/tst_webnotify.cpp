@@ -106,7 +106,7 @@ private slots:
         QCOMPARE(FFixture->Server.RequestsTo("/answer").first().Query, QByteArray("granted"));
         QTRY_COMPARE_WITH_TIMEOUT(FFixture->Server.Count("/shown"), 1, 20000);
         QTRY_COMPARE(FForm->Tray()->BalloonText(),
-                     Cp936::Encode(QStringLiteral("【聊天室】新消息\nline 0\r")));
+                     QStringLiteral("【聊天室】新消息\nline 0"));
         QVERIFY(FForm->Manage()->Tab(room)->IsUnread());
 
         // A click on the balloon leads back to the room.
@@ -130,7 +130,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(FFixture->Server.Count("/answer"), 1, 20000);
         QCOMPARE(FFixture->Server.RequestsTo("/answer").first().Query, QByteArray("granted"));
         QTRY_COMPARE(FForm->Tray()->BalloonText(),
-                     Cp936::Encode(QStringLiteral("【聊天室】新消息\nline 0\r")));
+                     QStringLiteral("【聊天室】新消息\nline 0"));
     }
 
     // Any other origin is refused: another site the room's page went to, and a web tab,
@@ -163,7 +163,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(asked->Count("/answer"), 1, 20000);
         QCOMPARE(asked->RequestsTo("/answer").first().Query, QByteArray("denied"));
         QCOMPARE(asked->Count("/shown"), 0);
-        QCOMPARE(FForm->Tray()->BalloonText(), QByteArray());
+        QCOMPARE(FForm->Tray()->BalloonText(), QString());
     }
 
     // A page showing notifications without end gets a few through, then none.

@@ -254,7 +254,6 @@ void TForm2::CreateControls()
     connect(RoomEnter, &QPushButton::clicked, this, &TForm2::RoomEnterClick);
     // clicked, not toggled: the refresh ticks the box without writing anything back.
     connect(TrayIcon, &QCheckBox::clicked, this, &TForm2::TrayIconClick);
-    connect(DBCclose, &QCheckBox::clicked, this, &TForm2::DBCcloseClick);
     connect(ReopenRooms, &QCheckBox::clicked, this, &TForm2::ReopenRoomsClick);
     connect(favAdd, &QPushButton::clicked, this, &TForm2::favAddClick);
     connect(favEdit, &QPushButton::clicked, this, &TForm2::favEditClick);
@@ -469,15 +468,6 @@ void TForm2::TrayIconClick()
         return;
     const QByteArray value = TrayIcon->isChecked() ? "1" : "0";
     Dialogs::Guarded([&] { FConf->WriteValue(TConf::SystemSection, TConf::TrayKey, value); });
-}
-
-// The box is ticked and disabled, so no click reaches it; kept for the day it is enabled.
-void TForm2::DBCcloseClick()
-{
-    if (!StoreReady())
-        return;
-    const QByteArray value = DBCclose->isChecked() ? "1" : "0";
-    Dialogs::Guarded([&] { FConf->WriteValue(TConf::SystemSection, TConf::DBCcloseKey, value); });
 }
 
 void TForm2::ReopenRoomsClick()

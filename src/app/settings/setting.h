@@ -85,7 +85,6 @@ public:
     void RoomDelClick();
     void RoomEnterClick();
     void TrayIconClick();
-    void DBCcloseClick();
     void ReopenRoomsClick();
     void favAddClick();
     void favEditClick();

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QStyle>
 #include <QTabBar>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 
@@ -20,9 +21,7 @@ namespace {
 
 const QString LoadingCaption = QStringLiteral("Loading...  ");
 
-// How long a close waits for its pages to be left. A page whose process hangs (an endless
-// script) never is, and must not hold the close.
-constexpr int CloseWaitMs = 2000;
+int CloseBound = 2000;
 
 // The side of a tab that the close button leaves free.
 QTabBar::ButtonPosition DotSide(const QTabBar* bar)
@@ -54,6 +53,33 @@ QPixmap FaultSign(qreal ratio)
 }
 
 } // namespace
+
+// One close on its way: its tabs, in the order given, and the browsers whose pages are
+// still being left; Bound ends the wait for a page that never answers.
+class TManage::TClose : public QObject {
+public:
+    explicit TClose(QObject* parent)
+        : QObject(parent)
+    {
+        Bound.setSingleShot(true);
+    }
+
+    QList<QPointer<TTab>> Tabs;
+    QList<QObject*> Waiting;
+    bool One = false; // ClosePage's close of one tab
+    bool Ended = false;
+    QTimer Bound;
+};
+
+int TManage::CloseBoundMs()
+{
+    return CloseBound;
+}
+
+void TManage::SetCloseBoundMs(int ms)
+{
+    CloseBound = ms;
+}
 
 TManage::TManage(QTabWidget* pageControl, TCoolTrayIcon* tray, QObject* parent)
     : QObject(parent)
@@ -215,7 +241,12 @@ TEmbeddedWB* TManage::OpenUrl(const QByteArray& url, QWebEngineProfile* profile)
 
 void TManage::ClosePage(QWidget* page)
 {
-    ClosePages({page});
+    StartClose({page}, true);
+}
+
+void TManage::ClosePages(const QList<QWidget*>& pages)
+{
+    StartClose(pages, false);
 }
 
 bool TManage::IsClosing(QWidget* page) const
@@ -224,30 +255,33 @@ bool TManage::IsClosing(QWidget* page) const
     return tab && tab->IsClosing();
 }
 
-void TManage::ClosePages(const QList<QWidget*>& pages)
+void TManage::StartClose(const QList<QWidget*>& pages, bool one)
 {
     if (!FPageControl)
         return;
-    // The wait below lets further commands in, a close of these same tabs among them.
-    QList<QPointer<TTab>> tabs;
+    // Commands go on coming while pages are left, a close of these same tabs among them:
+    // a tab closes once.
+    auto* close = new TClose(this);
+    close->One = one;
     for (QWidget* page : pages) {
         TTab* tab = Tab(page);
         if (!tab || tab->IsClosing() || FPageControl->indexOf(tab) < 0)
             continue;
         tab->BeginClose();
-        tabs.append(tab);
+        close->Tabs.append(tab);
     }
-    if (tabs.isEmpty())
+    if (close->Tabs.isEmpty()) {
+        delete close;
         return;
+    }
+    FCloses.append(close);
 
     // Each page is left as the engine leaves the page of a closing window, so that its room
     // sees it go (its unload handlers run); all of them start together and are waited for
-    // together, the wait limited as one close's is.
+    // together, the wait bounded as one close's is.
     QList<TEmbeddedWB*> browsers;
-    for (const QPointer<TTab>& tab : tabs) {
+    for (const QPointer<TTab>& tab : std::as_const(close->Tabs)) {
         try {
-            if (!tab)
-                continue;
             tab->setVisible(false);
             if (TEmbeddedWB* browser = tab->Browser()) {
                 try {
@@ -259,15 +293,54 @@ void TManage::ClosePages(const QList<QWidget*>& pages)
         } catch (...) {
         }
     }
-    try {
-        TEmbeddedWB::LeaveAll(browsers, CloseWaitMs);
-    } catch (...) {
+    // All are counted before any is left, since a page may be left at once. The end comes
+    // from the event loop, never from within the engine's own signal: the browser that
+    // sends it is freed there.
+    for (TEmbeddedWB* browser : std::as_const(browsers)) {
+        close->Waiting.append(browser);
+        connect(
+            browser, &TEmbeddedWB::Left, close, [this, close, browser] { PageLeft(close, browser); },
+            Qt::QueuedConnection);
+        connect(browser, &QObject::destroyed, close,
+                [this, close, browser] { PageLeft(close, browser); });
     }
+    connect(&close->Bound, &QTimer::timeout, this, [this, close] { EndClose(close); });
+    if (close->Waiting.isEmpty()) {
+        EndClose(close);
+        return;
+    }
+    close->Bound.start(CloseBound);
+    for (TEmbeddedWB* browser : std::as_const(browsers)) {
+        try {
+            browser->Leave();
+        } catch (...) {
+        }
+    }
+}
 
-    // Then the tabs go one by one, with nothing let in between: each its browser first, then
-    // itself. The tab the rule leaves active when they have gone (the one that followed the
-    // last to go, or the first) is made active before any goes, so that no tab is shown,
-    // and drawn, on the way only to go next.
+void TManage::PageLeft(TClose* close, QObject* browser)
+{
+    close->Waiting.removeOne(browser);
+    if (close->Waiting.isEmpty())
+        EndClose(close);
+}
+
+void TManage::EndClose(TClose* close)
+{
+    if (close->Ended)
+        return;
+    close->Ended = true;
+    close->Bound.stop();
+    FCloses.removeOne(close);
+    close->deleteLater();
+    const QList<QPointer<TTab>> tabs = close->Tabs;
+
+    // The tabs go one by one, with nothing let in between: each its browser first, then
+    // itself. The tab left active when they have gone is made active before any goes, so
+    // that no tab is shown, and drawn, on the way only to go next. A tab closed by itself
+    // moves the user only when it is the active one, to the tab that followed it (the first
+    // after the rightmost); a close of many leaves the one that followed the last to go, or
+    // the first, whichever was active.
     if (FPageControl) {
         QList<QWidget*> strip;
         for (int i = 0; i < FPageControl->count(); ++i)
@@ -277,8 +350,10 @@ void TManage::ClosePages(const QList<QWidget*>& pages)
             const qsizetype index = strip.indexOf(tab.data());
             if (!tab || index < 0)
                 continue;
+            const bool wasActive = FPageControl->currentWidget() == tab;
             strip.removeAt(index);
-            active = strip.value(index < strip.size() ? index : 0);
+            if (!close->One || wasActive)
+                active = strip.value(index < strip.size() ? index : 0);
         }
         if (active)
             FPageControl->setCurrentWidget(active);
@@ -297,6 +372,8 @@ void TManage::ClosePages(const QList<QWidget*>& pages)
         } catch (...) {
         }
     }
+    if (FCloses.isEmpty())
+        emit ClosesEnded();
 }
 
 void TManage::RefreshPage(QWidget* page)
@@ -329,12 +406,12 @@ void TManage::ShowPageMessage(QWidget* tab, const QString& text)
         return;
     const bool ours = tab && FPageControl && FPageControl->indexOf(tab) >= 0;
     // The name goes first, so the cut to the balloon's length never takes it.
-    const QByteArray source = MessageSource(tab);
-    const QByteArray named = source.isEmpty() ? QByteArray()
-                                              : Cp936::Encode(QStringLiteral("【")) + source +
-                                                    Cp936::Encode(QStringLiteral("】"));
-    FTray->ShowBalloonHint(Cp936::Encode(QStringLiteral("消息提示")) + QByteArray(26, ' '),
-                           named + Cp936::Encode(text) + '\r', 4, 10, ours ? tab : nullptr);
+    const QString source = Cp936::Decode(MessageSource(tab));
+    const QString named =
+        source.isEmpty() ? QString() : QStringLiteral("【") + source + QStringLiteral("】");
+    // The message's line ends as the program's own balloons end theirs.
+    FTray->ShowBalloonHint(QStringLiteral("消息提示") + QString(26, u' '), named + text + u'\r',
+                           TBalloonIcon::Own, 10, ours ? tab : nullptr);
 }
 
 void TManage::ShowNotification(QWebEngineProfile* profile, const QUrl& origin, const QString& text)

@@ -44,11 +44,16 @@ public:
     // nullptr for the shared profile.
     TEmbeddedWB* OpenUrl(const QByteArray& url, QWebEngineProfile* profile = nullptr);
     // Tears the tab down and removes it; a tab that is already being closed, a page that is
-    // no tab of this strip's (the home tab) or nullptr is left alone.
+    // no tab of this strip's (the home tab) or nullptr is left alone. Returns at once: the
+    // page is left first (its room sees it go), and the tab goes once it has been, or once
+    // CloseBoundMs have passed. When it goes while it is the active tab, the tab that
+    // followed it becomes active, or the home tab when it was the rightmost; a tab closed
+    // in the background leaves the active tab as it is.
     void ClosePage(QWidget* tab);
-    // Closes the tabs as ClosePage closes each, in the order given, with the tab strip left
-    // as those closes one after the other would leave it; but every page is left at once,
-    // and the browsers are waited for together. The same tabs are left alone.
+    // Closes the tabs as ClosePage closes each, in the order given; the tab that followed
+    // the last to go becomes active (the home tab after the rightmost), whichever was active
+    // before. Every page is left at once, and the tabs go together once all have been. The
+    // same tabs are left alone.
     void ClosePages(const QList<QWidget*>& tabs);
     void RefreshPage(QWidget* tab);
 
@@ -63,6 +68,12 @@ public:
 
     // True while ClosePage or ClosePages is tearing the tab down.
     bool IsClosing(QWidget* tab) const;
+    // True while any close waits for its pages; ClosesEnded tells when none does.
+    bool ClosesPending() const { return !FCloses.isEmpty(); }
+    // How long a close waits for its pages to be left. A page whose process hangs (an
+    // endless script) never is, and must not hold the close. Tests shorten it.
+    static int CloseBoundMs();
+    static void SetCloseBoundMs(int ms);
 
     // Marks the tab unless it is active, is no room or web tab, or is not on the strip.
     void MarkUnread(QWidget* tab);
@@ -84,7 +95,15 @@ signals:
     // A page of a tab refused a new window: its family of windows had too many.
     void WindowRefused(TEmbeddedWB::TRefusal why);
 
+signals:
+    // The last close that was waiting has ended: its tabs have gone.
+    void ClosesEnded();
+
 private:
+    class TClose;
+    void StartClose(const QList<QWidget*>& pages, bool one);
+    void PageLeft(TClose* close, QObject* browser);
+    void EndClose(TClose* close);
     void SetUpBrowser(TEmbeddedWB* browser, TTab* tab);
     void SetCaption(QWidget* tab, const QString& caption);
     // A web tab's caption: the title cut to 20 bytes of code page 936.
@@ -101,4 +120,5 @@ private:
     QPointer<TCoolTrayIcon> FTray;
     QString FTitle;
     QString FHint;
+    QList<TClose*> FCloses; // the closes waiting for their pages, oldest first
 };

@@ -95,9 +95,9 @@ TLogin::TLogin(const QByteArray& roomName, const QByteArray& roomUrl, const QByt
 {
 }
 
-QByteArray TLogin::PostBody() const
+TPostRequest TLogin::Request() const
 {
-    return LoginForm::Body(UserName, Password);
+    return LoginForm::Request(Address, UserName, Password);
 }
 
 const TTab::TTexts& TTab::TextsOf(TTabKind kind)
@@ -232,9 +232,7 @@ void TTab::Refresh()
 void TTab::PostLogin()
 {
     try {
-        FBrowser->Navigate(
-            FLogin->RoomUrlText, FLogin->PostBody(),
-            QByteArrayLiteral("Content-Type: application/x-www-form-urlencoded\r\n"));
+        FBrowser->Navigate(FLogin->Request());
     } catch (...) {
     }
 }

@@ -32,6 +32,7 @@
 // marks.
 
 #include "app/tabs/tabnotice.h"
+#include "core/loginform.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -66,8 +67,8 @@ struct TLogin {
     // The room address as the browser reads it.
     QUrl Address;
 
-    // The form the room is posted: "USER=…&PASS=…", each part URL-encoded.
-    QByteArray PostBody() const;
+    // The request that logs in to the room: its form "USER=…&PASS=…" posted to Address.
+    TPostRequest Request() const;
 
     // The texts and the address follow from the bytes.
     friend bool operator==(const TLogin& a, const TLogin& b)

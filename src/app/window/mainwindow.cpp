@@ -445,6 +445,7 @@ void TMainWindow::FormCreate()
             if (FReopen)
                 FReopen->Record();
         };
+        connect(FManage.get(), &TManage::ClosesEnded, this, &TMainWindow::PagesLeft);
         RefreshSettings();
         RestorePanelPick();
         // The last run's rooms, before anything else can fail; what is left out is said once.
@@ -529,23 +530,22 @@ void TMainWindow::StatusBarClick()
     Maker::OpenPage(Maker::GoPath);
 }
 
-QByteArray TMainWindow::AboutTitle()
+QString TMainWindow::AboutTitle()
 {
-    return Cp936::Encode(QStringLiteral("关于软件"));
+    return QStringLiteral("关于软件");
 }
 
-QByteArray TMainWindow::AboutText()
+QString TMainWindow::AboutText()
 {
-    return Cp936::Encode(
-        QStringLiteral("名称：Quorvex") + QString(20, u' ') + u'\r' + QStringLiteral("版本：1.0") +
-        u'\r' + QStringLiteral("功能：适用于Orvane系统的聊天网站，方便您登录、聊天。") + u'\r');
+    return QStringLiteral("名称：Quorvex") + QString(20, u' ') + u'\r' + QStringLiteral("版本：1.0") +
+           u'\r' + QStringLiteral("功能：适用于Orvane系统的聊天网站，方便您登录、聊天。") + u'\r';
 }
 
 void TMainWindow::AboutClick()
 {
     // chat.ini may be beside the program or in the user's configuration folder: say which.
-    const QByteArray inUse = Cp936::Encode(QStringLiteral("配置文件：") + FIniPath) + '\r';
-    FTray->ShowBalloonHint(AboutTitle(), AboutText() + inUse, 4, 10);
+    const QString inUse = QStringLiteral("配置文件：") + FIniPath + u'\r';
+    FTray->ShowBalloonHint(AboutTitle(), AboutText() + inUse, TBalloonIcon::Own, 10);
 }
 
 void TMainWindow::ShowWindowClick()
@@ -569,14 +569,31 @@ void TMainWindow::TrayBalloonClick(QObject* source)
 
 void TMainWindow::QuitClick()
 {
+    FQuitAsked = true;
+    CloseWindow();
+}
+
+void TMainWindow::CloseWindow()
+{
     // Closing a window that is hidden in the tray is no closing of the last window to
-    // Qt, yet it must end the program all the same.
+    // Qt, yet quitting must end the program all the same.
     const bool hidden = isHidden();
-    // Downloads running: the user may say no.
     if (!close())
-        return;
-    if (hidden && testAttribute(Qt::WA_QuitOnClose) && QApplication::quitOnLastWindowClosed())
+        return; // it closes once its pages have been left
+    if (FQuitAsked && hidden && testAttribute(Qt::WA_QuitOnClose) &&
+        QApplication::quitOnLastWindowClosed())
         QCoreApplication::quit();
+    FQuitAsked = false;
+}
+
+void TMainWindow::PagesLeft()
+{
+    if (!FLeavingPages || !FManage || FManage->ClosesPending())
+        return;
+    FLeavingPages = false;
+    FPagesLeft = true;
+    CloseWindow();
+    FPagesLeft = false;
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event)
@@ -602,17 +619,30 @@ void TMainWindow::closeEvent(QCloseEvent* event)
     }
     if (running > 0)
         TDownloads::Instance()->CancelAll();
-    SavePlace();
-    // The rooms open now are the ones to enter at the next start, whatever quitting closes.
-    if (FReopen)
-        FReopen->Hold();
-    if (FManage)
-        Dialogs::Guarded([this] {
-            QList<QWidget*> tabs;
-            for (int i = 1; i < FMainPageCtrl->count(); ++i)
-                tabs.append(FMainPageCtrl->widget(i));
-            FManage->ClosePages(tabs);
-        });
+    if (!FLeavingPages && !FPagesLeft) {
+        SavePlace();
+        // The rooms open now are the ones to enter at the next start, whatever quitting
+        // closes.
+        if (FReopen)
+            FReopen->Hold();
+    }
+    // The window stays until every page has been left (or given up on), those of closes
+    // already on their way among them; then it closes.
+    if (FManage && !FPagesLeft) {
+        if (!FLeavingPages) {
+            Dialogs::Guarded([this] {
+                QList<QWidget*> tabs;
+                for (int i = 1; i < FMainPageCtrl->count(); ++i)
+                    tabs.append(FMainPageCtrl->widget(i));
+                FManage->ClosePages(tabs);
+            });
+            FLeavingPages = FManage->ClosesPending();
+        }
+        if (FLeavingPages) {
+            event->ignore();
+            return;
+        }
+    }
     QMainWindow::closeEvent(event);
 }
 

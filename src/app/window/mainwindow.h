@@ -128,9 +128,9 @@ public:
     void CloseAllClick();
     void RefreshClick();
 
-    // The "about" balloon's title and text, in code page 936.
-    static QByteArray AboutTitle();
-    static QByteArray AboutText();
+    // The "about" balloon's title and text, its lines ended by CR.
+    static QString AboutTitle();
+    static QString AboutText();
 
     TConf* Conf() const { return FConf.get(); }
     TManage* Manage() const { return FManage.get(); }
@@ -141,7 +141,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     // Quitting leaves the pages of the open tabs as "关闭所有" does, so that every room
-    // sees its page left. With downloads running it asks first.
+    // sees its page left, and closes the window once they have been. With downloads running
+    // it asks first.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -165,6 +166,10 @@ private:
     // A window larger than its screen's free area (a high scale, a large font, a small
     // screen) is cut to that area and moved onto it, its title bar on the screen.
     void FitToScreen();
+    // Closes the window, and ends the program when quitting was asked for.
+    void CloseWindow();
+    // The closes have ended: a window waiting for its pages closes now.
+    void PagesLeft();
 
     QMenuBar* FMainMenu;
     QAction* FSettingsAction;
@@ -222,4 +227,9 @@ private:
     QTimer* FPlaceTimer;
     // The user agreed to quit with downloads running.
     bool FQuitAgreed = false;
+    // Quitting was asked for (a window hidden in the tray must end the program itself).
+    bool FQuitAsked = false;
+    // A close of the window waits for its pages to be left; they have been.
+    bool FLeavingPages = false;
+    bool FPagesLeft = false;
 };
