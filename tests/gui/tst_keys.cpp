@@ -145,6 +145,108 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_8, Qt::AltModifier);
         QTRY_COMPARE(Label(Strip()->currentIndex()), QStringLiteral("G"));
     }
+
+    // A closed room comes back at the end of the strip and logs in again as its user, with
+    // the very bytes of its first login; a second Ctrl+Shift+T brings the tab closed before.
+    void ReopenRoom()
+    {
+        MakeForm();
+        const QByteArray user = Cp936::Encode(QStringLiteral("张三 &x"));
+        // One login at a time, so that the last one to arrive is B's.
+        FForm->Manage()->OpenRoom("A", FFixture->Server.Url(RoomPath), "user", "pw");
+        QTRY_COMPARE(FFixture->Server.Count(RoomPath), 1);
+        FForm->Manage()->OpenRoom("B", FFixture->Server.Url(RoomPath), user, "p&w");
+        QTRY_COMPARE(FFixture->Server.Count(RoomPath), 2);
+        const QByteArray bodyB = FFixture->Server.RequestsTo(RoomPath).last().Body;
+        const TLogin loginB = *FForm->Manage()->Tab(2)->Login();
+        FocusPageOf("A");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+        QTRY_COMPARE(Labels(), (QStringList{"H", "B"}));
+        FocusPageOf("B");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+        QTRY_COMPARE(Labels(), (QStringList{"H"}));
+
+        FocusPageOf("H");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_T,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_COMPARE(Labels(), (QStringList{"H", "B"}));
+        QCOMPARE(Label(Strip()->currentIndex()), QStringLiteral("B"));
+        QCOMPARE(*FForm->Manage()->Tab(1)->Login(), loginB);
+        QTRY_COMPARE(FFixture->Server.Count(RoomPath), 3);
+        const TRoomServer::TRequest again = FFixture->Server.RequestsTo(RoomPath).last();
+        QCOMPARE(again.Method, QByteArray("POST"));
+        QCOMPARE(again.Body, bodyB);
+
+        FocusPageOf("B");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_T,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_COMPARE(Labels(), (QStringList{"H", "B", "A"}));
+        QTRY_COMPARE(FFixture->Server.Count(RoomPath), 4);
+        QCOMPARE(FFixture->Server.RequestsTo(RoomPath).last().Body,
+                 QByteArray("USER=user&PASS=pw"));
+
+        // Nothing is left to bring back.
+        QTest::keyClick(FForm, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(!FForm->Manage()->ReopenClosed());
+        QCOMPARE(Labels(), (QStringList{"H", "B", "A"}));
+    }
+
+    // A web tab comes back at the address it showed last, not the one it was opened with.
+    void ReopenWebTab()
+    {
+        MakeForm();
+        FFixture->Server.SetPage("/first", QByteArray("<title>First</title>"));
+        FFixture->Server.SetPage("/second", QByteArray("<title>Second</title>"));
+        TEmbeddedWB* browser = FForm->Manage()->OpenUrl(FFixture->Server.Url("/first"));
+        QVERIFY(browser);
+        QTRY_COMPARE(browser->title(), QStringLiteral("First"));
+        browser->Navigate(QString::fromLatin1(FFixture->Server.Url("/second?a=%E4%B8%AD")));
+        QTRY_COMPARE(browser->title(), QStringLiteral("Second"));
+        FForm->Manage()->ClosePage(Strip()->widget(1));
+        QTRY_COMPARE(Strip()->count(), 1);
+
+        FocusPageOf("H");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_T,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_COMPARE(Strip()->count(), 2);
+        TEmbeddedWB* again = BrowserAt(1);
+        QVERIFY(again);
+        QTRY_COMPARE(again->title(), QStringLiteral("Second"));
+        QCOMPARE(again->url(),
+                 QUrl(QString::fromLatin1(FFixture->Server.Url("/second?a=%E4%B8%AD"))));
+        QCOMPARE(FFixture->Server.Count("/first"), 1);
+    }
+
+    // Only the last ten closes are kept, the last closed first back.
+    void ReopenKeepsTheLastTen()
+    {
+        MakeForm();
+        QList<QWidget*> tabs;
+        for (int i = 1; i <= 12; ++i) {
+            const QByteArray path = "/p" + QByteArray::number(i);
+            FFixture->Server.SetPage(path, "<title>" + QByteArray::number(i) + "</title>");
+            TEmbeddedWB* browser = FForm->Manage()->OpenUrl(FFixture->Server.Url(path));
+            QVERIFY(browser);
+            QTRY_COMPARE(browser->title(), QString::number(i));
+            tabs.append(Strip()->currentWidget());
+        }
+        FForm->Manage()->ClosePages(tabs);
+        QTRY_COMPARE(Strip()->count(), 1);
+
+        FocusPageOf("H");
+        for (int i = 0; i < 12; ++i)
+            QTest::keyClick(FForm, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_COMPARE(Strip()->count(), 11);
+        QStringList paths;
+        for (int i = 1; i < Strip()->count(); ++i) {
+            TEmbeddedWB* browser = BrowserAt(i);
+            QVERIFY(browser);
+            QTRY_VERIFY(!browser->url().isEmpty());
+            paths.append(browser->url().path());
+        }
+        QCOMPARE(paths, (QStringList{"/p12", "/p11", "/p10", "/p9", "/p8", "/p7", "/p6", "/p5",
+                                     "/p4", "/p3"}));
+    }
 };
 
 QUORVEX_GUI_TEST_MAIN(TestKeys)

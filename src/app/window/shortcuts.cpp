@@ -1,6 +1,8 @@
 #include "app/window/shortcuts.h"
 
+#include "app/tabs/manage.h"
 #include "app/window/mainwindow.h"
+#include "platform/dialogs.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -27,6 +29,10 @@ TShortcuts::TShortcuts(TMainWindow* form)
         connect(action, &QAction::triggered, this, [this, place] { GoTo(place); });
         FGoToTab.append(action);
     }
+
+    FReopenTab = AddAction(QStringLiteral("ReopenTabAction"),
+                           {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T)});
+    connect(FReopenTab, &QAction::triggered, this, &TShortcuts::Reopen);
 }
 
 QAction* TShortcuts::AddAction(const QString& name, const QList<QKeySequence>& keys)
@@ -54,4 +60,10 @@ void TShortcuts::GoTo(int place)
     const int index = place == 9 ? strip->count() - 1 : place - 1;
     if (index >= 0 && index < strip->count())
         strip->setCurrentIndex(index);
+}
+
+void TShortcuts::Reopen()
+{
+    if (TManage* manage = FForm->Manage())
+        Dialogs::Guarded([manage] { manage->ReopenClosed(); });
 }
