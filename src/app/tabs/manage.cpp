@@ -267,6 +267,7 @@ void TManage::StartClose(const QList<QWidget*>& pages, bool one)
         TTab* tab = Tab(page);
         if (!tab || tab->IsClosing() || FPageControl->indexOf(tab) < 0)
             continue;
+        RememberClosed(tab);
         tab->BeginClose();
         close->Tabs.append(tab);
     }
@@ -374,6 +375,35 @@ void TManage::EndClose(TClose* close)
     }
     if (FCloses.isEmpty())
         emit ClosesEnded();
+}
+
+void TManage::RememberClosed(const TTab* tab)
+{
+    TClosed closed;
+    closed.Login = tab->Login();
+    if (const TEmbeddedWB* browser = tab->Browser()) {
+        closed.Url = browser->url();
+        closed.Profile = browser->page()->profile();
+    }
+    // A web tab that never got to an address has nothing to go back to.
+    if (!closed.Login && closed.Url.isEmpty())
+        return;
+    FClosed.append(closed);
+    while (FClosed.size() > MaxClosed)
+        FClosed.removeFirst();
+}
+
+bool TManage::ReopenClosed()
+{
+    if (FClosed.isEmpty() || !FPageControl)
+        return false;
+    const TClosed closed = FClosed.takeLast();
+    if (const std::optional<TLogin>& login = closed.Login)
+        OpenRoom(login->RoomName, login->RoomUrl, login->UserName, login->Password);
+    else
+        // Encoded, the address is plain ASCII, which reads the same in code page 936.
+        OpenUrl(closed.Url.toEncoded(), closed.Profile.data());
+    return true;
 }
 
 void TManage::RefreshPage(QWidget* page)

@@ -13,17 +13,19 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTabWidget>
+#include <QUrl>
+#include <QWebEngineProfile>
 
 #include "app/tabs/tab.h"
 #include "platform/browser.h"
 #include "platform/tray.h"
 
-class QUrl;
-class QWebEngineProfile;
+class TEmbeddedWB;
 
 class TManage : public QObject {
     Q_OBJECT
@@ -75,6 +77,14 @@ public:
     static int CloseBoundMs();
     static void SetCloseBoundMs(int ms);
 
+    // Opens the tab closed last once more, as it was opened: a room tab logs in again with
+    // the same login, a web tab goes to the address it showed last, in the profile its page
+    // lived in while that is still open (else the shared one). The last MaxClosed closed
+    // tabs are kept, in memory only. False when none is left.
+    bool ReopenClosed();
+    int ClosedCount() const { return int(FClosed.size()); }
+    static constexpr int MaxClosed = 10;
+
     // Marks the tab unless it is active, is no room or web tab, or is not on the strip.
     void MarkUnread(QWidget* tab);
     // How many tabs are marked unread.
@@ -121,4 +131,12 @@ private:
     QString FTitle;
     QString FHint;
     QList<TClose*> FCloses; // the closes waiting for their pages, oldest first
+
+    struct TClosed {
+        std::optional<TLogin> Login;
+        QUrl Url;
+        QPointer<QWebEngineProfile> Profile;
+    };
+    void RememberClosed(const TTab* tab);
+    QList<TClosed> FClosed; // the last closed at the end
 };

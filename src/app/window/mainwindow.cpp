@@ -608,8 +608,12 @@ void TMainWindow::closeEvent(QCloseEvent* event)
             this,
             QStringLiteral("有 %1 个文件正在下载，退出将取消这些下载。确定退出吗？").arg(running),
             [self](bool yes) {
-                if (!self || !yes)
+                if (!self)
                     return;
+                if (!yes) {
+                    self->FQuitAsked = false; // the program goes on
+                    return;
+                }
                 self->FQuitAgreed = true;
                 self->QuitClick();
                 if (self)

@@ -6,6 +6,7 @@
 
 #include "app/tabs/manage.h"
 #include "app/tabs/tabstrip.h"
+#include "app/window/shortcuts.h"
 #include "core/errors.h"
 #include "platform/dialogs.h"
 #include "platform/menuaccel.h"
@@ -140,6 +141,7 @@ void TMainWindow::CreateTabStrip()
         if (FManage)
             Dialogs::Guarded([this, tab] { FManage->ClosePage(tab); });
     });
+    new TShortcuts(this);
 }
 
 void TMainWindow::InstallMsgHandler()
