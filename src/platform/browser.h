@@ -109,14 +109,11 @@ private:
     TFamily& OwnFamily();
     // Joins the family as one of its windows.
     void JoinFamily(const std::shared_ptr<TFamily>& family);
+    void TellLeft();
 
     TNewWindow FNewWindow;
     std::shared_ptr<TFamily> FFamily;
     bool FFamilyWindow = false; // counted among its family's windows
-
-    void TellLeft();
-
-    TNewWindow FNewWindow;
     bool FLeaving = false;
     bool FLeft = false;
 };
