@@ -1,5 +1,7 @@
 #include "platform/browser.h"
 
+#include "core/cp936.h"
+
 #include "platform/downloads.h"
 #include "platform/profiles.h"
 
@@ -399,5 +401,6 @@ void TEmbeddedWB::contextMenuEvent(QContextMenuEvent* event)
 
 void TEmbeddedWB::LoadHTML(const QString& html, const QUrl& baseUrl)
 {
-    setHtml(html, baseUrl);
+    // The program's pages declare gb2312, as the rooms' pages do, and are taken in as such.
+    setContent(Cp936::Encode(html), QStringLiteral("text/html;charset=gb2312"), baseUrl);
 }

@@ -68,7 +68,8 @@ public:
     void Leave();
     void Stop();
     void Refresh();
-    // Loads page text that the program carries (never fetched from the network).
+    // Loads page text that the program carries (never fetched from the network), in
+    // gb2312 as its pages declare.
     void LoadHTML(const QString& html, const QUrl& baseUrl);
 
     static QWebEngineProfile* SharedProfile();

@@ -296,6 +296,9 @@ private slots:
                           QUrl(Url("/")));
         QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("首页"), 20000);
         QCOMPARE(FServer->Count("/"), 0);
+        // Taken in as the page's own text declares it: gb2312 (GBK to the engine).
+        QCOMPARE(PageInput::Run(browser, QStringLiteral("document.characterSet")).toString(),
+                 QStringLiteral("GBK"));
     }
 };
 

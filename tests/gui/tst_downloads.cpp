@@ -272,7 +272,8 @@ private slots:
         QCOMPARE(suggested, QStringLiteral("data.bin"));
         QVERIFY(!modal);
         QVERIFY(!shownWhileAsked);
-        QVERIFY(!other);
+        // The close goes on while the question stays.
+        QTRY_VERIFY(!other);
 
         // Agreed to, it runs: the status bar shows it coming. (What came before the answer is
         // taken in by the engine with the next bytes, so the held half shows only then.)
@@ -434,8 +435,9 @@ private slots:
         QTRY_VERIFY(asked);
         QVERIFY(taken);
         QTRY_VERIFY(taken->isPaused());
-        // Unpaused, the server's loop fills many megabytes a second.
-        const bool grew = QTest::qWaitFor([] { return HeldBytes() > 8 * 1024 * 1024; }, 3000);
+        // Unpaused, the server's loop fills a hundred megabytes and more a second; paused, what
+        // was on its way when the pause came (more on a busy machine) and no more.
+        const bool grew = QTest::qWaitFor([] { return HeldBytes() > 48 * 1024 * 1024; }, 3000);
         QVERIFY2(!grew, qPrintable(QString::number(HeldBytes())));
         QVERIFY(taken->isPaused());
         QVERIFY(asked->isVisible());

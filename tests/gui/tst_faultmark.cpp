@@ -107,9 +107,18 @@ private:
             const QString url = QStringLiteral("http://127.0.0.1:%1/gone").arg(RefusingPort());
             browser->page()->runJavaScript(QStringLiteral("location.href = '%1';").arg(url));
         } else if (fault == u"crashed") {
-            const qint64 pid = browser->page()->renderProcessPid();
-            QVERIFY(pid > 0);
-            QCOMPARE(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+            // A room whose page process ends is entered again at once; when it ends again
+            // soon after, the room waits with its notice.
+            const qint64 first = browser->page()->renderProcessPid();
+            QVERIFY(first > 0);
+            QCOMPARE(::kill(static_cast<pid_t>(first), SIGKILL), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(browser->page()->renderProcessPid() > 0 &&
+                                         browser->page()->renderProcessPid() != first &&
+                                         browser->title() == QStringLiteral("Room") &&
+                                         !TabOf(tab)->IsLoading(),
+                                     Patience);
+            QCOMPARE(TabOf(tab)->Trouble(), TTab::TTrouble::None);
+            QCOMPARE(::kill(static_cast<pid_t>(browser->page()->renderProcessPid()), SIGKILL), 0);
         } else {
             browser->page()->runJavaScript(
                 QStringLiteral("setTimeout(function () { for (;;) {} }, 0);"));
@@ -117,6 +126,12 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        // A tab in trouble waits here for the test, not for its own next try.
+        TTab::SetRetryTimes(10 * 60 * 1000, 10 * 60 * 1000);
+    }
+
     void init()
     {
         FFixture = std::make_unique<TFormFixture>();

@@ -160,7 +160,7 @@ private slots:
         Login(form, QStringLiteral("乙"), QStringLiteral("Bob"));
         QTRY_COMPARE(Posts(f.Server), 2);
         form->Manage()->ClosePage(form->MainPageCtrl()->widget(1));
-        QCOMPARE(RoomTabs(form), QStringList{"乙/Bob"});
+        QTRY_COMPARE(RoomTabs(form), QStringList{"乙/Bob"});
         f.Form.reset();
 
         f.Server.ClearRequests();

@@ -482,13 +482,19 @@ private slots:
 
         TRoomServer late(port);
         late.SetPage("/room", Page(QStringLiteral("Room")));
+        // The close waits for the hung page to be left (the engine gives up on its unload
+        // handlers after a while), longer than two of the longest pauses.
+        QSignalSpy closingPlanned(closing, &TTab::RetryPlanned);
+        QSignalSpy planned(staying, &TTab::RetryPlanned);
+        QSignalSpy ended(f.Form->Manage(), &TManage::ClosesEnded);
         QElapsedTimer clock;
         clock.start();
         f.Form->Manage()->ClosePages({closing, hung});
-        // The close waited for longer than two of the longest pauses.
+        QVERIFY(f.Form->Manage()->ClosesPending());
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, Patience);
         QVERIFY2(clock.elapsed() >= 250, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(closingPlanned.count(), 0);
         QCOMPARE(f.Form->MainPageCtrl()->count(), 2);
-        QSignalSpy planned(staying, &TTab::RetryPlanned);
         QTRY_VERIFY_WITH_TIMEOUT(planned.count() >= 3, Patience);
         QCOMPARE(late.Count(), 0);
     }

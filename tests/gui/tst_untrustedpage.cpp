@@ -546,7 +546,7 @@ document.addEventListener('click', function () {
 
         // One copy closed, one may come.
         FForm->Manage()->ClosePage(copies.at(3));
-        QVERIFY(!copies.at(3));
+        QTRY_VERIFY(!copies.at(3));
         Strip()->setCurrentWidget(last);
         QWidget* again = OpenCopy(last);
         QVERIFY(again);

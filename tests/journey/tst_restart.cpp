@@ -136,7 +136,7 @@ private slots:
         // Bob in 乙, the second name and the last room.
         TDesktop::Click(main, panel + QPoint(67 + 60, 35 + 10));
         TDesktop::Key(QStringLiteral("Down"));
-        TDesktop::Key(QStringLiteral("Tab"));
+        TDesktop::Key(QStringLiteral("shift+Tab"));
         TDesktop::Key(QStringLiteral("End"));
         TDesktop::Click(main, panel + QPoint(67 + 31, 88 + 13));
         QTRY_COMPARE_WITH_TIMEOUT(room.Count("/b"), 1, Patience);
@@ -145,7 +145,7 @@ private slots:
         TDesktop::Click(main, {20, stripY});
         TDesktop::Click(main, panel + QPoint(67 + 60, 35 + 10));
         TDesktop::Key(QStringLiteral("Up"));
-        TDesktop::Key(QStringLiteral("Tab"));
+        TDesktop::Key(QStringLiteral("shift+Tab"));
         TDesktop::Key(QStringLiteral("Home"));
         TDesktop::Click(main, panel + QPoint(67 + 31, 88 + 13));
         QTRY_COMPARE_WITH_TIMEOUT(room.Count("/a"), 1, Patience);
