@@ -1,5 +1,6 @@
 #include "app/tabs/tab.h"
 
+#include "core/address.h"
 #include "core/cp936.h"
 #include "core/loginform.h"
 #include "platform/browser.h"
@@ -204,7 +205,9 @@ void TTab::Load(const QString& url)
         // The tab shows it loading from now on, so that a new tab is drawn with its mark at
         // once and is not drawn again while the engine sends the request. The engine
         // reports the start and the end of every load it is given, one it can make nothing
-        // of included.
+        // of included. An address that is no web address is never given to it.
+        if (!CheckAddress())
+            return;
         LoadAsked();
         PostLogin();
     } else if (!url.isEmpty()) {
@@ -229,8 +232,22 @@ void TTab::Refresh()
         FBrowser->Refresh();
 }
 
+bool TTab::CheckAddress()
+{
+    if (Address::IsWebAddress(FLogin->RoomUrl))
+        return true;
+    // The engine would fail it with an error number that blames the server; nothing
+    // the network does makes it load, so it is not tried again by itself.
+    ShowTrouble(TTrouble::BadAddress, FTexts.FailTitle,
+                QStringLiteral("聊天室“%1”的地址“%2”不是有效的网址，请在设置中修改。")
+                    .arg(FLogin->RoomNameText, FLogin->RoomUrlText));
+    return false;
+}
+
 void TTab::PostLogin()
 {
+    if (!CheckAddress())
+        return;
     try {
         FBrowser->Navigate(FLogin->Request());
     } catch (...) {

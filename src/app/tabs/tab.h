@@ -81,7 +81,8 @@ struct TLogin {
 class TTab : public QWidget {
     Q_OBJECT
 public:
-    enum class TTrouble { None, LoadFailed, ProcessGone, Hung };
+    // BadAddress: a room whose stored address is no web address; it is never sent.
+    enum class TTrouble { None, LoadFailed, ProcessGone, Hung, BadAddress };
 
     static constexpr int PingPeriodMs = 2000;
     static constexpr int HangBoundMs = 6000;
@@ -171,6 +172,8 @@ private:
     static const TTexts& TextsOf(TTabKind kind);
 
     void PostLogin();
+    // False, with the notice telling why, for a room whose address cannot be loaded.
+    bool CheckAddress();
     void LoadAsked() { SetLoading(true, 0); }
     void LoadingChanged(const QWebEngineLoadingInfo& info);
     void SetLoading(bool loading, int progress);
