@@ -126,6 +126,9 @@ public:
     TTrouble Trouble() const { return FTrouble; }
     // The notice over the tab; nullptr until the page first goes wrong.
     TTabNotice* Notice() const { return FNotice; }
+    // The bar over the page that asks whether to leave a page that asked to be kept
+    // (buttons "离开" and "留下"); nullptr until a page first asks. One per tab.
+    QWidget* LeaveBar() const { return FLeaveBar; }
     // True while the tab waits to try again by itself.
     bool IsWaitingToRetry() const { return FRetryTimer.isActive(); }
 
@@ -184,6 +187,8 @@ private:
     void NoticeOther();
     void ShowTrouble(TTrouble trouble, const QString& title, const QString& text);
     void ClearTrouble();
+    void ShowLeaveBar();
+    void HideLeaveBar();
     // Waits the next pause, counting it down on the notice, then tries again.
     void PlanRetry();
     void Retry();
@@ -195,6 +200,7 @@ private:
     const std::optional<TLogin> FLogin;
     QPointer<TEmbeddedWB> FBrowser;
     QPointer<TTabNotice> FNotice;
+    QPointer<QWidget> FLeaveBar;
     QTimer FPingTimer;
     bool FLoading = false;
     int FProgress = 0;
