@@ -82,6 +82,9 @@ public:
     // The program closes the page: it is never kept again.
     void BeginClose() { FClosing = true; }
 
+    QUrl Held() const { return FHeld; }
+    void DropHeld() { FHeld.clear(); }
+
 protected:
     // The script waits for these answers, so they come at once and the browser's event
     // follows from the event loop: whatever the handler does, the page never stalls.
@@ -94,8 +97,15 @@ protected:
     // never held by a page, and nothing else is let through in the user's name.
     bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override
     {
-        if (msg == LeavePageQuestion())
-            return FOwnNavigation || FClosing;
+        if (msg == LeavePageQuestion()) {
+            if (FOwnNavigation || FClosing)
+                return true;
+            // The question may not wait for the user, and the engine tells where the page
+            // was going only after it: the handler is let pass, the navigation that follows
+            // is held (the page stays as it is) and the user is asked from the event loop.
+            FHoldNext = true;
+            return true;
+        }
         Deliver(securityOrigin, msg);
         return false;
     }
@@ -103,6 +113,27 @@ protected:
                           QString*) override
     {
         Deliver(securityOrigin, msg);
+        return false;
+    }
+
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    {
+        if (!isMainFrame)
+            return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+        const bool hold = FHoldNext && !FOwnNavigation && !FClosing;
+        FHoldNext = false;
+        if (!hold)
+            return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+        // One question at a time: a page that asks again only moves the held address.
+        FHeld = url;
+        QPointer<TEmbeddedWB> browser = FBrowser;
+        QMetaObject::invokeMethod(
+            FBrowser,
+            [browser] {
+                if (browser)
+                    emit browser->LeaveAsked(browser);
+            },
+            Qt::QueuedConnection);
         return false;
     }
 
@@ -163,6 +194,8 @@ private:
     bool FOwnNavigation = false;
     bool FOwnStarted = false;
     bool FClosing = false;
+    bool FHoldNext = false; // the page's leave-page handler has just been let pass
+    QUrl FHeld;
 };
 
 namespace {
@@ -369,6 +402,28 @@ void TEmbeddedWB::Refresh()
 {
     triggerPageAction(QWebEnginePage::Reload);
     BeginOwnNavigation(this);
+}
+
+QUrl TEmbeddedWB::HeldAddress() const
+{
+    const auto* own = dynamic_cast<const TWebPage*>(page());
+    return own ? own->Held() : QUrl();
+}
+
+void TEmbeddedWB::LeaveHeld()
+{
+    const QUrl target = HeldAddress();
+    DropHeld();
+    if (target.isEmpty())
+        return;
+    load(target);
+    BeginOwnNavigation(this);
+}
+
+void TEmbeddedWB::DropHeld()
+{
+    if (auto* own = dynamic_cast<TWebPage*>(page()))
+        own->DropHeld();
 }
 
 void TEmbeddedWB::contextMenuEvent(QContextMenuEvent* event)

@@ -5,7 +5,12 @@
 //                  once (alert: done; confirm: "Cancel"; prompt: no text) and goes on;
 //                  the signal follows right after, from the event loop. The engine's
 //                  own leave-page question is no message of the page and never comes here:
-//                  the program's own navigations leave the page, any other stays.
+//                  the program's own navigations leave the page.
+//   LeaveAsked     the page asked to be kept (its leave-page handler) when it or the user
+//                  was about to leave it: the page stays at once and the browser holds the
+//                  address it was going to; LeaveHeld goes there after all, DropHeld
+//                  forgets it. Told from the event loop. (A form's posted data is not
+//                  held: going on loads the address alone.)
 //   TitleChange    the page title changed.
 //   ContextMenu    the page's right-click menu is about to open: the engine's standard menu
 //                  without the history steps that have nowhere to go, its "save page"
@@ -68,6 +73,11 @@ public:
     void Leave();
     void Stop();
     void Refresh();
+    // The address a left page was held from going to (LeaveAsked); empty when none.
+    QUrl HeldAddress() const;
+    // Goes to the held address, leaving the page without asking it again.
+    void LeaveHeld();
+    void DropHeld();
     // Loads page text that the program carries (never fetched from the network), in
     // gb2312 as its pages declare.
     void LoadHTML(const QString& html, const QUrl& baseUrl);
@@ -93,6 +103,7 @@ public:
 
 signals:
     void NavigationEnded();
+    void LeaveAsked(TEmbeddedWB* sender);
     void Left();
     void ShowMessage(TEmbeddedWB* sender, const QString& text, const QString& caption);
     void TitleChange(TEmbeddedWB* sender, const QString& title);

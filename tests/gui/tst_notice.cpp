@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -213,7 +214,7 @@ private slots:
     {
         QTest::addColumn<bool>("loads");
         QTest::newRow("a room") << true;
-        QTest::newRow("an address that is no address") << false;
+        QTest::newRow("an address the engine cannot load") << false;
     }
     void BusyFromThePress()
     {
@@ -223,7 +224,7 @@ private slots:
         room.Body = Page(QStringLiteral("Room"), QString());
         room.Held = true;
         f.Server.SetPage("/room", room);
-        QVERIFY(f.WriteIni(RoomIni(loads ? f.Server.Url("/room") : QByteArray("http://["))));
+        QVERIFY(f.WriteIni(RoomIni(loads ? f.Server.Url("/room") : QByteArray("http://127.0.0.1:0/room"))));
         TMainWindow* form = f.StartShown();
         QVERIFY(form);
         form->NameList()->setEditText(QStringLiteral("guest"));
@@ -331,6 +332,75 @@ private slots:
                                   Patience);
         QVERIFY(!notice->isVisible());
         QCOMPARE(form->MainPageCtrl()->count(), 2);
+    }
+
+    // A room whose stored address is no web address says so, naming the room and the
+    // address, and is never sent anywhere: not at the login, not by itself later, not by
+    // the notice's button.
+    void BadRoomAddress_data()
+    {
+        QTest::addColumn<QByteArray>("address"); // "<server>" stands for the server's address
+        QTest::newRow("words") << QByteArray("abc def");
+        QTest::newRow("no host") << QByteArray("http:///room");
+        QTest::newRow("broken") << QByteArray("http://[");
+        QTest::newRow("another scheme") << QByteArray("ftp://<server>/room");
+    }
+    void BadRoomAddress()
+    {
+        QFETCH(QByteArray, address);
+        TFormFixture f;
+        f.Server.SetPage("/room", Page(QStringLiteral("Room")));
+        address.replace("<server>", f.Server.Url("").mid(int(qstrlen("http://"))));
+        // Tries by itself would come at once.
+        TTab::SetRetryTimes(1, TTab::MinuteMs);
+        struct TRestore {
+            ~TRestore() { TTab::SetRetryTimes(TTab::MinuteMs, TTab::MinuteMs); }
+        } restore;
+
+        TMainWindow* form = LogIn(f, address);
+        QVERIFY(form);
+        QSignalSpy retries(Tab(form, 1), &TTab::RetryPlanned);
+        QVERIFY(NoticeShown(form, 1));
+        TTabNotice* notice = NoticeOf(form, 1);
+        QCOMPARE(notice->Title(), QStringLiteral("无法进入聊天室"));
+        QCOMPARE(notice->Text(), QStringLiteral("聊天室“测试聊天室”的地址“%1”不是有效的网址，"
+                                                "请在设置中修改。")
+                                     .arg(QString::fromLatin1(address)));
+        QCOMPARE(Tab(form, 1)->Trouble(), TTab::TTrouble::BadAddress);
+        QVERIFY(!Tab(form, 1)->IsWaitingToRetry());
+        QVERIFY(ShowsPicture(form, 1));
+        QVERIFY(!form->LoadMeter()->isVisible());
+
+        // The button finds the same address.
+        QTest::mouseClick(notice->ActionButton(), Qt::LeftButton);
+        QVERIFY(NoticeShown(form, 1));
+        QCOMPARE(Tab(form, 1)->Trouble(), TTab::TTrouble::BadAddress);
+        QVERIFY(!Tab(form, 1)->IsWaitingToRetry());
+
+        // A page the same window opens from the server is served, so the server would have
+        // seen the room's request by then.
+        form->Manage()->OpenUrl(f.Server.Url("/room"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 1, Patience);
+        QCOMPARE(f.Server.RequestsTo("/room").first().Method, QByteArray("GET"));
+        // Only the page's own requests (itself, its icon): the room's login never came.
+        for (const TRoomServer::TRequest& request : f.Server.Requests())
+            QCOMPARE(request.Method, QByteArray("GET"));
+        QCOMPARE(retries.count(), 0);
+        QVERIFY(Tab(form, 1)->Browser()->url().isEmpty() ||
+                Tab(form, 1)->Browser()->url() == QUrl(QStringLiteral("about:blank")));
+    }
+
+    // An address kept without its scheme, as chat.ini files of old hold them, is completed to
+    // http:// and entered as before.
+    void RoomAddressWithoutScheme()
+    {
+        TFormFixture f;
+        f.Server.SetPage("/room", Page(QStringLiteral("Room")));
+        TMainWindow* form = LogIn(f, f.Server.Url("/room").mid(int(qstrlen("http://"))));
+        QVERIFY(form);
+        QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 1, Patience);
+        QCOMPARE(f.Server.RequestsTo("/room").first().Method, QByteArray("POST"));
+        QCOMPARE(Tab(form, 1)->Trouble(), TTab::TTrouble::None);
     }
 
     // The page process of one tab ends: that tab says so and can be brought back; the

@@ -11,8 +11,11 @@
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -28,12 +31,13 @@ const QByteArray PopupPath = "/popup";
 const QByteArray OpenerPath = "/opener";
 const QByteArray SelfPath = "/self";
 
-// A page that asks before it is left once the user has used it, with a field to type into.
+// A page that asks before it is left once the user has used it, with a field to type into
+// and a link to "/room".
 // hang() sets its title, then runs a script that never ends.
 QByteArray LeavePage()
 {
     return "<html><head><title>Leave</title></head><body>"
-           "<input id=\"say\">"
+           "<input id=\"say\"><a id=\"go\" href=\"/room\">go</a>"
            "<script>"
            "addEventListener('beforeunload', function (e) {"
            "  e.preventDefault(); e.returnValue = 'stay';"
@@ -285,6 +289,68 @@ private slots:
             QTRY_COMPARE(BrowserOf(tab)->title(), QStringLiteral("Leave"));
             QVERIFY(alive);
         }
+        QVERIFY(NoBalloon());
+    }
+
+    // The page's own link, once the user has typed into a page that asks before it is
+    // left: the page stays at once and the tab asks, in a bar over the page, one however
+    // often the page asks. "离开" goes where the link pointed, "留下" keeps the page.
+    void LeavePageAsksInTheTab_data()
+    {
+        QTest::addColumn<bool>("leave");
+        QTest::newRow("离开") << true;
+        QTest::newRow("留下") << false;
+    }
+    void LeavePageAsksInTheTab()
+    {
+        QFETCH(bool, leave);
+        MakeForm();
+        auto* tab = qobject_cast<TTab*>(OpenRoom("room", LeavePath, QStringLiteral("Leave")));
+        QVERIFY(tab);
+        TEmbeddedWB* browser = tab->Browser();
+        QVERIFY(PageInput::TypeInto(browser, QStringLiteral("say")));
+        const QString follow = QStringLiteral("document.getElementById('go').click();");
+        QSignalSpy asked(browser, &TEmbeddedWB::LeaveAsked);
+
+        for (int i = 1; i <= 2; ++i) {
+            QVERIFY(PageInput::Click(browser, follow));
+            QTRY_COMPARE(asked.count(), i);
+            QVERIFY(tab->LeaveBar());
+            QVERIFY(tab->LeaveBar()->isVisible());
+        }
+        QCOMPARE(tab->findChildren<QFrame*>(QStringLiteral("LeaveBar")).size(), 1);
+        const auto* text = tab->LeaveBar()->findChild<QLabel*>();
+        QVERIFY(text);
+        QCOMPARE(text->text(),
+                 QStringLiteral("这个页面询问您是否要离开：您输入的内容可能不会保存。"));
+        // Over the page, which stays as the user left it.
+        QTRY_VERIFY(tab->LeaveBar()->geometry().bottom() < browser->geometry().top());
+        QCOMPARE(Server().Count("/room"), 0);
+        QCOMPARE(browser->title(), QStringLiteral("Leave"));
+        QVERIFY(!PageInput::Run(browser, QStringLiteral("document.getElementById('say').value"))
+                     .toString()
+                     .isEmpty());
+
+        auto* button = tab->LeaveBar()->findChild<QPushButton*>(
+            leave ? QStringLiteral("LeaveButton") : QStringLiteral("StayButton"));
+        QVERIFY(button);
+        QCOMPARE(button->text(), leave ? QStringLiteral("离开") : QStringLiteral("留下"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!tab->LeaveBar()->isVisible());
+        if (leave) {
+            QTRY_COMPARE(Server().Count("/room"), 1);
+            QCOMPARE(Server().RequestsTo("/room").first().Method, QByteArray("GET"));
+            QTRY_COMPARE(browser->title(), QStringLiteral("Room"));
+            QCOMPARE(asked.count(), 2);
+        } else {
+            // Still the page, which asks again at the next try.
+            QCOMPARE(browser->title(), QStringLiteral("Leave"));
+            QVERIFY(PageInput::Click(browser, follow));
+            QTRY_COMPARE(asked.count(), 3);
+            QVERIFY(tab->LeaveBar()->isVisible());
+            QCOMPARE(Server().Count("/room"), 0);
+        }
+        QVERIFY(!tab->Notice() || !tab->Notice()->isVisible());
         QVERIFY(NoBalloon());
     }
 

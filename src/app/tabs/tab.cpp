@@ -1,5 +1,6 @@
 #include "app/tabs/tab.h"
 
+#include "core/address.h"
 #include "core/cp936.h"
 #include "core/loginform.h"
 #include "platform/browser.h"
@@ -7,6 +8,8 @@
 #include "platform/wakewatch.h"
 
 #include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
@@ -175,6 +178,7 @@ void TTab::SetBrowser(TEmbeddedWB* browser)
     });
     connect(page, &QWebEnginePage::renderProcessTerminated, this, &TTab::ProcessGone);
     connect(browser, &QObject::destroyed, &FPingTimer, &QTimer::stop);
+    connect(browser, &TEmbeddedWB::LeaveAsked, this, &TTab::ShowLeaveBar);
     FPingTimer.start();
 
     connect(browser, &TEmbeddedWB::TitleChange, this, [this](TEmbeddedWB*, const QString& title) {
@@ -200,11 +204,14 @@ void TTab::Load(const QString& url)
 {
     if (!FBrowser)
         return;
+    HideLeaveBar();
     if (FLogin) {
         // The tab shows it loading from now on, so that a new tab is drawn with its mark at
         // once and is not drawn again while the engine sends the request. The engine
         // reports the start and the end of every load it is given, one it can make nothing
-        // of included.
+        // of included. An address that is no web address is never given to it.
+        if (!CheckAddress())
+            return;
         LoadAsked();
         PostLogin();
     } else if (!url.isEmpty()) {
@@ -219,8 +226,10 @@ void TTab::Refresh()
 {
     if (FClosing || !FBrowser)
         return;
-    // A try now replaces the one waited for.
+    // A try now replaces the one waited for, and the program's own load the page's
+    // question.
     StopRetry();
+    HideLeaveBar();
     if (FLogin && FTrouble == TTrouble::ProcessGone)
         FRestartedAt.start();
     if (FLogin)
@@ -229,8 +238,30 @@ void TTab::Refresh()
         FBrowser->Refresh();
 }
 
+bool TTab::CheckAddress()
+{
+    // One kept without its scheme ("host/room") is completed to http:// and goes on
+    // working as it always did; one that names its scheme is taken as it stands.
+    const QUrl& address = FLogin->Address;
+    const QString scheme = address.scheme().toLower();
+    const bool loadable = FLogin->RoomUrlText.contains(QStringLiteral("://"))
+                              ? Address::IsWebAddress(FLogin->RoomUrl)
+                              : address.isValid() && (scheme == u"http" || scheme == u"https") &&
+                                    !address.host().isEmpty();
+    if (loadable)
+        return true;
+    // The engine would fail it with an error number that blames the server; nothing
+    // the network does makes it load, so it is not tried again by itself.
+    ShowTrouble(TTrouble::BadAddress, FTexts.FailTitle,
+                QStringLiteral("聊天室“%1”的地址“%2”不是有效的网址，请在设置中修改。")
+                    .arg(FLogin->RoomNameText, FLogin->RoomUrlText));
+    return false;
+}
+
 void TTab::PostLogin()
 {
+    if (!CheckAddress())
+        return;
     try {
         FBrowser->Navigate(FLogin->Request());
     } catch (...) {
@@ -447,6 +478,48 @@ void TTab::ClearTrouble()
         FNotice->hide();
     if (had)
         emit TroubleChanged();
+}
+
+void TTab::ShowLeaveBar()
+{
+    if (FClosing || !FBrowser || FBrowser->HeldAddress().isEmpty())
+        return;
+    // Made when first needed, above the page, and shown again for a page that asks again.
+    if (!FLeaveBar) {
+        auto* bar = new QFrame(this);
+        bar->setObjectName(QStringLiteral("LeaveBar"));
+        bar->setFrameShape(QFrame::StyledPanel);
+        bar->setAutoFillBackground(true);
+        auto* row = new QHBoxLayout(bar);
+        auto* text = new QLabel(QStringLiteral("这个页面询问您是否要离开：您输入的内容可能不会保存。"),
+                                bar);
+        text->setWordWrap(true);
+        row->addWidget(text, 1);
+        auto* leave = new QPushButton(QStringLiteral("离开"), bar);
+        leave->setObjectName(QStringLiteral("LeaveButton"));
+        auto* stay = new QPushButton(QStringLiteral("留下"), bar);
+        stay->setObjectName(QStringLiteral("StayButton"));
+        row->addWidget(leave);
+        row->addWidget(stay);
+        connect(leave, &QPushButton::clicked, this, [this] {
+            if (FBrowser)
+                FBrowser->LeaveHeld();
+            HideLeaveBar();
+        });
+        connect(stay, &QPushButton::clicked, this, &TTab::HideLeaveBar);
+        if (auto* column = qobject_cast<QVBoxLayout*>(layout()))
+            column->insertWidget(0, bar);
+        FLeaveBar = bar;
+    }
+    FLeaveBar->show();
+}
+
+void TTab::HideLeaveBar()
+{
+    if (FLeaveBar)
+        FLeaveBar->hide();
+    if (FBrowser)
+        FBrowser->DropHeld();
 }
 
 void TTab::PlanRetry()

@@ -81,7 +81,8 @@ struct TLogin {
 class TTab : public QWidget {
     Q_OBJECT
 public:
-    enum class TTrouble { None, LoadFailed, ProcessGone, Hung };
+    // BadAddress: a room whose stored address is no web address; it is never sent.
+    enum class TTrouble { None, LoadFailed, ProcessGone, Hung, BadAddress };
 
     static constexpr int PingPeriodMs = 2000;
     static constexpr int HangBoundMs = 6000;
@@ -125,6 +126,9 @@ public:
     TTrouble Trouble() const { return FTrouble; }
     // The notice over the tab; nullptr until the page first goes wrong.
     TTabNotice* Notice() const { return FNotice; }
+    // The bar over the page that asks whether to leave a page that asked to be kept
+    // (buttons "离开" and "留下"); nullptr until a page first asks. One per tab.
+    QWidget* LeaveBar() const { return FLeaveBar; }
     // True while the tab waits to try again by itself.
     bool IsWaitingToRetry() const { return FRetryTimer.isActive(); }
 
@@ -171,6 +175,8 @@ private:
     static const TTexts& TextsOf(TTabKind kind);
 
     void PostLogin();
+    // False, with the notice telling why, for a room whose address cannot be loaded.
+    bool CheckAddress();
     void LoadAsked() { SetLoading(true, 0); }
     void LoadingChanged(const QWebEngineLoadingInfo& info);
     void SetLoading(bool loading, int progress);
@@ -181,6 +187,8 @@ private:
     void NoticeOther();
     void ShowTrouble(TTrouble trouble, const QString& title, const QString& text);
     void ClearTrouble();
+    void ShowLeaveBar();
+    void HideLeaveBar();
     // Waits the next pause, counting it down on the notice, then tries again.
     void PlanRetry();
     void Retry();
@@ -192,6 +200,7 @@ private:
     const std::optional<TLogin> FLogin;
     QPointer<TEmbeddedWB> FBrowser;
     QPointer<TTabNotice> FNotice;
+    QPointer<QWidget> FLeaveBar;
     QTimer FPingTimer;
     bool FLoading = false;
     int FProgress = 0;
