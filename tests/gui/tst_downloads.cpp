@@ -12,6 +12,7 @@
 #include "platform/downloads.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -196,6 +197,10 @@ private slots:
     {
         while (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
+        // A question a failed test left open is answered no, so its download ends too.
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
+                dialog->reject();
         // Whatever the server still holds back comes, so every download ends.
         Answer(QString());
         FFixture->Server.Release(FilePath);
@@ -435,10 +440,25 @@ private slots:
         QTRY_VERIFY(asked);
         QVERIFY(taken);
         QTRY_VERIFY(taken->isPaused());
-        // Unpaused, the server's loop fills a hundred megabytes and more a second; paused, what
-        // was on its way when the pause came (more on a busy machine) and no more.
-        const bool grew = QTest::qWaitFor([] { return HeldBytes() > 48 * 1024 * 1024; }, 3000);
-        QVERIFY2(!grew, qPrintable(QString::number(HeldBytes())));
+        // Unpaused, the server's loop fills a hundred megabytes and more a second. Paused, what
+        // was on its way when the pause came lands (more of it on a busy machine), then no more.
+        const qint64 Flood = 512 * 1024 * 1024;
+        QElapsedTimer still;
+        qint64 settled = -1;
+        const bool settles = QTest::qWaitFor(
+            [&] {
+                const qint64 now = HeldBytes();
+                if (now != settled) {
+                    settled = now;
+                    still.start();
+                }
+                return still.elapsed() >= 500 || now > Flood;
+            },
+            30000);
+        QVERIFY2(settles && settled <= Flood, qPrintable(QString::number(HeldBytes())));
+        const bool grew =
+            QTest::qWaitFor([&] { return HeldBytes() > settled + 8 * 1024 * 1024; }, 3000);
+        QVERIFY2(!grew, qPrintable(QStringLiteral("%1 then %2").arg(settled).arg(HeldBytes())));
         QVERIFY(taken->isPaused());
         QVERIFY(asked->isVisible());
 
