@@ -11,7 +11,8 @@ PACKAGES := build-essential cmake pkg-config \
             qt6-base-dev qt6-webengine-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins \
             libsodium-dev libcpp-httplib-dev fonts-wqy-microhei qt6-translations-l10n \
             qtkeychain-qt6-dev libsecret-1-0 \
-            xvfb xauth xdotool libx11-dev dbus-daemon gnome-keyring
+            xvfb xauth xdotool libx11-dev dbus-daemon gnome-keyring \
+            at-spi2-core python3-pyatspi
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 # The memory benchmark's peer: a browser the user might keep the rooms in instead.
 BENCH_PACKAGES := chromium

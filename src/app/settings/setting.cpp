@@ -233,6 +233,53 @@ void TForm2::CreateControls()
                                 QStringLiteral("聊天室管理"), QStringLiteral("聊天网站收藏")})
         new QTreeWidgetItem(TreeView1, QStringList{text});
 
+    // Names for screen readers: the buttons' labels alone do not say what they act on.
+    struct TName {
+        QWidget* Control;
+        QString Name;
+        QString Description;
+    };
+    const QList<TName> names = {
+        {TreeView1, QStringLiteral("设置项目"), QStringLiteral("选择要显示的设置页")},
+        {PageControl, QStringLiteral("设置页"), QString()},
+        {TrayIcon, TrayIcon->text(), QStringLiteral("最小化时窗口只留通知区域的图标")},
+        {DBCclose, DBCclose->text(), QStringLiteral("总是开启，不能更改")},
+        {ReopenRooms, ReopenRooms->text(), QString()},
+        {NameList, QStringLiteral("用户名列表"), QStringLiteral("已保存的用户名")},
+        {UserAddBtn, QStringLiteral("增加用户名"), QString()},
+        {UserEditBtn, QStringLiteral("编辑用户名"), QStringLiteral("编辑列表中选中的用户名")},
+        {UserDelBtn, QStringLiteral("删除用户名"), QStringLiteral("删除列表中选中的用户名")},
+        {UserName, UserNameField, QString()},
+        {UserPass, PasswordField, QStringLiteral("可以不填，登录时再输入")},
+        {UserEnter, QStringLiteral("保存用户名"), QStringLiteral("保存上面的用户名和密码")},
+        {RoomList, QStringLiteral("聊天室列表"), QStringLiteral("已保存的聊天室")},
+        {RoomAdd, QStringLiteral("增加聊天室"), QString()},
+        {RoomEdit, QStringLiteral("编辑聊天室"), QStringLiteral("编辑列表中选中的聊天室")},
+        {RoomDel, QStringLiteral("删除聊天室"), QStringLiteral("删除列表中选中的聊天室")},
+        {RoomName, RoomNameField, QString()},
+        {RoomUrl, RoomUrlField, QStringLiteral("用浏览器登录聊天室后地址栏中显示的地址")},
+        {RoomEnter, QStringLiteral("保存聊天室"), QStringLiteral("保存上面的聊天室名称和地址")},
+        {favList, QStringLiteral("收藏的网站列表"), QStringLiteral("已收藏的聊天网站")},
+        {favAdd, QStringLiteral("增加网站"), QString()},
+        {favEdit, QStringLiteral("编辑网站"), QStringLiteral("编辑列表中选中的网站")},
+        {favDel, QStringLiteral("删除网站"), QStringLiteral("删除列表中选中的网站")},
+        {FavName, FavNameField, QString()},
+        {FavUrl, FavUrlField, QString()},
+        {FavEnter, QStringLiteral("保存网站"), QStringLiteral("保存上面的网站名称和地址")},
+    };
+    for (const TName& name : names) {
+        name.Control->setAccessibleName(name.Name);
+        if (!name.Description.isEmpty())
+            name.Control->setAccessibleDescription(name.Description);
+    }
+    // A reader names a field by the label tied to it.
+    Label1->setBuddy(UserName);
+    Label2->setBuddy(UserPass);
+    Label3->setBuddy(RoomName);
+    Label4->setBuddy(RoomUrl);
+    Label6->setBuddy(FavName);
+    Label7->setBuddy(FavUrl);
+
     // Keyboard order: the pages first, then the tree. Hidden pages drop out by themselves.
     const QList<QWidget*> order = {TrayIcon, DBCclose,  ReopenRooms, NameList,   UserName,
                                    UserPass, UserEnter, UserEditBtn, UserDelBtn, UserAddBtn,

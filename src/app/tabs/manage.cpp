@@ -1,11 +1,13 @@
 #include "app/tabs/manage.h"
 
 #include "app/tabs/pagemenu.h"
+#include "app/tabs/tabstrip.h"
 #include "app/tabs/webnotify.h"
 #include "core/cp936.h"
 #include "platform/browser.h"
 #include "platform/profiles.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -111,7 +113,10 @@ TTab* TManage::Tab(QWidget* page) const
 TTab* TManage::NewPage(TTabKind kind, const std::optional<TLogin>& login)
 {
     auto* tab = new TTab(kind, login);
-    connect(tab, &TTab::LoadChanged, this, [this, tab] { SetLoadMark(tab); });
+    connect(tab, &TTab::LoadChanged, this, [this, tab] {
+        SetLoadMark(tab);
+        ShowAccessibleName(tab);
+    });
     connect(tab, &TTab::MessageRaised, this,
             [this, tab](const QString& text) { ShowPageMessage(tab, text); });
     if (kind == TTabKind::Web) {
@@ -129,6 +134,7 @@ TTab* TManage::NewPage(TTabKind kind, const std::optional<TLogin>& login)
     connect(tab, &TTab::NeedsAttention, this, [this, tab] { MarkUnread(tab); });
     connect(tab, &TTab::UnreadChanged, this, [this, tab] { ShowMarks(tab); });
     connect(tab, &TTab::TroubleChanged, this, [this, tab] {
+        ShowAccessibleName(tab);
         if (tab->Trouble() == TTab::TTrouble::None)
             tab->SetFaultMarked(false);
         else
@@ -152,6 +158,26 @@ void TManage::SetCaption(QWidget* tab, const QString& caption)
     const int index = FPageControl->indexOf(tab);
     if (index >= 0)
         FPageControl->setTabText(index, caption);
+    if (TTab* own = Tab(tab))
+        ShowAccessibleName(own);
+}
+
+void TManage::ShowAccessibleName(TTab* tab)
+{
+    const int index = FPageControl ? FPageControl->indexOf(tab) : -1;
+    if (index < 0)
+        return;
+    const QString name = TTabStrip::AccessibleName(FPageControl, index);
+    // The tab in the strip and the page under it: a reader meets either first.
+    QTabBar* bar = FPageControl->tabBar();
+    bar->setAccessibleTabName(index, name);
+    tab->setAccessibleName(name);
+    if (TEmbeddedWB* browser = tab->Browser())
+        browser->setAccessibleName(name.section(u'，', 0, 0));
+    // The strip's own close button would say only "close", and not of which tab.
+    for (const QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide})
+        if (auto* close = qobject_cast<QAbstractButton*>(bar->tabButton(index, side)))
+            close->setAccessibleName(QStringLiteral("关闭 %1").arg(name.section(u'，', 0, 0)));
 }
 
 void TManage::SetTitle(TTab* tab, const QString& title)
@@ -570,6 +596,7 @@ void TManage::ShowMarks(TTab* tab)
             dot->setPalette(palette);
             bar->setTabButton(index, side, dot);
         }
+        ShowAccessibleName(tab);
     }
     ShowUnreadCount();
 }

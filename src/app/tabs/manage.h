@@ -124,6 +124,8 @@ private:
     // room tab it belongs to, marking that tab.
     void ShowNotification(QWebEngineProfile* profile, const QUrl& origin, const QString& text);
     void ShowMarks(TTab* tab);
+    // Tells screen readers the tab's name and state anew.
+    void ShowAccessibleName(TTab* tab);
     void ShowUnreadCount();
 
     QPointer<QTabWidget> FPageControl;

@@ -1,5 +1,6 @@
 #include "app/tabs/tabnotice.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -77,8 +78,21 @@ TTabNotice::TTabNotice(QWidget* tab)
     outer->addWidget(box, 0, Qt::AlignHCenter);
     outer->addStretch(3);
 
+    // Tab goes from the notice to its buttons, in the order they read.
+    setTabOrder(this, FAction);
+    setTabOrder(FAction, FOther);
+
     hide();
     tab->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { FocusChanged(now); });
+}
+
+void TTabNotice::FocusChanged(QWidget* now)
+{
+    if (isVisible() && now && now != this && !isAncestorOf(now) &&
+        parentWidget()->isAncestorOf(now))
+        setFocus(Qt::OtherFocusReason);
 }
 
 void TTabNotice::ShowNotice(const QString& title, const QString& text, const QString& action,
@@ -92,9 +106,12 @@ void TTabNotice::ShowNotice(const QString& title, const QString& text, const QSt
     FAction->setText(action);
     FOther->setText(other);
     FOther->setVisible(!other.isEmpty());
+    setAccessibleName(title);
+    setAccessibleDescription(text);
     setGeometry(parentWidget()->rect());
     raise();
     show();
+    FocusChanged(QApplication::focusWidget());
 }
 
 QString TTabNotice::Title() const

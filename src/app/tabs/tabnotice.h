@@ -16,8 +16,9 @@ public:
     explicit TTabNotice(QWidget* tab);
 
     // Lays the notice over the tab with these texts; an empty second text leaves that
-    // button out. The notice takes no focus: a key meant for the page never presses
-    // one of its buttons.
+    // button out. While shown, the notice itself takes the focus the covered page had or
+    // would get, so that a screen reader reads it and Tab goes on to its buttons; a key
+    // meant for the page never presses one of them.
     void ShowNotice(const QString& title, const QString& text, const QString& action,
                     const QString& other = QString());
 
@@ -34,6 +35,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Keeps the focus off the covered page.
+    void FocusChanged(QWidget* now);
+
     QLabel* FTitle;
     QLabel* FText;
     QPushButton* FAction;

@@ -10,7 +10,9 @@
 #include <QStyleOptionTab>
 #include <QStylePainter>
 #include <QTabBar>
+#include <QStringList>
 #include <QTabWidget>
+#include <QToolButton>
 
 // The home tab drawn once more, before the row, while the row has scrolled it away.
 class THomePin : public QWidget {
@@ -20,6 +22,8 @@ public:
         , FStrip(strip)
     {
         setObjectName(QStringLiteral("HomePin"));
+        setAccessibleName(QStringLiteral("首页"));
+        setAccessibleDescription(QStringLiteral("首页标签已滚出标签栏，按下回到首页"));
         setAttribute(Qt::WA_Hover);
         hide();
     }
@@ -112,6 +116,8 @@ TTabStrip::TTabStrip(QWidget* window, QTabWidget* strip)
             Close(FStrip->currentIndex());
     });
 
+    NameScrollButtons();
+
     strip->setCornerWidget(FHomePin, Qt::TopLeftCorner);
     bar->installEventFilter(this);
     connect(strip, &QTabWidget::currentChanged, this, &TTabStrip::CheckHomeInSight);
@@ -130,15 +136,50 @@ void TTabStrip::Close(int index)
         emit CloseRequested(tab);
 }
 
+namespace {
+
+// The caption without the spaces that pad it in the strip.
+QString Caption(const QTabWidget* strip, int index)
+{
+    QString caption = strip->tabText(index);
+    while (caption.endsWith(u' '))
+        caption.chop(1);
+    return caption;
+}
+
+} // namespace
+
+QString TTabStrip::AccessibleName(const QTabWidget* strip, int index)
+{
+    const QString caption = Caption(strip, index);
+    const auto* tab = qobject_cast<const TTab*>(strip->widget(index));
+    if (!tab)
+        return caption;
+    QStringList parts;
+    if (const std::optional<TLogin>& login = tab->Login()) {
+        parts << QStringLiteral("聊天室 %1").arg(caption)
+              << QStringLiteral("用户 %1").arg(login->UserNameText);
+    } else {
+        parts << QStringLiteral("网站 %1").arg(caption);
+    }
+    // The gravest first: a listener may stop after the first words.
+    if (tab->Trouble() == TTab::TTrouble::Hung)
+        parts << QStringLiteral("页面没有响应");
+    else if (tab->Trouble() != TTab::TTrouble::None && tab->Notice())
+        parts << tab->Notice()->Title();
+    if (tab->IsUnread())
+        parts << QStringLiteral("有新消息");
+    if (tab->IsLoading())
+        parts << QStringLiteral("正在载入");
+    return parts.join(QStringLiteral("，"));
+}
+
 QString TTabStrip::ToolTip(const QTabWidget* strip, int index)
 {
     QWidget* page = strip->widget(index);
     if (!page)
         return QString();
-    // The caption without the spaces that pad it in the strip.
-    QString caption = strip->tabText(index);
-    while (caption.endsWith(u' '))
-        caption.chop(1);
+    const QString caption = Caption(strip, index);
     const auto* tab = qobject_cast<const TTab*>(page);
     if (!tab)
         return caption;
@@ -167,6 +208,9 @@ bool TTabStrip::eventFilter(QObject* watched, QEvent* event)
             bar->setTabToolTip(index, AsText(ToolTip(FStrip, index)));
         break;
     }
+    case QEvent::LanguageChange:
+        NameScrollButtons();
+        break;
     case QEvent::Paint:
     case QEvent::Resize:
     case QEvent::Show:
@@ -176,6 +220,16 @@ bool TTabStrip::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return false;
+}
+
+void TTabStrip::NameScrollButtons()
+{
+    // Qt names them in whatever language its translations give, English without.
+    QTabBar* bar = FStrip->tabBar();
+    if (auto* left = bar->findChild<QToolButton*>(QStringLiteral("ScrollLeftButton")))
+        left->setAccessibleName(QStringLiteral("向左滚动标签"));
+    if (auto* right = bar->findChild<QToolButton*>(QStringLiteral("ScrollRightButton")))
+        right->setAccessibleName(QStringLiteral("向右滚动标签"));
 }
 
 void TTabStrip::CheckHomeInSight()

@@ -24,6 +24,9 @@ public:
 
     // The tab's tool tip as plain text.
     static QString ToolTip(const QTabWidget* strip, int index);
+    // What a screen reader says of the tab: its room or site, a room's user, and what the
+    // tab is going through (trouble, news, a load).
+    static QString AccessibleName(const QTabWidget* strip, int index);
     // Plain text as a tool tip shows it: as text, never as markup.
     static QString AsText(const QString& text);
 
@@ -41,6 +44,7 @@ protected:
 private:
     void Close(int index);
     void CheckHomeInSight();
+    void NameScrollButtons();
 
     QPointer<QTabWidget> FStrip;
     QAction* FCloseAction;

@@ -36,6 +36,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -43,6 +44,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <exception>
@@ -212,6 +214,7 @@ TMainWindow::TMainWindow(QWidget* parent)
     CreateTabStrip();
     CreateStatusBar();
     CreateTray();
+    NameControls();
 
     // The client area is what lies below the menu bar.
     resize(ClientWidth, ClientHeight + FMainMenu->sizeHint().height());
@@ -427,6 +430,50 @@ void TMainWindow::CreateTray()
     connect(FTray, &TCoolTrayIcon::DoubleClicked, this, &TMainWindow::TrayDblClick);
     connect(FTray, &TCoolTrayIcon::BalloonClicked, this, &TMainWindow::TrayBalloonClick);
     FTray->SetIconVisible(true);
+}
+
+void TMainWindow::NameControls()
+{
+    struct TName {
+        QWidget* Control;
+        QString Name;
+        QString Description;
+    };
+    const QList<TName> names = {
+        {FMainMenu, QStringLiteral("主菜单"), QString()},
+        {FTrayMenu, QStringLiteral("通知区域图标菜单"), QString()},
+        {FTabMenu, QStringLiteral("标签菜单"), QString()},
+        {FMainPageCtrl, QStringLiteral("标签页"), QStringLiteral("首页和打开的聊天室、网站")},
+        {FMainPageCtrl->tabBar(), QStringLiteral("标签栏"),
+         QStringLiteral("Ctrl+W 关闭当前标签")},
+        {FHomeBrowser, QStringLiteral("首页"), QString()},
+        {FLoginFormPanel, QStringLiteral("登录"), QStringLiteral("选择聊天室和用户名后登录")},
+        {FRoomList, QStringLiteral("聊天室"), QStringLiteral("要进入的聊天室")},
+        {FNameList, QStringLiteral("用户名"), QStringLiteral("进入聊天室所用的用户名，可以选择或输入")},
+        {FPass, QStringLiteral("密码"), QStringLiteral("所选用户名已保存密码时可以不填")},
+        {FLoginBtn, FLoginBtn->text(), QStringLiteral("以所选用户名进入所选聊天室")},
+        {FSettingBtn, FSettingBtn->text(), QStringLiteral("管理用户名、聊天室和收藏的网站")},
+        {FStatusBar, QStringLiteral("状态栏"), QString()},
+        {FStatusPanel, QStringLiteral("状态消息"), QStringLiteral("点击打开链接")},
+        {FLoadMeter, QStringLiteral("载入进度"), QStringLiteral("当前标签页面的载入进度")},
+    };
+    for (const TName& name : names) {
+        name.Control->setAccessibleName(name.Name);
+        if (!name.Description.isEmpty())
+            name.Control->setAccessibleDescription(name.Description);
+    }
+    // The bar's button for the menus that do not fit.
+    if (auto* more = FMainMenu->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button")))
+        more->setAccessibleName(QStringLiteral("更多菜单"));
+    if (auto* bar = FLoadMeter->findChild<QProgressBar*>())
+        bar->setAccessibleName(FLoadMeter->accessibleName());
+    if (QLineEdit* typed = FNameList->lineEdit())
+        typed->setAccessibleName(FNameList->accessibleName());
+    FMainPageCtrl->tabBar()->setAccessibleTabName(0, QStringLiteral("首页"));
+    // A reader names a field by the label tied to it.
+    FRoomLabel->setBuddy(FRoomList);
+    FNameLabel->setBuddy(FNameList);
+    FPassLabel->setBuddy(FPass);
 }
 
 void TMainWindow::FormCreate()

@@ -150,6 +150,9 @@ private:
     void CreatePages();
     void CreateStatusBar();
     void CreateTray();
+    // Names every control for screen readers, and describes those whose label says too
+    // little.
+    void NameControls();
     void ApplyMenuAccelerators();
     void CreateTabStrip();
     void InstallMsgHandler();
