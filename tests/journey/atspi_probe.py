@@ -102,10 +102,12 @@ def main(argv):
     if node is None:
         print(f"no {role} named {name!r}; there are {names(role)!r}", file=sys.stderr)
         return 2
+    # The name as found: a press may change it.
+    found = node.get_name()
     if mode == "press" and not node.do_action(0):
         print(f"the {role} {name!r} did not take the press", file=sys.stderr)
         return 2
-    print(node.get_name())
+    print(found)
     return 0
 
 
