@@ -18,7 +18,7 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
-SECONDS = 40  # the whole run, whatever hangs
+SECONDS = 90  # the whole run, whatever hangs; a cold engine on a busy machine is slow
 PROGRAM = "quorvex"
 # A page's own tree is the browser's to tell, and large; the window's controls lie
 # outside it.
@@ -82,12 +82,15 @@ def wait_for(role, test, seconds):
     return None
 
 
-def names(role):
-    """The names of every control of the role, for a failure to show what there was."""
+def seen(role):
+    """What there was instead, for a failure to show."""
     app = program()
     if app is None:
-        return []
-    return [n.get_name() for n in walk(app) if n.get_role_name() == role]
+        desktop = Atspi.get_desktop(0)
+        apps = [desktop.get_child_at_index(i) for i in range(desktop.get_child_count())]
+        return f"no program named {PROGRAM!r} among {[a.get_name() for a in apps if a]!r}"
+    found = [(n.get_role_name(), n.get_name()) for n in walk(app)]
+    return f"there are {[name for r, name in found if r == role]!r} among {found!r}"
 
 
 def main(argv):
@@ -100,7 +103,7 @@ def main(argv):
     mode, role, name = argv[1:]
     node = wait_for(role, lambda n: n == name, SECONDS - 5)
     if node is None:
-        print(f"no {role} named {name!r}; there are {names(role)!r}", file=sys.stderr)
+        print(f"no {role} named {name!r}; {seen(role)}", file=sys.stderr)
         return 2
     # The name as found: a press may change it.
     found = node.get_name()

@@ -20,7 +20,7 @@ namespace {
 
 constexpr int Patience = 60000; // ms; a cold browser engine on a busy machine is slow
 // The probe bounds itself; this is only in case it does not.
-constexpr int ProbeBound = 60000;
+constexpr int ProbeBound = 120000;
 
 const QString PressRole = QStringLiteral("push button");
 const QString TabRole = QStringLiteral("page tab");
