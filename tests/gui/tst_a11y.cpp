@@ -84,8 +84,8 @@ QList<QWidget*> Controls(QWidget* top)
 
 QString Describe(const QWidget* w)
 {
-    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()),
-                                           w->objectName());
+    return QStringLiteral("%1 \"%2\"")
+        .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
 }
 
 } // namespace
@@ -173,9 +173,10 @@ private slots:
         QFETCH(QString, name);
         TMainWindow* form = FFixture->StartWithRoom("/room");
         QVERIFY(form);
-        const QHash<QString, QWidget*> controls = {{QStringLiteral("LoginBtn"), form->LoginBtn()},
-                                                   {QStringLiteral("SettingBtn"), form->SettingBtn()},
-                                                   {QStringLiteral("Pass"), form->Pass()}};
+        const QHash<QString, QWidget*> controls = {
+            {QStringLiteral("LoginBtn"), form->LoginBtn()},
+            {QStringLiteral("SettingBtn"), form->SettingBtn()},
+            {QStringLiteral("Pass"), form->Pass()}};
         QWidget* w = controls.value(control);
         QVERIFY(w);
         QCOMPARE(AccessibleText(w, QAccessible::Name), name);
@@ -247,12 +248,13 @@ private slots:
 
         // The other room's page stops answering.
         QTRY_COMPARE_WITH_TIMEOUT(b->Trouble(), TTab::TTrouble::Hung, HangPatience);
-        QTRY_VERIFY(TabName(Strip(), 2).startsWith(
-            QStringLiteral("聊天室 乙，用户 bob，页面没有响应")));
+        QTRY_VERIFY(
+            TabName(Strip(), 2).startsWith(QStringLiteral("聊天室 乙，用户 bob，页面没有响应")));
         // Its close button names the tab it closes.
         QAbstractButton* close = nullptr;
         for (const QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide})
-            if (auto* button = qobject_cast<QAbstractButton*>(Strip()->tabBar()->tabButton(2, side)))
+            if (auto* button =
+                    qobject_cast<QAbstractButton*>(Strip()->tabBar()->tabButton(2, side)))
                 close = button;
         QVERIFY(close);
         QCOMPARE(AccessibleText(close, QAccessible::Name), QStringLiteral("关闭 聊天室 乙"));

@@ -3,6 +3,7 @@
 
   atspi_probe.py press ROLE NAME   presses the first control of that role and name
   atspi_probe.py wait ROLE NAME    waits until a control of that role has that name
+  atspi_probe.py ready             waits until the registry answers
 
 ROLE is an AT-SPI role name ("push button", "page tab"). Every step is bounded: the
 script ends with status 2 when what it looks for does not come in time, and with
@@ -97,6 +98,9 @@ def main(argv):
     signal.signal(signal.SIGALRM, give_up)
     signal.alarm(SECONDS)
     Atspi.set_timeout(3000, 10000)
+    if argv[1:] == ["ready"]:
+        print(Atspi.get_desktop(0).get_child_count())
+        return 0
     if len(argv) != 4 or argv[1] not in ("press", "wait"):
         print(__doc__, file=sys.stderr)
         return 1

@@ -32,10 +32,11 @@ struct TProbe {
     QString Err;
 };
 
-TProbe Probe(const QString& mode, const QString& role, const QString& name)
+TProbe Probe(const QStringList& args)
 {
     QProcess p;
-    p.start(QStringLiteral(QUORVEX_PYTHON), {QStringLiteral(QUORVEX_ATSPI_PROBE), mode, role, name});
+    p.start(QStringLiteral(QUORVEX_PYTHON),
+            QStringList{QStringLiteral(QUORVEX_ATSPI_PROBE)} + args);
     TProbe result;
     if (!p.waitForFinished(ProbeBound)) {
         p.kill();
@@ -49,9 +50,9 @@ TProbe Probe(const QString& mode, const QString& role, const QString& name)
     return result;
 }
 
-#define VERIFY_PROBE(mode, role, name)                                                            \
+#define VERIFY_PROBE(mode, role, name)                                                             \
     do {                                                                                           \
-        const TProbe probe = Probe(mode, role, name);                                              \
+        const TProbe probe = Probe({mode, role, name});                                            \
         QVERIFY2(probe.Status == 0, qPrintable(probe.Err));                                        \
         QCOMPARE(probe.Out, QString(name));                                                        \
     } while (false)
@@ -77,6 +78,10 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(
                                       QStringLiteral("org.a11y.Bus")),
                                   "the accessibility bus did not come up", 20000);
+        // The registry is started on the bus by the first call to it; a program that
+        // calls while it is still starting may find none to join, as at no desktop.
+        const TProbe ready = Probe({QStringLiteral("ready")});
+        QVERIFY2(ready.Status == 0, qPrintable(ready.Err));
     }
     void cleanupTestCase()
     {
@@ -109,15 +114,14 @@ private slots:
         news.ContentType = "text/plain";
         news.Held = true;
         room.SetPage("/news", news);
-        QVERIFY(WriteFileBytes(dir.filePath(QStringLiteral("chat.ini")),
-                               IniText({"[system]", "tray=0", "[username]", "Alice=alice-secret",
-                                        "[room]",
-                                        QStringLiteral("甲=") + QString::fromLatin1(room.Url("/a")),
-                                        "[website]"})));
+        QVERIFY(WriteFileBytes(
+            dir.filePath(QStringLiteral("chat.ini")),
+            IniText({"[system]", "tray=0", "[username]", "Alice=alice-secret", "[room]",
+                     QStringLiteral("甲=") + QString::fromLatin1(room.Url("/a")), "[website]"})));
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* folder : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
-                                   "XDG_STATE_HOME"})
+        for (const char* folder :
+             {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
             env.insert(QLatin1String(folder), dir.filePath(QString::fromLatin1(folder).toLower()));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));

@@ -7,10 +7,10 @@
 #include <QEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QStringList>
 #include <QStyleOptionTab>
 #include <QStylePainter>
 #include <QTabBar>
-#include <QStringList>
 #include <QTabWidget>
 #include <QToolButton>
 
