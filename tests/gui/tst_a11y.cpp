@@ -235,10 +235,17 @@ private slots:
                                   Patience);
         QCOMPARE(a->accessibleName(), TabName(Strip(), 1));
 
-        // Loading again: the load shows until it is over.
+        // Loading again: the load shows until the server has answered.
+        TRoomServer::TPage held;
+        held.Body = "<html><head><title>Room</title></head>room</html>";
+        held.Held = true;
+        FFixture->Server.SetPage("/room", held);
+        const int asked = FFixture->Server.Count("/room");
         a->Refresh();
-        QTRY_VERIFY(a->IsLoading());
+        QTRY_COMPARE_WITH_TIMEOUT(FFixture->Server.Count("/room"), asked + 1, Patience);
+        QVERIFY(a->IsLoading());
         QVERIFY(TabName(Strip(), 1).endsWith(QStringLiteral("，正在载入")));
+        FFixture->Server.Release("/room");
         QTRY_VERIFY_WITH_TIMEOUT(!a->IsLoading(), Patience);
         QVERIFY(!TabName(Strip(), 1).contains(QStringLiteral("正在载入")));
 
