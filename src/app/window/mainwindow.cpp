@@ -169,27 +169,28 @@ protected:
 };
 
 class TPageControl : public QTabWidget {
+    Q_OBJECT
 public:
     explicit TPageControl(QWidget* parent)
         : QTabWidget(parent)
     {
         setTabBar(new TTabBar);
     }
-    // Told of every tab that comes or goes.
-    std::function<void()> TabsChanged;
+
+signals:
+    // A tab came or went.
+    void TabsChanged();
 
 protected:
     void tabInserted(int index) override
     {
         QTabWidget::tabInserted(index);
-        if (TabsChanged)
-            TabsChanged();
+        emit TabsChanged();
     }
     void tabRemoved(int index) override
     {
         QTabWidget::tabRemoved(index);
-        if (TabsChanged)
-            TabsChanged();
+        emit TabsChanged();
     }
 };
 
@@ -441,10 +442,8 @@ void TMainWindow::FormCreate()
         FManage = std::make_unique<TManage>(FMainPageCtrl, FTray);
         FReopen =
             std::make_unique<TReopen>(FMainPageCtrl, FManage.get(), FConf.get(), FState.get());
-        static_cast<TPageControl*>(FMainPageCtrl)->TabsChanged = [this] {
-            if (FReopen)
-                FReopen->Record();
-        };
+        connect(static_cast<TPageControl*>(FMainPageCtrl), &TPageControl::TabsChanged,
+                FReopen.get(), &TReopen::Record);
         connect(FManage.get(), &TManage::ClosesEnded, this, &TMainWindow::PagesLeft);
         RefreshSettings();
         RestorePanelPick();
@@ -872,3 +871,5 @@ void TMainWindow::WebSiteItemOnclick(QAction* sender)
         FConf->ReadValue(TConf::WebsiteSection, sender->data().toByteArray());
     Dialogs::Guarded([this, &address] { FManage->OpenUrl(address); });
 }
+
+#include "mainwindow.moc"
