@@ -186,6 +186,8 @@ private slots:
         }
         QTRY_COMPARE(bar->Count(), count);
 
+        // While the search goes on the matches are marked, none selected.
+        QCOMPARE(SelectedMark(tab->Browser()), QString());
         QTest::keyClick(bar->Edit(), Qt::Key_Escape);
         QTRY_VERIFY(!bar->isVisible());
         QTRY_VERIFY(QApplication::focusWidget() &&
