@@ -25,10 +25,10 @@ const QByteArray RoomPath = "/room";
 // "apple" three times (once in capitals), each in a mark of its own, "苹果" twice.
 QByteArray RoomPage()
 {
-    return Cp936::Encode(QStringLiteral(
-        "<html><head><title>Room</title></head><body>"
-        "<p><span id=m1>apple</span> pie, <span id=m2>apple</span> tart,"
-        " <span id=m3>APPLE</span> juice</p><p>苹果 和 苹果</p></body></html>"));
+    return Cp936::Encode(
+        QStringLiteral("<html><head><title>Room</title></head><body>"
+                       "<p><span id=m1>apple</span> pie, <span id=m2>apple</span> tart,"
+                       " <span id=m3>APPLE</span> juice</p><p>苹果 和 苹果</p></body></html>"));
 }
 
 enum TStep { Enter, ShiftEnter, NextButton, PreviousButton };
@@ -95,12 +95,12 @@ private:
     // The id of the mark the page's selection starts in; empty when there is none.
     static QString SelectedMark(TEmbeddedWB* browser)
     {
-        return PageInput::Run(browser, QStringLiteral(
-                                           "(function() { const s = getSelection();"
-                                           " if (!s.rangeCount || s.isCollapsed) return '';"
-                                           " const n = s.anchorNode;"
-                                           " return (n.nodeType === 3 ? n.parentNode : n).id"
-                                           " || '?'; })()"))
+        return PageInput::Run(browser,
+                              QStringLiteral("(function() { const s = getSelection();"
+                                             " if (!s.rangeCount || s.isCollapsed) return '';"
+                                             " const n = s.anchorNode;"
+                                             " return (n.nodeType === 3 ? n.parentNode : n).id"
+                                             " || '?'; })()"))
             .toString();
     }
 
@@ -127,21 +127,29 @@ private slots:
         QTest::addColumn<QString>("count");
         QTest::addColumn<QString>("mark"); // where the selection is once the bar is closed
 
-        QTest::newRow("typed") << "apple" << QList<TStep>{} << "1/3" << "m1";
-        QTest::newRow("Enter") << "apple" << QList<TStep>{Enter} << "2/3" << "m2";
+        QTest::newRow("typed") << "apple" << QList<TStep>{} << "1/3"
+                               << "m1";
+        QTest::newRow("Enter") << "apple" << QList<TStep>{Enter} << "2/3"
+                               << "m2";
         QTest::newRow("Enter twice, a match in capitals")
-            << "apple" << QList<TStep>{Enter, Enter} << "3/3" << "m3";
-        QTest::newRow("Enter past the last") << "apple" << QList<TStep>{Enter, Enter, Enter}
-                                             << "1/3" << "m1";
+            << "apple" << QList<TStep>{Enter, Enter} << "3/3"
+            << "m3";
+        QTest::newRow("Enter past the last")
+            << "apple" << QList<TStep>{Enter, Enter, Enter} << "1/3"
+            << "m1";
         QTest::newRow("Shift+Enter before the first")
-            << "apple" << QList<TStep>{ShiftEnter} << "3/3" << "m3";
+            << "apple" << QList<TStep>{ShiftEnter} << "3/3"
+            << "m3";
         QTest::newRow("Enter, Shift+Enter")
-            << "apple" << QList<TStep>{Enter, Enter, ShiftEnter} << "2/3" << "m2";
-        QTest::newRow("the buttons") << "apple"
-                                     << QList<TStep>{NextButton, NextButton, PreviousButton}
-                                     << "2/3" << "m2";
-        QTest::newRow("Chinese") << "苹果" << QList<TStep>{Enter} << "2/2" << "?";
-        QTest::newRow("no match") << "durian" << QList<TStep>{Enter} << "无结果" << "";
+            << "apple" << QList<TStep>{Enter, Enter, ShiftEnter} << "2/3"
+            << "m2";
+        QTest::newRow("the buttons")
+            << "apple" << QList<TStep>{NextButton, NextButton, PreviousButton} << "2/3"
+            << "m2";
+        QTest::newRow("Chinese") << "苹果" << QList<TStep>{Enter} << "2/2"
+                                 << "?";
+        QTest::newRow("no match") << "durian" << QList<TStep>{Enter} << "无结果"
+                                  << "";
     }
     // Each step moves the active match; closing the bar with Esc leaves the page's
     // selection on it and gives the page the focus back.
@@ -162,8 +170,9 @@ private slots:
             QTest::keyClicks(bar->Edit(), text);
         else
             bar->Edit()->insert(text);
-        QTRY_COMPARE(bar->Count(), text == u"durian" ? QStringLiteral("无结果")
-                                                     : QStringLiteral("1/") + count.section('/', 1));
+        QTRY_COMPARE(bar->Count(), text == u"durian"
+                                       ? QStringLiteral("无结果")
+                                       : QStringLiteral("1/") + count.section('/', 1));
         for (TStep step : steps) {
             const QString before = bar->Count();
             switch (step) {
@@ -300,8 +309,8 @@ private slots:
         QTRY_COMPARE(tab->Browser()->zoomFactor(), zoom);
     }
 
-    // A room's zoom is its user's: kept across a new window over the same state folder,
-    // given back once the room's page has loaded, and apart from another user's in the
+    // A room's zoom is its user's: kept across a new window over the same state folder and
+    // a close, given back once the room's page has loaded, and apart from another user's in the
     // same room and from the same user's in another room.
     void RoomZoomKept()
     {
@@ -324,6 +333,17 @@ private slots:
         QTRY_VERIFY(!bob->IsLoading());
         QTRY_COMPARE(bob->ZoomFactor(), 0.9);
         QCOMPARE(alice->ZoomFactor(), 1.25);
+        // Closed and opened again with Ctrl+Shift+T, the room is shown at its zoom.
+        FForm->Manage()->ClosePage(alice);
+        QTRY_COMPARE(Strip()->count(), 2);
+        FocusPage(bob->Browser());
+        Press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_COMPARE(Strip()->count(), 3);
+        TTab* reopened = FForm->Manage()->Tab(2);
+        QVERIFY(reopened && reopened->Browser());
+        QTRY_COMPARE(reopened->Browser()->title(), QStringLiteral("Room"));
+        QTRY_VERIFY(!reopened->IsLoading());
+        QTRY_COMPARE(reopened->ZoomFactor(), 1.25);
 
         FFixture->Form.reset();
         MakeForm();
