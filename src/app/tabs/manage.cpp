@@ -111,6 +111,7 @@ TTab* TManage::Tab(QWidget* page) const
 TTab* TManage::NewPage(TTabKind kind, const std::optional<TLogin>& login)
 {
     auto* tab = new TTab(kind, login);
+    tab->SetProgramState(FState);
     connect(tab, &TTab::LoadChanged, this, [this, tab] { SetLoadMark(tab); });
     connect(tab, &TTab::MessageRaised, this,
             [this, tab](const QString& text) { ShowPageMessage(tab, text); });

@@ -219,7 +219,7 @@ TMainWindow::TMainWindow(QWidget* parent)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                         screen->availableGeometry()));
-    FState = std::make_unique<TProgramState>();
+    FState = std::make_shared<TProgramState>();
     RestorePlace();
 
     FormCreate();
@@ -440,6 +440,7 @@ void TMainWindow::FormCreate()
         if (const QString warning = IniEncoding::Warning(FIniPath); !warning.isEmpty())
             Dialogs::ShowMessage(warning);
         FManage = std::make_unique<TManage>(FMainPageCtrl, FTray);
+        FManage->SetProgramState(FState);
         FReopen =
             std::make_unique<TReopen>(FMainPageCtrl, FManage.get(), FConf.get(), FState.get());
         connect(static_cast<TPageControl*>(FMainPageCtrl), &TPageControl::TabsChanged,

@@ -221,7 +221,8 @@ private:
     QAction* FWebsiteEntry;
     QTimer* FExpectTimer;
     // What the program remembers by itself, and the rooms it enters again at start.
-    std::unique_ptr<TProgramState> FState;
+    // Shared with the tabs, which keep their zoom in it and may outlive the window's body.
+    std::shared_ptr<TProgramState> FState;
     std::unique_ptr<TReopen> FReopen;
     // The window's place is kept a moment after it stops changing.
     QTimer* FPlaceTimer;
