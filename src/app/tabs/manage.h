@@ -108,6 +108,8 @@ signals:
 signals:
     // The last close that was waiting has ended: its tabs have gone.
     void ClosesEnded();
+    // MarkedCount has changed to count.
+    void MarkedCountChanged(int count);
 
 private:
     class TClose;
@@ -130,6 +132,7 @@ private:
     QPointer<TCoolTrayIcon> FTray;
     QString FTitle;
     QString FHint;
+    int FMarkedCount = 0; // as last told
     QList<TClose*> FCloses; // the closes waiting for their pages, oldest first
 
     struct TClosed {
