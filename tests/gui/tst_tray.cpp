@@ -407,9 +407,25 @@ private slots:
             const QImage second = Render(FTray->ShownIcon(), side, false);
             QCOMPARE(first == second, same);
         }
-        QCOMPARE(Badge::Text(120), QStringLiteral("99+"));
-        QCOMPARE(Badge::Text(99), QStringLiteral("99"));
-        QCOMPARE(Badge::Text(0), QString());
+    }
+
+    void BadgeText_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << 0 << QString();
+        QTest::newRow("below 0") << -1 << QString();
+        QTest::newRow("one") << 1 << QStringLiteral("1");
+        QTest::newRow("99") << 99 << QStringLiteral("99");
+        QTest::newRow("100") << 100 << QStringLiteral("99+");
+        QTest::newRow("120") << 120 << QStringLiteral("99+");
+    }
+
+    void BadgeText()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, text);
+        QCOMPARE(Badge::Text(count), text);
     }
 
     // Each size a notification area or dock asks for is drawn for itself, at that size,
