@@ -583,4 +583,8 @@ void TManage::ShowUnreadCount()
         FPageControl->window()->setWindowTitle(FTitle + suffix);
     if (FTray)
         FTray->SetHint(FHint + suffix);
+    if (count != FMarkedCount) {
+        FMarkedCount = count;
+        emit MarkedCountChanged(count);
+    }
 }

@@ -113,6 +113,8 @@ signals:
 signals:
     // The last close that was waiting has ended: its tabs have gone.
     void ClosesEnded();
+    // MarkedCount has changed to count.
+    void MarkedCountChanged(int count);
 
 private:
     class TClose;
@@ -136,6 +138,7 @@ private:
     std::shared_ptr<TProgramState> FState;
     QString FTitle;
     QString FHint;
+    int FMarkedCount = 0; // as last told
     QList<TClose*> FCloses; // the closes waiting for their pages, oldest first
 
     struct TClosed {

@@ -17,6 +17,7 @@
 #include "platform/dialogs.h"
 #include "platform/downloads.h"
 #include "platform/elidedlabel.h"
+#include "platform/launcherentry.h"
 #include "platform/menuaccel.h"
 #include "platform/profiles.h"
 #include "platform/rowheight.h"
@@ -428,6 +429,7 @@ void TMainWindow::CreateTray()
     connect(FTray, &TCoolTrayIcon::DoubleClicked, this, &TMainWindow::TrayDblClick);
     connect(FTray, &TCoolTrayIcon::BalloonClicked, this, &TMainWindow::TrayBalloonClick);
     FTray->SetIconVisible(true);
+    FLauncher = new TLauncherEntry(this);
 }
 
 void TMainWindow::FormCreate()
@@ -446,6 +448,7 @@ void TMainWindow::FormCreate()
         connect(static_cast<TPageControl*>(FMainPageCtrl), &TPageControl::TabsChanged,
                 FReopen.get(), &TReopen::Record);
         connect(FManage.get(), &TManage::ClosesEnded, this, &TMainWindow::PagesLeft);
+        connect(FManage.get(), &TManage::MarkedCountChanged, this, &TMainWindow::ShowNews);
         RefreshSettings();
         RestorePanelPick();
         // The last run's rooms, before anything else can fail; what is left out is said once.
@@ -657,6 +660,15 @@ void TMainWindow::changeEvent(QEvent* event)
         FTray->HandleMinimize();
     if (event->type() == QEvent::WindowStateChange)
         FPlaceTimer->start(PlaceSaveDelayMs);
+    if (event->type() == QEvent::ActivationChange)
+        ShowNews();
+}
+
+void TMainWindow::ShowNews()
+{
+    const int count = FManage ? FManage->MarkedCount() : 0;
+    FTray->SetBadgeCount(count);
+    FLauncher->Show(count, count > 0 && !isActiveWindow());
 }
 
 void TMainWindow::moveEvent(QMoveEvent* event)

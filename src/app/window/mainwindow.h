@@ -27,6 +27,7 @@ class QWidget;
 class TCoolTrayIcon;
 class TConf;
 class TElidedLabel;
+class TLauncherEntry;
 class TLoadMeter;
 class TManage;
 class TProgramState;
@@ -170,6 +171,9 @@ private:
     void CloseWindow();
     // The closes have ended: a window waiting for its pages closes now.
     void PagesLeft();
+    // The count of tabs with news on the icon and the docks' launcher, which calls for
+    // attention while the window is not the active one.
+    void ShowNews();
 
     QMenuBar* FMainMenu;
     QAction* FSettingsAction;
@@ -194,6 +198,7 @@ private:
     TElidedLabel* FStatusPanel;
     TLoadMeter* FLoadMeter;
     TCoolTrayIcon* FTray;
+    TLauncherEntry* FLauncher;
     QMenu* FTrayMenu;
     QAction* FShowWindowAction;
     QAction* FTrayAboutAction;
