@@ -113,6 +113,7 @@ TTab* TManage::Tab(QWidget* page) const
 TTab* TManage::NewPage(TTabKind kind, const std::optional<TLogin>& login)
 {
     auto* tab = new TTab(kind, login);
+    tab->SetProgramState(FState);
     connect(tab, &TTab::LoadChanged, this, [this, tab] {
         SetLoadMark(tab);
         ShowAccessibleName(tab);
@@ -609,4 +610,8 @@ void TManage::ShowUnreadCount()
         FPageControl->window()->setWindowTitle(FTitle + suffix);
     if (FTray)
         FTray->SetHint(FHint + suffix);
+    if (count != FMarkedCount) {
+        FMarkedCount = count;
+        emit MarkedCountChanged(count);
+    }
 }

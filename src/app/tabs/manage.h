@@ -20,18 +20,23 @@
 #include <QTabWidget>
 #include <QUrl>
 #include <QWebEngineProfile>
+#include <memory>
 
 #include "app/tabs/tab.h"
 #include "platform/browser.h"
 #include "platform/tray.h"
 
 class TEmbeddedWB;
+class TProgramState;
 
 class TManage : public QObject {
     Q_OBJECT
 public:
     // The window's title and the icon's tool tip as they are now are the unmarked ones.
     TManage(QTabWidget* pageControl, TCoolTrayIcon* tray, QObject* parent = nullptr);
+
+    // Where the tabs made from now on keep the zoom of their pages; none: nowhere.
+    void SetProgramState(const std::shared_ptr<TProgramState>& state) { FState = state; }
 
     // The room or web tab at that index of the strip, or that page; nullptr for any other
     // page (the home tab).
@@ -108,6 +113,8 @@ signals:
 signals:
     // The last close that was waiting has ended: its tabs have gone.
     void ClosesEnded();
+    // MarkedCount has changed to count.
+    void MarkedCountChanged(int count);
 
 private:
     class TClose;
@@ -130,8 +137,10 @@ private:
 
     QPointer<QTabWidget> FPageControl;
     QPointer<TCoolTrayIcon> FTray;
+    std::shared_ptr<TProgramState> FState;
     QString FTitle;
     QString FHint;
+    int FMarkedCount = 0; // as last told
     QList<TClose*> FCloses; // the closes waiting for their pages, oldest first
 
     struct TClosed {

@@ -27,6 +27,7 @@ class QWidget;
 class TCoolTrayIcon;
 class TConf;
 class TElidedLabel;
+class TLauncherEntry;
 class TLoadMeter;
 class TManage;
 class TProgramState;
@@ -173,6 +174,9 @@ private:
     void CloseWindow();
     // The closes have ended: a window waiting for its pages closes now.
     void PagesLeft();
+    // The count of tabs with news on the icon and the docks' launcher, which calls for
+    // attention while the window is not the active one.
+    void ShowNews();
 
     QMenuBar* FMainMenu;
     QAction* FSettingsAction;
@@ -197,6 +201,7 @@ private:
     TElidedLabel* FStatusPanel;
     TLoadMeter* FLoadMeter;
     TCoolTrayIcon* FTray;
+    TLauncherEntry* FLauncher;
     QMenu* FTrayMenu;
     QAction* FShowWindowAction;
     QAction* FTrayAboutAction;
@@ -224,7 +229,8 @@ private:
     QAction* FWebsiteEntry;
     QTimer* FExpectTimer;
     // What the program remembers by itself, and the rooms it enters again at start.
-    std::unique_ptr<TProgramState> FState;
+    // Shared with the tabs, which keep their zoom in it and may outlive the window's body.
+    std::shared_ptr<TProgramState> FState;
     std::unique_ptr<TReopen> FReopen;
     // The window's place is kept a moment after it stops changing.
     QTimer* FPlaceTimer;
