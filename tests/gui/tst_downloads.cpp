@@ -154,6 +154,8 @@ private:
 private slots:
     void initTestCase()
     {
+        // The word about an ended download goes soon: the tests wait for it to go.
+        TDownloads::SetNoticeMsForTesting(1500);
         // The download folder is the one the desktop's user folders name.
         QVERIFY(FHome.isValid());
         FDownloads = FHome.filePath(QStringLiteral("下载"));
