@@ -2,7 +2,8 @@
 # again in every file, so each layer parses them once: the core, the GUI libraries, the
 # core tests and the GUI tests each have one header, shared by every target of the layer
 # (a header is only shared between targets built with the same flags, so libraries and
-# executables cannot share one).
+# executables cannot share one, nor tests of different folders: the test library names the
+# folder in a definition).
 
 # What most files of the core and its tests include.
 set(QUORVEX_PCH_CORE
