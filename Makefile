@@ -5,6 +5,8 @@ FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+# The tests mostly wait on pages and servers, so more of them run at once than there are cores.
+TEST_JOBS  ?= 4
 
 # Debian 12 packages the build, the program and the tests need.
 PACKAGES := build-essential cmake pkg-config \
@@ -60,7 +62,7 @@ run: build
 	$(ROOT_ENV) $(BUILD)/bin/quorvex
 
 test: build
-	cd $(BUILD) && $(ROOT_ENV) ctest --output-on-failure -j1
+	cd $(BUILD) && $(ROOT_ENV) ctest --output-on-failure -j$(TEST_JOBS)
 
 # The browser engine's own code frees some objects with a sized delete of another type;
 # that check would stop every browser test inside the engine, not in Quorvex.

@@ -47,6 +47,7 @@ void Open(const QUrl& url)
 }
 
 bool Quitting = false;
+int NoticeTime = TDownloads::NoticeMs;
 
 // The download area's text when nothing runs and nothing was just said.
 const QString IdleText = QStringLiteral("下载列表");
@@ -216,6 +217,11 @@ TDownloads::TOpener TDownloads::SetOpenerForTesting(TOpener opener)
     TOpener previous = std::move(Opener());
     Opener() = std::move(opener);
     return previous;
+}
+
+void TDownloads::SetNoticeMsForTesting(int ms)
+{
+    NoticeTime = ms;
 }
 
 int TDownloads::Running() const
@@ -674,7 +680,7 @@ void TDownloads::Notice(const QString& text)
     if (Quitting)
         return;
     FNotice = text;
-    FNoticeTimer.start(NoticeMs);
+    FNoticeTimer.start(NoticeTime);
     ShowProgress();
 }
 

@@ -105,6 +105,8 @@ public:
     QString StatusText() const;
     // How long the word about an ended download stays.
     static constexpr int NoticeMs = 5000;
+    // Tests shorten it.
+    static void SetNoticeMsForTesting(int ms);
     // Opens the download list, or brings it up when open; the list, once opened.
     void ShowList();
     TDownloadList* List() const;

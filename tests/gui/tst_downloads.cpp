@@ -154,6 +154,8 @@ private:
 private slots:
     void initTestCase()
     {
+        // The word about an ended download goes soon: the tests wait for it to go.
+        TDownloads::SetNoticeMsForTesting(1500);
         // The download folder is the one the desktop's user folders name.
         QVERIFY(FHome.isValid());
         FDownloads = FHome.filePath(QStringLiteral("下载"));
@@ -441,7 +443,8 @@ private slots:
         QVERIFY(taken);
         QTRY_VERIFY(taken->isPaused());
         // Unpaused, the server's loop fills a hundred megabytes and more a second. Paused, what
-        // was on its way when the pause came lands (more of it on a busy machine), then no more.
+        // was on its way when the pause came lands (more of it, and later, on a busy machine,
+        // as when tests run side by side), then no more.
         const qint64 Flood = 512 * 1024 * 1024;
         QElapsedTimer still;
         qint64 settled = -1;
@@ -452,7 +455,7 @@ private slots:
                     settled = now;
                     still.start();
                 }
-                return still.elapsed() >= 500 || now > Flood;
+                return still.elapsed() >= 2000 || now > Flood;
             },
             30000);
         QVERIFY2(settles && settled <= Flood, qPrintable(QString::number(HeldBytes())));

@@ -14,6 +14,7 @@
 #include <QTcpServer>
 #include <QWebEnginePage>
 #include <memory>
+#include <optional>
 
 #include <csignal>
 
@@ -170,6 +171,9 @@ private slots:
     {
         QFETCH(QString, fault);
         QFETCH(QString, clear);
+        std::optional<TQuickHangs> quick;
+        if (fault == u"hung")
+            quick.emplace();
         VerifyCount(0);
         QWidget* a = OpenRoom(QStringLiteral("甲"), "ann");
         QWidget* b = OpenRoom(QStringLiteral("乙"), "bob");

@@ -497,6 +497,7 @@ private slots:
     void HungPage()
     {
         QFETCH(QString, script);
+        TQuickHangs quick;
         TFormFixture f;
         f.Server.SetPage("/room", Page(QStringLiteral("Hang"), script));
         TMainWindow* form = LogIn(f, f.Server.Url("/room"));
@@ -507,7 +508,7 @@ private slots:
         int ticks = 0;
         QTimer ticker;
         ticker.callOnTimeout([&ticks] { ++ticks; });
-        ticker.start(100);
+        ticker.start(20);
         ClickTab(form, 0);
         QCOMPARE(form->MainPageCtrl()->currentIndex(), 0);
         form->Pass()->clear();
@@ -516,7 +517,7 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(NoticeShown(form, 1), HangPatience);
         TTabNotice* notice = NoticeOf(form, 1);
-        // Six seconds at least went by: a blocked window would have ticked once at most.
+        // The hang bound at least went by: a blocked window would have ticked once at most.
         QVERIFY2(ticks >= 20, qPrintable(QString::number(ticks)));
         ClickTab(form, 1);
         QCOMPARE(form->MainPageCtrl()->currentIndex(), 1);
@@ -567,6 +568,7 @@ private slots:
     void CloseHungTab()
     {
         QFETCH(bool, found);
+        TQuickHangs quick;
         TFormFixture f;
         f.Server.SetPage("/room", Page(QStringLiteral("Hang"),
                                        "<script>onload = function () { setTimeout(function () "
@@ -591,6 +593,7 @@ private slots:
     // notice comes, and stopping the page ends its load.
     void StopPageThatHangsWhileOpening()
     {
+        TQuickHangs quick;
         TFormFixture f;
         f.Server.SetPage("/site", Page(QStringLiteral("Hang"), "<script>for (;;) {}</script>"));
         QVERIFY(f.WriteIni(RoomIni(f.Server.Url("/room"))));
@@ -609,10 +612,11 @@ private slots:
     // A page that is only busy for a while answers again, and its notice goes by itself.
     void BusyPageAnswersAgain()
     {
+        TQuickHangs quick;
         TFormFixture f;
         f.Server.SetPage("/room", Page(QStringLiteral("Busy"),
                                        "<script>onload = function () { setTimeout(function () {"
-                                       " var end = Date.now() + 16000; while (Date.now() < end) {}"
+                                       " var end = Date.now() + 8000; while (Date.now() < end) {}"
                                        " document.title = 'Awake'; }, 0); };</script>"));
         TMainWindow* form = LogIn(f, f.Server.Url("/room"));
         QVERIFY(form);

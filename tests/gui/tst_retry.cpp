@@ -352,6 +352,7 @@ private slots:
     void StoppedPageWaits()
     {
         TTab::SetRetryTimes(200, 30000);
+        TQuickHangs quick;
         TFormFixture f;
         f.Server.SetPage("/room", Page(QStringLiteral("Hang"),
                                        "<script>onload = function () { setTimeout(function () "

@@ -379,6 +379,10 @@ private slots:
     void EndlessScriptHoldsNoClose()
     {
         QFETCH(TCommand, command);
+        // The close's bound is what ends the wait on such a page: not waited out in full.
+        const int bound = TManage::CloseBoundMs();
+        const auto restore = qScopeGuard([bound] { TManage::SetCloseBoundMs(bound); });
+        TManage::SetCloseBoundMs(300);
         MakeForm();
         QWidget* tab = OpenRoom("room", LeavePath, QStringLiteral("Leave"));
         QVERIFY(tab);

@@ -85,6 +85,8 @@ bool IsNetworkFailure(QWebEngineLoadingInfo::ErrorDomain domain, int code)
 
 int FirstPause = TTab::FirstPauseMs;
 int Minute = TTab::MinuteMs;
+int PingPeriod = TTab::PingPeriodMs;
+int HangBound = TTab::HangBoundMs;
 
 } // namespace
 
@@ -123,7 +125,7 @@ TTab::TTab(TTabKind kind, const std::optional<TLogin>& login, QWidget* parent)
     , FTexts(TextsOf(kind))
     , FLogin(kind == TTabKind::Room ? login : std::nullopt)
 {
-    FPingTimer.setInterval(PingPeriodMs);
+    FPingTimer.setInterval(PingPeriod);
     FPingTimer.setTimerType(Qt::CoarseTimer);
     connect(&FPingTimer, &QTimer::timeout, this, &TTab::Ping);
 
@@ -145,6 +147,12 @@ void TTab::SetRetryTimes(int firstPauseMs, int minuteMs)
 {
     FirstPause = firstPauseMs;
     Minute = minuteMs;
+}
+
+void TTab::SetHangTimes(int pingPeriodMs, int hangBoundMs)
+{
+    PingPeriod = pingPeriodMs;
+    HangBound = hangBoundMs;
 }
 
 QIcon TTab::Picture() const
@@ -387,7 +395,7 @@ void TTab::Ping()
     if (pid <= 0)
         return;
 
-    if (FAskedSince.isValid() && FAskedSince.elapsed() >= HangBoundMs &&
+    if (FAskedSince.isValid() && FAskedSince.elapsed() >= HangBound &&
         FTrouble != TTrouble::Hung) {
         if (FClosing) {
             PageProcess::End(page);
@@ -401,7 +409,7 @@ void TTab::Ping()
     }
     // A question may be lost when the page changes documents, so a later one is asked
     // while the first waits; a hung page is not asked without end.
-    if (FUnanswered >= HangBoundMs / PingPeriodMs + 2)
+    if (FUnanswered >= HangBound / PingPeriod + 2)
         return;
     if (!FAskedSince.isValid())
         FAskedSince.start();

@@ -100,6 +100,9 @@ public:
     // page process must last for its end to count as chance), for every tab; tests
     // shorten them.
     static void SetRetryTimes(int firstPauseMs, int minuteMs);
+    // How often a page is asked whether it still answers, and how long it may leave that
+    // unanswered before it counts as hung, for tabs made from now on; tests shorten them.
+    static void SetHangTimes(int pingPeriodMs, int hangBoundMs);
 
     // A room tab with its login, or a web tab (login none).
     explicit TTab(TTabKind kind, const std::optional<TLogin>& login = std::nullopt,

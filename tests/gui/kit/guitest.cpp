@@ -1,5 +1,7 @@
 #include "guitest.h"
 
+#include "app/tabs/tab.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -18,6 +20,16 @@ TBoxRecorder::TBoxRecorder()
 TBoxRecorder::~TBoxRecorder()
 {
     Dialogs::SetBoxHook(std::move(FPrevious));
+}
+
+TQuickHangs::TQuickHangs()
+{
+    TTab::SetHangTimes(PingPeriodMs, HangBoundMs);
+}
+
+TQuickHangs::~TQuickHangs()
+{
+    TTab::SetHangTimes(TTab::PingPeriodMs, TTab::HangBoundMs);
 }
 
 void PrepareGuiTestEnvironment()

@@ -28,6 +28,18 @@ private:
 // whole run; a TProgramFolder gives each test a state folder of its own besides.
 void PrepareGuiTestEnvironment();
 
+// While it lives, tabs made find a hung page in a fraction of the program's time, so that a
+// test of the hang does not wait the program's bound out.
+class TQuickHangs {
+public:
+    static constexpr int PingPeriodMs = 250;
+    static constexpr int HangBoundMs = 2000;
+    TQuickHangs();
+    ~TQuickHangs();
+    TQuickHangs(const TQuickHangs&) = delete;
+    TQuickHangs& operator=(const TQuickHangs&) = delete;
+};
+
 class QMenu;
 class QWebEngineView;
 // Right-clicks the page at a point of the view, as the user does, until its menu opens (a
