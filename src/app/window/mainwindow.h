@@ -24,6 +24,7 @@ class QStatusBar;
 class QTabWidget;
 class QTimer;
 class QWidget;
+class TAttention;
 class TCoolTrayIcon;
 class TConf;
 class TElidedLabel;
@@ -74,6 +75,13 @@ public:
     QAction* TrayAboutAction() const { return FTrayAboutAction; }   // "关于软件(&A)"
     QAction* TraySeparator() const { return FTraySeparator; }
     QAction* QuitAction() const { return FQuitAction; } // "退出(&X)"
+    // "免打扰" for the whole program, with its choices "开启", "1 小时", "直到明天" and
+    // "关闭", the one in force checked.
+    QMenu* QuietMenu() const { return FQuietMenu; }
+    QAction* QuietOnAction() const { return FQuietOnAction; }
+    QAction* QuietHourAction() const { return FQuietHourAction; }
+    QAction* QuietTomorrowAction() const { return FQuietTomorrowAction; }
+    QAction* QuietOffAction() const { return FQuietOffAction; }
 
     // Tab strip commands (main_tabs.cpp).
     QTimer* DoublePressTimer() const { return FDoublePressTimer; } // 200 ms, stopped at start
@@ -83,6 +91,7 @@ public:
     QAction* CloseAllAction() const { return FCloseAllAction; }       // "关闭所有"
     QAction* TabMenuSeparator() const { return FTabMenuSeparator; }
     QAction* RefreshAction() const { return FRefreshAction; } // "刷新"
+    QAction* MuteAction() const { return FMuteAction; }       // "免打扰", checked while muted
 
     void FormCreate();
     void FormDestroy();
@@ -134,6 +143,7 @@ public:
 
     TConf* Conf() const { return FConf.get(); }
     TManage* Manage() const { return FManage.get(); }
+    TAttention* Attention() const { return FAttention.get(); }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -150,6 +160,7 @@ private:
     void CreatePages();
     void CreateStatusBar();
     void CreateTray();
+    void CreateQuietMenu();
     void ApplyMenuAccelerators();
     void CreateTabStrip();
     void InstallMsgHandler();
@@ -199,6 +210,11 @@ private:
     QAction* FTrayAboutAction;
     QAction* FTraySeparator;
     QAction* FQuitAction;
+    QMenu* FQuietMenu;
+    QAction* FQuietOnAction;
+    QAction* FQuietHourAction;
+    QAction* FQuietTomorrowAction;
+    QAction* FQuietOffAction;
     QTimer* FDoublePressTimer;
     QMenu* FTabMenu;
     QAction* FCloseAction;
@@ -206,6 +222,7 @@ private:
     QAction* FCloseAllAction;
     QAction* FTabMenuSeparator;
     QAction* FRefreshAction;
+    QAction* FMuteAction;
 
     QString FIniPath;
     std::unique_ptr<TConf> FConf;
@@ -222,6 +239,8 @@ private:
     QTimer* FExpectTimer;
     // What the program remembers by itself, and the rooms it enters again at start.
     std::unique_ptr<TProgramState> FState;
+    // The tabs the user silenced, and "do not disturb"; kept in FState.
+    std::unique_ptr<TAttention> FAttention;
     std::unique_ptr<TReopen> FReopen;
     // The window's place is kept a moment after it stops changing.
     QTimer* FPlaceTimer;
