@@ -152,7 +152,8 @@ TProgramState::TQuiet TProgramState::Quiet() const
         if (name == QuietNames[i])
             quiet.Kind = TQuiet::TKind(i);
     if (quiet.Kind == TQuiet::TKind::Hour || quiet.Kind == TQuiet::TKind::Tomorrow) {
-        quiet.Until = QDateTime::fromString(FSettings->value(QuietUntilKey).toString(), Qt::ISODateWithMs);
+        quiet.Until =
+            QDateTime::fromString(FSettings->value(QuietUntilKey).toString(), Qt::ISODateWithMs);
         if (!quiet.Until.isValid())
             return TQuiet();
     }

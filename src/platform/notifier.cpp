@@ -318,9 +318,8 @@ void TDesktopNotifier::NotifyAnswered(QDBusPendingCallWatcher* call, const TRequ
     // The source's one before is replaced, whatever id the service gave.
     QObject* source = request.Clickable ? request.Source.data() : nullptr;
     if (!request.Clickable || source)
-        FShown.removeIf([source](const TShown& shown) {
-            return IsOf(shown.Clickable, shown.Source, source);
-        });
+        FShown.removeIf(
+            [source](const TShown& shown) { return IsOf(shown.Clickable, shown.Source, source); });
     FShown.removeIf([id](const TShown& shown) { return shown.Id == id; });
     if (FWithdrawnUnderWay) {
         // Its source was shown while the service was naming it.

@@ -24,8 +24,8 @@
 #include <QDBusMessage>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QMenu>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -255,12 +255,10 @@ private:
             f.Form->Manage()->OpenRoom(Gbk(name), f.Server.Url("/quiet"), "user", "pw");
         QWidget* tab = f.Form->MainPageCtrl()->currentWidget();
         TTab* page = f.Form->Manage()->Tab(tab);
-        const bool loaded = page && QTest::qWaitFor(
-                                        [page] {
-                                            return page->Browser() &&
-                                                   page->Browser()->title() == u"Room";
-                                        },
-                                        Patience);
+        const bool loaded =
+            page && QTest::qWaitFor(
+                        [page] { return page->Browser() && page->Browser()->title() == u"Room"; },
+                        Patience);
         return loaded ? tab : nullptr;
     }
 
@@ -328,7 +326,8 @@ private slots:
     void init()
     {
         SetClock(Today(12, 0, 0));
-        TAttention::SetClockForTesting([this] { return FClockAt.addMSecs(FClockRunning.elapsed()); });
+        TAttention::SetClockForTesting(
+            [this] { return FClockAt.addMSecs(FClockRunning.elapsed()); });
         FService.Reset();
         QVERIFY(FBus.registerService(Service));
     }
@@ -654,7 +653,8 @@ private slots:
         auto* tray = new TCoolTrayIcon(&form);
         tray->SetIcon(QIcon(RedPixmap()));
         tray->SetIconVisible(true);
-        tray->ShowBalloonHint(QStringLiteral("title"), QStringLiteral("text"), TBalloonIcon(kind), 3);
+        tray->ShowBalloonHint(QStringLiteral("title"), QStringLiteral("text"), TBalloonIcon(kind),
+                              3);
 
         QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
         const TNotificationService::TCall call = FService.Calls.first();
@@ -713,8 +713,12 @@ private slots:
         QWidget* tab = OpenQuiet(f, QStringLiteral("大厅"), web);
         QVERIFY(tab);
         // The user's way: the tab's menu, on the tab, or the icon's menu.
-        const auto silence = [&] { return quiet ? QuietAction(form, how) : form->MuteAction(); };
-        const auto menu = [&] { return quiet ? form->QuietMenu() : form->TabMenu(); };
+        const auto silence = [&] {
+            return quiet ? QuietAction(form, how) : form->MuteAction();
+        };
+        const auto menu = [&] {
+            return quiet ? form->QuietMenu() : form->TabMenu();
+        };
         OpenAndClose(menu());
         QVERIFY(!silence()->isChecked());
         silence()->trigger();
@@ -941,9 +945,12 @@ private slots:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("seen"); // clicks and closes the page counted
-        QTest::newRow("clicked") << "click" << "1,1";
-        QTest::newRow("closed on the desktop") << "close" << "0,1";
-        QTest::newRow("its tab shown") << "show" << "0,1";
+        QTest::newRow("clicked") << "click"
+                                 << "1,1";
+        QTest::newRow("closed on the desktop") << "close"
+                                               << "0,1";
+        QTest::newRow("its tab shown") << "show"
+                                       << "0,1";
     }
 
     void WebNotificationReachesPage()
@@ -953,16 +960,15 @@ private slots:
         TFormFixture f;
         f.Server.SetPage(
             "/note",
-            Page(QStringLiteral(
-                "var clicks = 0, closes = 0;"
-                "function notify() {"
-                "  Notification.requestPermission().then(function (answer) {"
-                "    if (answer !== 'granted') { fetch('/denied'); return; }"
-                "    var n = new Notification('新消息', {body: 'hi'});"
-                "    n.onclick = function () { ++clicks; fetch('/clicked'); };"
-                "    n.onclose = function () { ++closes; fetch('/closed'); };"
-                "  });"
-                "}")));
+            Page(QStringLiteral("var clicks = 0, closes = 0;"
+                                "function notify() {"
+                                "  Notification.requestPermission().then(function (answer) {"
+                                "    if (answer !== 'granted') { fetch('/denied'); return; }"
+                                "    var n = new Notification('新消息', {body: 'hi'});"
+                                "    n.onclick = function () { ++clicks; fetch('/clicked'); };"
+                                "    n.onclose = function () { ++closes; fetch('/closed'); };"
+                                "  });"
+                                "}")));
         TMainWindow* form = f.StartShown();
         QVERIFY(form);
         form->Manage()->OpenRoom(Gbk(QStringLiteral("大厅")), f.Server.Url("/note"), "user", "pw");

@@ -661,6 +661,7 @@ void TManage::ShowUnreadCount()
     if (FPageControl)
         FPageControl->window()->setWindowTitle(FTitle + suffix);
     if (FTray)
-        FTray->SetHint(FHint + suffix +
-                       (FAttention && FAttention->IsQuiet() ? QStringLiteral("\n免打扰") : QString()));
+        FTray->SetHint(
+            FHint + suffix +
+            (FAttention && FAttention->IsQuiet() ? QStringLiteral("\n免打扰") : QString()));
 }

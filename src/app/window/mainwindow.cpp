@@ -278,7 +278,7 @@ void TMainWindow::CreateMenus()
 
 void TMainWindow::CreateQuietMenu()
 {
-    FQuietMenu = FTrayMenu->addMenu(QStringLiteral("免打扰"));
+    FQuietMenu = FTrayMenu->addMenu(QStringLiteral("免打扰(&M)"));
     FQuietOnAction = FQuietMenu->addAction(QStringLiteral("开启"));
     FQuietHourAction = FQuietMenu->addAction(QStringLiteral("1 小时"));
     FQuietTomorrowAction = FQuietMenu->addAction(QStringLiteral("直到明天"));

@@ -75,7 +75,7 @@ public:
     QAction* TrayAboutAction() const { return FTrayAboutAction; }   // "关于软件(&A)"
     QAction* TraySeparator() const { return FTraySeparator; }
     QAction* QuitAction() const { return FQuitAction; } // "退出(&X)"
-    // "免打扰" for the whole program, with its choices "开启", "1 小时", "直到明天" and
+    // "免打扰(&M)" for the whole program, with its choices "开启", "1 小时", "直到明天" and
     // "关闭", the one in force checked.
     QMenu* QuietMenu() const { return FQuietMenu; }
     QAction* QuietOnAction() const { return FQuietOnAction; }
@@ -91,7 +91,7 @@ public:
     QAction* CloseAllAction() const { return FCloseAllAction; }       // "关闭所有"
     QAction* TabMenuSeparator() const { return FTabMenuSeparator; }
     QAction* RefreshAction() const { return FRefreshAction; } // "刷新"
-    QAction* MuteAction() const { return FMuteAction; }       // "免打扰", checked while muted
+    QAction* MuteAction() const { return FMuteAction; } // "免打扰(&M)", checked while muted
 
     void FormCreate();
     void FormDestroy();

@@ -128,7 +128,7 @@ void TMainWindow::CreateTabStrip()
     FCloseAllAction = FTabMenu->addAction(QStringLiteral("关闭所有"));
     FTabMenuSeparator = FTabMenu->addSeparator();
     FRefreshAction = FTabMenu->addAction(QStringLiteral("刷新"));
-    FMuteAction = FTabMenu->addAction(QStringLiteral("免打扰"));
+    FMuteAction = FTabMenu->addAction(QStringLiteral("免打扰(&M)"));
     FMuteAction->setCheckable(true);
     // The menu is about the active tab: it shows that tab's state each time it opens.
     connect(FTabMenu, &QMenu::aboutToShow, this, [this] {
