@@ -822,6 +822,14 @@ private slots:
         f.Server.SetPage("/quiet", Page());
         TMainWindow* form = f.StartShown();
         QVERIFY(form);
+        // Nothing but the timer may end it while the test waits: the tab is opened
+        // before, or after the end.
+        QWidget* tab = nullptr;
+        if (!restartAt.isValid()) {
+            tab = OpenQuiet(f, QStringLiteral("大厅"));
+            QVERIFY(tab);
+            form->MainPageCtrl()->setCurrentIndex(0);
+        }
         SetClock(setAt);
         QuietAction(form, kind)->trigger();
         QVERIFY(SaysQuiet(form));
@@ -831,14 +839,16 @@ private slots:
             QVERIFY(form);
             QVERIFY(SaysQuiet(form));
         }
-        QWidget* tab = OpenQuiet(f, QStringLiteral("大厅"));
-        QVERIFY(tab);
-        form->MainPageCtrl()->setCurrentIndex(0);
         if (jumpTo.isValid()) {
             SetClock(jumpTo);
             QVERIFY(SaysQuiet(form));
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(!SaysQuiet(form), Patience);
+        }
+        if (!tab) {
+            tab = OpenQuiet(f, QStringLiteral("大厅"));
+            QVERIFY(tab);
+            form->MainPageCtrl()->setCurrentIndex(0);
         }
 
         QVERIFY(Alerted(form, tab, QStringLiteral("back")));
