@@ -102,7 +102,7 @@ bench: deps
 	    echo $$? > $$status; } | tee -a $$out; \
 	  [ "$$(cat $$status)" = 0 ] || { rm -f $$out $$status; exit 1; }; \
 	done; \
-	echo "== ratios"; grep -E '^[a-z-]+: quorvex/' $$out; rm -f $$out $$status
+	echo "== ratios"; grep -E '^[a-z0-9-]+: quorvex' $$out; rm -f $$out $$status
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) build-deb dist

@@ -1,9 +1,11 @@
 // The baseline program: the browser engine with nothing of Quorvex around it.
 //   bare_engine home PAGE          one window showing the page (the start-up baseline)
-//   bare_engine rooms PAGE URL...  the page in a first tab; then, line by line on stdin,
+//   bare_engine rooms PAGE [users=N] URL...
+//                                  the page in a first tab; then, line by line on stdin,
 //                                  "open" posts the login to every URL in a tab of its own
 //                                  and answers "opened" when all have loaded, "close"
-//                                  deletes them and answers "closed", "quit" ends.
+//                                  deletes them and answers "closed", "quit" ends. With N
+//                                  users, URL i is logged into by user i, round again.
 
 #include "barewindow.h"
 #include "commands.h"
@@ -38,8 +40,19 @@ int main(int argc, char** argv)
         return app.exec();
 
     QList<QByteArray> urls;
-    for (const QString& url : args.mid(3))
-        urls.append(url.toLatin1());
+    QList<QByteArray> logins = {"USER=bench&PASS=pw"};
+    for (const QString& arg : args.mid(3)) {
+        if (arg.startsWith(QLatin1String("users="))) {
+            logins.clear();
+            for (int user = 1; user <= arg.mid(6).toInt(); ++user)
+                logins.append("USER=user" + QByteArray::number(user).rightJustified(2, '0') +
+                              "&PASS=pw");
+        } else {
+            urls.append(arg.toLatin1());
+        }
+    }
+    if (logins.isEmpty())
+        return 2;
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -50,7 +63,7 @@ int main(int argc, char** argv)
     });
     Script::ReadCommands(&app, [&](const QByteArray& command) {
         if (command == "open") {
-            window.OpenRooms(urls, "USER=bench&PASS=pw");
+            window.OpenRooms(urls, logins);
             poll.start();
         } else if (command == "close") {
             window.CloseRooms();

@@ -9,7 +9,7 @@
 #include <QWebEngineView>
 
 TBareWindow::TBareWindow()
-    : FProfile(new QWebEngineProfile(QStringLiteral("bare"), this))
+    : FProfiles{new QWebEngineProfile(QStringLiteral("bare"), this)}
     , FTabs(new QTabWidget(this))
 {
     auto* layout = new QVBoxLayout(this);
@@ -23,11 +23,22 @@ TBareWindow::~TBareWindow()
     delete FTabs;
 }
 
-QWebEngineView* TBareWindow::NewView()
+QWebEngineView* TBareWindow::NewView(int user)
 {
+    while (FProfiles.size() <= user)
+        FProfiles.append(new QWebEngineProfile(
+            QStringLiteral("bare-%1").arg(FProfiles.size() + 1), this));
     auto* view = new QWebEngineView;
-    view->setPage(new QWebEnginePage(FProfile, view));
+    view->setPage(new QWebEnginePage(FProfiles.at(user), view));
     return view;
+}
+
+QWebEngineView* TBareWindow::View(int index) const
+{
+    QWidget* sheet = FTabs->widget(index);
+    if (auto* view = qobject_cast<QWebEngineView*>(sheet))
+        return view;
+    return sheet ? sheet->findChild<QWebEngineView*>() : nullptr;
 }
 
 QWebEngineView* TBareWindow::ShowHome(const QString& html, const QUrl& baseUrl)
@@ -38,9 +49,9 @@ QWebEngineView* TBareWindow::ShowHome(const QString& html, const QUrl& baseUrl)
     return view;
 }
 
-QWebEngineView* TBareWindow::OpenRoom(const QByteArray& url, const QByteArray& body)
+QWebEngineView* TBareWindow::OpenRoom(const QByteArray& url, const QByteArray& body, int user)
 {
-    QWebEngineView* view = NewView();
+    QWebEngineView* view = NewView(user);
     // A view set straight into a tab widget keeps far more of the engine's memory once its
     // tab is hidden (some 5 MB a view here) than one on a page of its own; the baseline
     // takes the cheaper way, as Quorvex's tabs do.
@@ -64,6 +75,14 @@ void TBareWindow::OpenRooms(const QList<QByteArray>& urls, const QByteArray& bod
 {
     for (const QByteArray& url : urls)
         OpenRoom(url, body);
+}
+
+void TBareWindow::OpenRooms(const QList<QByteArray>& urls, const QList<QByteArray>& userBodies)
+{
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        const int user = int(i % userBodies.size());
+        OpenRoom(urls.at(i), userBodies.at(user), user);
+    }
 }
 
 void TBareWindow::CloseRooms()

@@ -6,7 +6,8 @@
 // cost of sessions: twenty rooms of one site logged into by twenty users, so twenty
 // profiles, against the same rooms logged into by one user, so one profile. Beside them,
 // Debian's Chromium with the same home page and the same twenty rooms, as a browser the
-// user might keep the rooms in instead.
+// user might keep the rooms in instead. Last, a hundred rooms of five sites logged into by
+// twenty users, against the bare program with the same rooms and a profile per user.
 
 #include "benchkit.h"
 #include "chromium.h"
@@ -24,6 +25,7 @@ namespace {
 constexpr int QuorvexCycles = 10;
 constexpr int BareCycles = 10;
 constexpr int SessionCycles = 3;
+constexpr int HundredCycles = 2;
 
 // One program under measurement, spoken to line by line.
 class TSubject {
@@ -91,7 +93,7 @@ bool Measure(TSubject& subject, int cycles, TFigures& f)
     f.IdleProcesses = int(Bench::ProcessTree(subject.Pid()).size());
     for (int c = 0; c < cycles; ++c) {
         subject.Send("open");
-        if (!subject.Expect("opened", 180000))
+        if (!subject.Expect("opened", 600000))
             return false;
         f.OpenKb.append(SettledPssKb(subject.Pid()));
         f.OpenProcesses.append(int(Bench::ProcessTree(subject.Pid()).size()));
@@ -125,15 +127,58 @@ QString JoinMb(const QList<qint64>& kb)
     return Bench::Join(mb);
 }
 
-void Print(const char* name, const TFigures& f)
+double PerTabMb(const TFigures& f, int rooms)
+{
+    return (MedianMb(f.OpenKb) - Mb(f.IdleKb)) / rooms;
+}
+
+void Print(const char* name, const TFigures& f, int rooms = 20)
 {
     std::printf("  %-8s home only %.0f MB in %d processes\n", name, Mb(f.IdleKb), f.IdleProcesses);
-    std::printf("           20 rooms, per cycle, MB: %s  (%d processes)\n",
+    std::printf("           %d rooms, per cycle, MB: %s  (%d processes)\n", rooms,
                 qPrintable(JoinMb(f.OpenKb)), f.OpenProcesses.value(0));
     std::printf("           after \"关闭所有\", MB:    %s\n", qPrintable(JoinMb(f.ClosedKb)));
     std::printf("           per room tab %.1f MB; closing gives back %.0f of %.0f MB\n",
-                (MedianMb(f.OpenKb) - Mb(f.IdleKb)) / 20, MedianMb(f.OpenKb) - MedianMb(f.ClosedKb),
+                PerTabMb(f, rooms), MedianMb(f.OpenKb) - MedianMb(f.ClosedKb),
                 MedianMb(f.OpenKb) - Mb(f.IdleKb));
+}
+
+constexpr int HundredRooms = 100;
+constexpr int HundredUsers = 20;
+
+// A hundred rooms of five sites, room i logged into by user i of twenty (so twenty
+// profiles), under the default process model, in Quorvex and in the bare program.
+bool MeasureHundred(const QString& bin, const QString& dir, const QString& page,
+                    const QByteArray& chromiumFlag, TFigures& quorvex, TFigures& bare)
+{
+    const Bench::TRoomSites sites(5, HundredRooms);
+    const QString appDir = dir + QStringLiteral("/app-100");
+    Bench::WriteChatIni(appDir, sites.Rooms, HundredUsers);
+    QStringList bareArgs = {QStringLiteral("rooms"), page,
+                            QStringLiteral("users=%1").arg(HundredUsers)};
+    for (const QByteArray& room : sites.Rooms)
+        bareArgs.append(QString::fromLatin1(room));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QString::fromLatin1(chromiumFlag));
+    {
+        TSubject subject(bin + QStringLiteral("/quorvex_scripted"), {appDir}, env);
+        if (!Measure(subject, HundredCycles, quorvex)) {
+            std::fprintf(stderr, "quorvex did not answer with a hundred rooms\n");
+            return false;
+        }
+    }
+    {
+        TSubject subject(bin + QStringLiteral("/bare_engine"), bareArgs, env);
+        if (!Measure(subject, HundredCycles, bare)) {
+            std::fprintf(stderr, "the bare program did not answer with a hundred rooms\n");
+            return false;
+        }
+    }
+    std::printf("%d rooms of 5 sites, %d users, default process model:\n", HundredRooms,
+                HundredUsers);
+    Print("quorvex", quorvex, HundredRooms);
+    Print("bare", bare, HundredRooms);
+    return true;
 }
 
 // The cost of sessions, under the default process model: the same twenty rooms of one site
@@ -195,7 +240,7 @@ constexpr int ChromiumStarts = 3;
 
 // Chromium, started anew with a fresh profile each time, on the home page; then the twenty
 // rooms, each from a local page that posts the same login form as Quorvex does.
-bool MeasureChromium(const Bench::TFourSites& sites, const QString& home,
+bool MeasureChromium(const Bench::TRoomSites& sites, const QString& home,
                      const QByteArray& proxyFlag, TPeer& peer)
 {
     const QString dir = Bench::RunDir() + QStringLiteral("/chromium");
@@ -248,7 +293,7 @@ int main(int argc, char** argv)
         return MeasureSessions(bin, dir, sink.ChromiumFlag()) ? 0 : 1;
     }
 
-    const Bench::TFourSites sites;
+    const Bench::TRoomSites sites;
     const QList<QByteArray>& rooms = sites.Rooms;
     const QString appDir = dir + QStringLiteral("/app");
     Bench::WriteChatIni(appDir, rooms);
@@ -302,6 +347,11 @@ int main(int argc, char** argv)
     if (!MeasureSessions(bin, dir, sink.ChromiumFlag()))
         return 1;
 
+    TFigures hundred;
+    TFigures hundredBare;
+    if (!MeasureHundred(bin, dir, page, sink.ChromiumFlag(), hundred, hundredBare))
+        return 1;
+
     TPeer chromium;
     const bool peer = !Bench::TChromium::Program().isEmpty();
     if (peer) {
@@ -329,6 +379,15 @@ int main(int argc, char** argv)
                 "target 1.05x)\n",
                 MedianMb(shipped.Quorvex.OpenKb) / MedianMb(shipped.Bare.OpenKb),
                 MedianMb(shipped.Quorvex.OpenKb), MedianMb(shipped.Bare.OpenKb));
+    std::printf("memory-100: quorvex/bare = %.2fx (%d room tabs of 5 sites and %d users: %.0f MB "
+                "vs %.0f MB; %d vs %d processes; target 1.05x)\n",
+                MedianMb(hundred.OpenKb) / MedianMb(hundredBare.OpenKb), HundredRooms,
+                HundredUsers, MedianMb(hundred.OpenKb), MedianMb(hundredBare.OpenKb),
+                hundred.OpenProcesses.value(0), hundredBare.OpenProcesses.value(0));
+    std::printf("memory-per-tab: quorvex 100/20 rooms = %.2fx (%.1f MB a room tab among %d, "
+                "%.1f MB among 20; target 1.20x)\n",
+                PerTabMb(hundred, HundredRooms) / PerTabMb(shipped.Quorvex, 20),
+                PerTabMb(hundred, HundredRooms), HundredRooms, PerTabMb(shipped.Quorvex, 20));
     if (peer)
         std::printf("memory: quorvex/chromium = %.2fx (20 room tabs: %.0f MB vs %.0f MB; "
                     "target 0.75x)\n",

@@ -241,7 +241,9 @@ QByteArray RoomPage(int room)
            "content=\"text/html; charset=gb2312\"><title>room " +
            QByteArray::number(room) +
            "</title>\n<style>body{font:12px sans-serif;margin:0}#list{height:420px;"
-           "overflow:auto;border:1px solid #999}li{padding:2px}b{color:#036}"
+           "overflow:auto;border:1px solid #999;background:" +
+           QColor(RoomColour(room)).name().toLatin1() +
+           "}li{padding:2px}b{color:#036}"
            "form{padding:4px;background:#eee}</style></head><body>\n<ul id=\"list\">\n" +
            messages +
            "</ul>\n<form onsubmit=\"return say()\"><input id=\"text\" size=\"60\">"
@@ -252,9 +254,17 @@ QByteArray RoomPage(int room)
            "document.getElementById('list').scrollTop=1e6;\n</script></body></html>\n";
 }
 
-QByteArray LoginBody()
+QRgb RoomColour(int room)
 {
-    return "USER=bench&PASS=pw";
+    // Hues a golden angle apart: neighbours differ most, and a hundred rooms stay apart.
+    return QColor::fromHsv(int(room * 137.508) % 360, 110, 235).rgb();
+}
+
+QByteArray LoginBody(int user)
+{
+    if (user <= 0)
+        return "USER=bench&PASS=pw";
+    return "USER=user" + QByteArray::number(user).rightJustified(2, '0') + "&PASS=pw";
 }
 
 void WriteChatIni(const QString& dir, const QList<QByteArray>& roomUrls, int users)
@@ -281,11 +291,11 @@ QString WriteHomePageFile(const QString& dir)
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() ? path : QString();
 }
 
-TFourSites::TFourSites()
+TRoomSites::TRoomSites(int sites, int rooms)
 {
-    for (const char* host : {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"})
-        Sites.push_back(std::make_unique<TRoomSite>(host));
-    for (int i = 0; i < 20; ++i)
+    for (int i = 1; i <= sites; ++i)
+        Sites.push_back(std::make_unique<TRoomSite>("127.0.0." + QByteArray::number(i)));
+    for (int i = 0; i < rooms; ++i)
         Rooms.append(Sites.at(i % Sites.size())->Url("/room/" + QByteArray::number(i + 1)));
 }
 

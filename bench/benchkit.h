@@ -5,6 +5,7 @@
 // tests' own (proxysink.h).
 
 #include <QByteArray>
+#include <QColor>
 #include <QList>
 #include <QPoint>
 #include <QSize>
@@ -58,21 +59,25 @@ private:
 };
 
 // The page each room answers with: a chat room's usual make-up of styles, a message list,
-// a form and a little script.
+// a form and a little script. Its message list has the room's own colour.
 QByteArray RoomPage(int room);
+// A colour of its own for each room, far from its neighbours' and from grey and white, so
+// that a look at the screen tells which room's page is painted.
+QRgb RoomColour(int room);
 
-// Login form of the benchmarks' user, as Quorvex posts it.
-QByteArray LoginBody();
+// Login form of the benchmarks' user, as Quorvex posts it; given a number, of that user
+// among the many of WriteChatIni.
+QByteArray LoginBody(int user = 0);
 // chat.ini in dir with one room per address, in order, and that user; with more users,
 // "user01", "user02"... (same password), so that room i is logged into by user i.
 void WriteChatIni(const QString& dir, const QList<QByteArray>& roomUrls, int users = 1);
 // The home page's text in dir/home.html, for the bare program to show; the file's path,
 // or empty when it cannot be written.
 QString WriteHomePageFile(const QString& dir);
-// Four room sites on 127.0.0.1 to 127.0.0.4 and twenty rooms spread over them, so that
-// the engine sees four sites.
-struct TFourSites {
-    TFourSites();
+// Room sites on 127.0.0.1, 127.0.0.2 and on, and rooms spread over them in turn, so that
+// the engine sees that many sites.
+struct TRoomSites {
+    explicit TRoomSites(int sites = 4, int rooms = 20);
     std::vector<std::unique_ptr<TRoomSite>> Sites;
     QList<QByteArray> Rooms;
 };
@@ -82,6 +87,10 @@ struct TFourSites {
 namespace X {
 QSize ScreenSize();
 bool IsTeal(QPoint screenPoint);
+// The screen's colour at the point; 0 when it cannot be read.
+QRgb PixelAt(QPoint screenPoint);
+// True when the screen shows about that colour at the point.
+bool Shows(QPoint screenPoint, QRgb colour);
 unsigned long TopLevelAt(QPoint screenPoint);
 void Close(unsigned long window);
 } // namespace X

@@ -35,21 +35,32 @@ QSize ScreenSize()
     return {DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))};
 }
 
-bool IsTeal(QPoint at)
+QRgb PixelAt(QPoint at)
 {
     Display* d = Dpy();
     if (!d)
-        return false;
+        return 0;
     XImage* image = XGetImage(d, DefaultRootWindow(d), at.x(), at.y(), 1, 1, AllPlanes, ZPixmap);
     if (!image)
-        return false;
+        return 0;
     const unsigned long pixel = XGetPixel(image, 0, 0);
     XDestroyImage(image);
-    // The home page's colour #02627e, with room for rounding.
-    const int r = int((pixel >> 16) & 0xff);
-    const int g = int((pixel >> 8) & 0xff);
-    const int b = int(pixel & 0xff);
-    return std::abs(r - 0x02) + std::abs(g - 0x62) + std::abs(b - 0x7e) <= 12;
+    return qRgb(int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff));
+}
+
+bool Shows(QPoint at, QRgb colour)
+{
+    // With room for rounding.
+    const QRgb seen = PixelAt(at);
+    return std::abs(qRed(seen) - qRed(colour)) + std::abs(qGreen(seen) - qGreen(colour)) +
+               std::abs(qBlue(seen) - qBlue(colour)) <=
+           12;
+}
+
+bool IsTeal(QPoint at)
+{
+    // The home page's colour.
+    return Shows(at, qRgb(0x02, 0x62, 0x7e));
 }
 
 unsigned long TopLevelAt(QPoint at)

@@ -13,12 +13,12 @@
 
 namespace Bench {
 
-QString PrepareAppFolder(const QByteArray& site, const QList<QByteArray>& rooms)
+QString PrepareAppFolder(const QByteArray& site, const QList<QByteArray>& rooms, int users)
 {
     // The home page's script comes from the local site too (which has none to give).
     Maker::SetSiteForTesting(QString::fromLatin1(site));
     const QString dir = RunDir() + QStringLiteral("/app");
-    WriteChatIni(dir, rooms);
+    WriteChatIni(dir, rooms, users);
     Paths::SetExecutableDirForTesting(dir);
     return dir;
 }

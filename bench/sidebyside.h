@@ -14,8 +14,8 @@ class TMainWindow;
 namespace Bench {
 
 // Points the maker's site at site and the program at a folder of this run holding a
-// chat.ini with the rooms (WriteChatIni); the folder's path.
-QString PrepareAppFolder(const QByteArray& site, const QList<QByteArray>& rooms);
+// chat.ini with the rooms and users (WriteChatIni); the folder's path.
+QString PrepareAppFolder(const QByteArray& site, const QList<QByteArray>& rooms, int users = 1);
 
 // Shows both windows and waits for Quorvex's home page; false, after saying so, when it
 // never loads.

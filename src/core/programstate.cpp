@@ -1,6 +1,7 @@
 #include "core/programstate.h"
 
 #include "core/paths.h"
+#include "core/zoom.h"
 
 #include <QDir>
 #include <QSettings>
@@ -23,6 +24,18 @@ const QString QuietUntilKey = QStringLiteral("attention/quietuntil");
 // How the kinds of "do not disturb" are written; off is written as nothing.
 const QString QuietNames[] = {QString(), QStringLiteral("on"), QStringLiteral("hour"),
                               QStringLiteral("tomorrow")};
+
+// A room's names are bytes of any kind: in hex they make a key of their own.
+QString RoomZoomKey(const QByteArray& room, const QByteArray& user)
+{
+    return QStringLiteral("zoom/room-%1-%2")
+        .arg(QString::fromLatin1(room.toHex()), QString::fromLatin1(user.toHex()));
+}
+
+QString SiteZoomKey(const QString& host)
+{
+    return QStringLiteral("zoom/site-") + QString::fromLatin1(host.toUtf8().toHex());
+}
 
 } // namespace
 
@@ -170,5 +183,43 @@ void TProgramState::SetQuiet(const TQuiet& quiet)
         FSettings->setValue(QuietKey, QuietNames[int(quiet.Kind)]);
     if (quiet.Until.isValid())
         FSettings->setValue(QuietUntilKey, quiet.Until.toUTC().toString(Qt::ISODateWithMs));
+    Save();
+}
+
+double TProgramState::RoomZoom(const QByteArray& room, const QByteArray& user) const
+{
+    return ReadZoom(RoomZoomKey(room, user));
+}
+
+void TProgramState::SetRoomZoom(const QByteArray& room, const QByteArray& user, double factor)
+{
+    WriteZoom(RoomZoomKey(room, user), factor);
+}
+
+double TProgramState::SiteZoom(const QString& host) const
+{
+    return ReadZoom(SiteZoomKey(host));
+}
+
+void TProgramState::SetSiteZoom(const QString& host, double factor)
+{
+    WriteZoom(SiteZoomKey(host), factor);
+}
+
+double TProgramState::ReadZoom(const QString& key) const
+{
+    bool ok = false;
+    const double factor = FSettings->value(key).toDouble(&ok);
+    return ok && Zoom::IsValid(factor) ? factor : 1.0;
+}
+
+void TProgramState::WriteZoom(const QString& key, double factor)
+{
+    if (qFuzzyCompare(ReadZoom(key), factor))
+        return;
+    if (qFuzzyCompare(factor, 1.0) || !Zoom::IsValid(factor))
+        FSettings->remove(key);
+    else
+        FSettings->setValue(key, factor);
     Save();
 }

@@ -1,9 +1,9 @@
 #pragma once
 // What the program remembers by itself between runs, in the user's state folder and not in
-// chat.ini: the window's place, the room and user last picked in the login panel, and the
+// chat.ini: the window's place, the room and user last picked in the login panel, the
 // rooms open (room and user names only, never a password), kept up to date as they open and
-// close so that a crash loses nothing; the tabs the user silenced and the program's "do not
-// disturb". Names are chat.ini's own code-page-936 bytes.
+// close so that a crash loses nothing, the zoom of pages, the tabs the user silenced and the
+// program's "do not disturb". Names are chat.ini's own code-page-936 bytes.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -60,6 +60,13 @@ public:
     TQuiet Quiet() const;
     void SetQuiet(const TQuiet& quiet);
 
+    // The zoom a room's page is shown at for that user, and a site's (a host's) pages; 1 when
+    // none was kept or what was kept is no zoom a page may have. Setting 1 forgets it.
+    double RoomZoom(const QByteArray& room, const QByteArray& user) const;
+    void SetRoomZoom(const QByteArray& room, const QByteArray& user, double factor);
+    double SiteZoom(const QString& host) const;
+    void SetSiteZoom(const QString& host, double factor);
+
     // The file, for tests and for the user who looks for it.
     QString FileName() const;
 
@@ -67,4 +74,6 @@ private:
     std::unique_ptr<QSettings> FSettings;
     void Save();
     QList<TLogin> ReadRooms(int* active) const;
+    double ReadZoom(const QString& key) const;
+    void WriteZoom(const QString& key, double factor);
 };

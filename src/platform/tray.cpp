@@ -1,6 +1,7 @@
 #include "platform/tray.h"
 
 #include "core/cp936.h"
+#include "platform/badge.h"
 #include "platform/notifier.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -135,10 +137,25 @@ QString TCoolTrayIcon::Hint() const
 
 void TCoolTrayIcon::SetIcon(const QIcon& icon)
 {
-    FTrayIcon->setIcon(icon);
+    FIcon = icon;
+    FTrayIcon->setIcon(Badge::Icon(FIcon, FBadgeCount));
 }
 
 QIcon TCoolTrayIcon::Icon() const
+{
+    return FIcon;
+}
+
+void TCoolTrayIcon::SetBadgeCount(int count)
+{
+    count = std::max(count, 0);
+    if (count == FBadgeCount)
+        return;
+    FBadgeCount = count;
+    FTrayIcon->setIcon(Badge::Icon(FIcon, FBadgeCount));
+}
+
+QIcon TCoolTrayIcon::ShownIcon() const
 {
     return FTrayIcon->icon();
 }
@@ -193,8 +210,7 @@ void TCoolTrayIcon::ShowBalloonHint(const QString& title, const QString& text, T
                                    FBalloonMilliseconds);
             break;
         case TBalloonIcon::Own:
-            FTrayIcon->showMessage(FBalloonTitle, FBalloonText, FTrayIcon->icon(),
-                                   FBalloonMilliseconds);
+            FTrayIcon->showMessage(FBalloonTitle, FBalloonText, FIcon, FBalloonMilliseconds);
             break;
         case TBalloonIcon::None:
             FTrayIcon->showMessage(FBalloonTitle, FBalloonText, QSystemTrayIcon::NoIcon,
@@ -213,8 +229,7 @@ void TCoolTrayIcon::ShowBalloonHint(const QString& title, const QString& text, T
         connect(FNotifier, &TDesktopNotifier::Closed, this, &TCoolTrayIcon::BalloonClosed);
     }
     if (FNotifier->IsAvailable()) {
-        const QImage own = icon == TBalloonIcon::Own ? FTrayIcon->icon().pixmap(48, 48).toImage()
-                                                     : QImage();
+        const QImage own = icon == TBalloonIcon::Own ? FIcon.pixmap(48, 48).toImage() : QImage();
         FNotifier->Show(FBalloonTitle, FBalloonText, icon, own, FBalloonMilliseconds, source);
         return;
     }
@@ -236,7 +251,7 @@ void TCoolTrayIcon::ShowPopup()
         icon = style->standardIcon(QStyle::SP_MessageBoxCritical);
         break;
     case TBalloonIcon::Own:
-        icon = FTrayIcon->icon();
+        icon = FIcon;
         break;
     case TBalloonIcon::None:
         break;

@@ -27,8 +27,14 @@ public:
     // The tool tip; at most 127 code-page-936 bytes of it are kept.
     void SetHint(const QString& hint);
     QString Hint() const;
+    // The icon as given; the one shown carries the badge on top of it.
     void SetIcon(const QIcon& icon);
     QIcon Icon() const;
+    // The number of tabs with news, drawn on the icon as a badge (none at 0).
+    void SetBadgeCount(int count);
+    int BadgeCount() const { return FBadgeCount; }
+    // The icon as the notification area gets it.
+    QIcon ShownIcon() const;
     void SetPopupMenu(QMenu* menu);
     QMenu* PopupMenu() const;
     void SetIconVisible(bool visible);
@@ -83,6 +89,8 @@ private:
 
     QPointer<QWidget> FMainForm;
     QSystemTrayIcon* FTrayIcon;
+    QIcon FIcon;
+    int FBadgeCount = 0;
     QPointer<QMenu> FPopupMenu;
     QPointer<TBalloonPopup> FPopup;
     TDesktopNotifier* FNotifier = nullptr;

@@ -3,6 +3,7 @@
 
 #include "core/paths.h"
 #include "core/programstate.h"
+#include "core/zoom.h"
 #include "testfiles.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 
 using TLogin = TProgramState::TLogin;
@@ -46,6 +48,113 @@ private slots:
         QCOMPARE(TProgramState(dir.path()).OpenRooms(), QList<TLogin>{rooms.at(1)});
         state.SetOpenRooms({}, -1);
         QCOMPARE(TProgramState(dir.path()).OpenRooms(), QList<TLogin>());
+    }
+
+    // Zoom is kept per room and user and per site, each apart from the others, and one
+    // back at the page's own size leaves nothing behind.
+    void ZoomKeptApart()
+    {
+        QTemporaryDir dir;
+        {
+            TProgramState state(dir.path());
+            QCOMPARE(state.RoomZoom("\xB2\xE8\xB9\xDD", "Alice"), 1.0);
+            QCOMPARE(state.SiteZoom("example.org"), 1.0);
+            state.SetRoomZoom("\xB2\xE8\xB9\xDD", "Alice", 1.5);
+            state.SetRoomZoom("\xB2\xE8\xB9\xDD", "Bob", 0.75);
+            state.SetRoomZoom("room-2", "Alice", 2.0);
+            // Names that would be a separator or a key of their own must stay names.
+            state.SetRoomZoom("a/b", "c", 3.0);
+            state.SetRoomZoom("a", "b/c", 4.0);
+            state.SetSiteZoom("example.org", 1.25);
+            state.SetSiteZoom("127.0.0.1", 0.5);
+        }
+        TProgramState state(dir.path());
+        QCOMPARE(state.RoomZoom("\xB2\xE8\xB9\xDD", "Alice"), 1.5);
+        QCOMPARE(state.RoomZoom("\xB2\xE8\xB9\xDD", "Bob"), 0.75);
+        QCOMPARE(state.RoomZoom("room-2", "Alice"), 2.0);
+        QCOMPARE(state.RoomZoom("room-2", "Bob"), 1.0);
+        QCOMPARE(state.RoomZoom("a/b", "c"), 3.0);
+        QCOMPARE(state.RoomZoom("a", "b/c"), 4.0);
+        QCOMPARE(state.SiteZoom("example.org"), 1.25);
+        QCOMPARE(state.SiteZoom("127.0.0.1"), 0.5);
+        QCOMPARE(state.SiteZoom("www.example.org"), 1.0);
+
+        state.SetRoomZoom("\xB2\xE8\xB9\xDD", "Alice", 1.0);
+        state.SetSiteZoom("example.org", 1.0);
+        QCOMPARE(TProgramState(dir.path()).RoomZoom("\xB2\xE8\xB9\xDD", "Alice"), 1.0);
+        QCOMPARE(TProgramState(dir.path()).SiteZoom("example.org"), 1.0);
+        const QByteArray bytes = FileBytes(state.FileName());
+        QCOMPARE(bytes.count("site-"), 1);
+        QCOMPARE(bytes.count("room-"), 4);
+        QVERIFY(!bytes.contains("=1.5"));
+    }
+
+    // A hand-edited zoom no page may have is no zoom at all.
+    void ZoomOutOfRangeIgnored_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("too small") << QByteArray("0.1");
+        QTest::newRow("too large") << QByteArray("9");
+        QTest::newRow("not a number") << QByteArray("big");
+        QTest::newRow("negative") << QByteArray("-2");
+    }
+    void ZoomOutOfRangeIgnored()
+    {
+        QFETCH(QByteArray, stored);
+        QTemporaryDir dir;
+        QString file;
+        {
+            TProgramState state(dir.path());
+            state.SetSiteZoom("example.org", 2.0);
+            file = state.FileName();
+        }
+        QByteArray bytes = FileBytes(file);
+        QVERIFY(bytes.contains("=2\n"));
+        bytes.replace("=2\n", "=" + stored + "\n");
+        QVERIFY(WriteFileBytes(file, bytes));
+        QCOMPARE(TProgramState(dir.path()).SiteZoom("example.org"), 1.0);
+    }
+
+    void ZoomSteps_data()
+    {
+        QTest::addColumn<double>("factor");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<double>("next");
+        QTest::newRow("in from the page's size") << 1.0 << 1 << 1.1;
+        QTest::newRow("out from the page's size") << 1.0 << -1 << 0.9;
+        QTest::newRow("in from a third") << 0.33 << 1 << 0.5;
+        QTest::newRow("out to a quarter") << 0.33 << -1 << 0.25;
+        QTest::newRow("in to five") << 4.0 << 1 << 5.0;
+        QTest::newRow("in stays at five") << 5.0 << 1 << 5.0;
+        QTest::newRow("out stays at a quarter") << 0.25 << -1 << 0.25;
+        QTest::newRow("engine's rounding, in") << 1.2499999 << 1 << 1.5;
+        QTest::newRow("engine's rounding, out") << 1.2500001 << -1 << 1.1;
+        QTest::newRow("between steps, in") << 1.2 << 1 << 1.25;
+        QTest::newRow("between steps, out") << 1.2 << -1 << 1.1;
+    }
+    void ZoomSteps()
+    {
+        QFETCH(double, factor);
+        QFETCH(int, direction);
+        QFETCH(double, next);
+        QCOMPARE(Zoom::Next(factor, direction), next);
+    }
+
+    // Every step in then every step out goes through the whole scale and back.
+    void ZoomWholeScale()
+    {
+        QList<double> up{Zoom::Steps().first()};
+        while (Zoom::Next(up.last(), 1) != up.last())
+            up.append(Zoom::Next(up.last(), 1));
+        QCOMPARE(up, Zoom::Steps());
+        QCOMPARE(up.first(), 0.25);
+        QCOMPARE(up.last(), 5.0);
+        QVERIFY(up.contains(1.0));
+        QList<double> down{up.last()};
+        while (Zoom::Next(down.last(), -1) != down.last())
+            down.append(Zoom::Next(down.last(), -1));
+        std::reverse(down.begin(), down.end());
+        QCOMPARE(down, up);
     }
 
     // A row without a room or a user, as a hand-edited file may hold, is passed over, and

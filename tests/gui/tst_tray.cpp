@@ -4,11 +4,13 @@
 
 #include "core/cp936.h"
 #include "guitest.h"
+#include "platform/badge.h"
 #include "platform/tray.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -26,6 +28,45 @@ QIcon RedIcon()
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::red);
     return QIcon(pixmap);
+}
+
+// The program's own colour, far from the badge's red and its white.
+const QColor Teal(0x0a, 0x86, 0xa8);
+
+QIcon TealIcon()
+{
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Teal);
+    return QIcon(pixmap);
+}
+
+bool IsBadge(const QColor& colour)
+{
+    const QColor badge = Badge::Color();
+    return colour.alpha() == 255 && qAbs(colour.red() - badge.red()) <= 8 &&
+           qAbs(colour.green() - badge.green()) <= 8 && qAbs(colour.blue() - badge.blue()) <= 8;
+}
+
+// The pixels of image within area for which test holds.
+template <typename T> int Count(const QImage& image, const QRect& area, T test)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += test(image.pixelColor(x, y)) ? 1 : 0;
+    return count;
+}
+
+// The icon at side pixels, as a pixmap asked for or as painted into a notification area.
+QImage Render(const QIcon& icon, int side, bool painted)
+{
+    if (!painted)
+        return icon.pixmap(side, side).toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage image(side, side, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    icon.paint(&painter, image.rect());
+    return image;
 }
 
 QString LabelText(QWidget* popup, const char* name)
@@ -292,6 +333,130 @@ private slots:
 
         QVERIFY(FForm->isVisible());
         QVERIFY(!FForm->isMinimized());
+    }
+
+    void BadgeShowsCount_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<bool>("painted");
+        QTest::addColumn<int>("count");
+        for (const int side : {16, 22})
+            for (const bool painted : {false, true})
+                for (const int count : {0, 3, 120})
+                    QTest::addRow("%d px, %s, %d", side, painted ? "painted" : "pixmap", count)
+                        << side << painted << count;
+    }
+
+    // The count sits in the lower right of the icon, a red badge with a white number; the
+    // rest of the icon still shows; no badge at all without news.
+    void BadgeShowsCount()
+    {
+        QFETCH(int, side);
+        QFETCH(bool, painted);
+        QFETCH(int, count);
+        FTray->SetIcon(TealIcon());
+        FTray->SetBadgeCount(count);
+        QCOMPARE(FTray->BadgeCount(), count);
+        const QImage image = Render(FTray->ShownIcon(), side, painted);
+        QCOMPARE(image.size(), QSize(side, side));
+
+        const int half = side / 2;
+        const QRect lowerRight(half, half, side - half, side - half);
+        const int badge = Count(image, image.rect(), IsBadge);
+        const int white = Count(image, lowerRight, [](const QColor& c) {
+            return c.red() > 200 && c.green() > 200 && c.blue() > 200;
+        });
+        QCOMPARE(image.pixelColor(1, 1), Teal);
+        if (count == 0) {
+            QCOMPARE(badge, 0);
+            QCOMPARE(white, 0);
+            return;
+        }
+        // A badge large enough to read: most of the lower right quarter.
+        QVERIFY2(Count(image, lowerRight, IsBadge) * 3 > lowerRight.width() * lowerRight.height(),
+                 qPrintable(QString::number(badge)));
+        const int third = side / 3;
+        QCOMPARE(Count(image, QRect(0, 0, third, third), IsBadge), 0);
+        QVERIFY(white > 0);
+        // The icon as given stays as it was.
+        QCOMPARE(Render(FTray->Icon(), side, painted).pixelColor(side - 2, side - 2), Teal);
+    }
+
+    void BadgeNumbersDiffer_data()
+    {
+        QTest::addColumn<int>("one");
+        QTest::addColumn<int>("other");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("3 and 120") << 3 << 120 << false;
+        QTest::newRow("3 and 8") << 3 << 8 << false;
+        QTest::newRow("99 and 100") << 99 << 100 << false;
+        QTest::newRow("above 99 all say 99+") << 100 << 120 << true;
+        QTest::newRow("no count below 0") << 0 << -4 << true;
+    }
+
+    void BadgeNumbersDiffer()
+    {
+        QFETCH(int, one);
+        QFETCH(int, other);
+        QFETCH(bool, same);
+        FTray->SetIcon(TealIcon());
+        for (const int side : {16, 22}) {
+            FTray->SetBadgeCount(one);
+            const QImage first = Render(FTray->ShownIcon(), side, false);
+            FTray->SetBadgeCount(other);
+            const QImage second = Render(FTray->ShownIcon(), side, false);
+            QCOMPARE(first == second, same);
+        }
+    }
+
+    void BadgeText_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << 0 << QString();
+        QTest::newRow("below 0") << -1 << QString();
+        QTest::newRow("one") << 1 << QStringLiteral("1");
+        QTest::newRow("99") << 99 << QStringLiteral("99");
+        QTest::newRow("100") << 100 << QStringLiteral("99+");
+        QTest::newRow("120") << 120 << QStringLiteral("99+");
+    }
+
+    void BadgeText()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, text);
+        QCOMPARE(Badge::Text(count), text);
+    }
+
+    // Each size a notification area or dock asks for is drawn for itself, at that size,
+    // with its badge.
+    void BadgeDrawnPerSize()
+    {
+        FTray->SetIcon(TealIcon());
+        FTray->SetBadgeCount(3);
+        const QIcon icon = FTray->ShownIcon();
+        for (const int side : {16, 22, 24, 32, 48, 64}) {
+            QVERIFY(icon.availableSizes().contains(QSize(side, side)));
+            const QImage image = Render(icon, side, false);
+            QCOMPARE(image.size(), QSize(side, side));
+            const int half = side / 2;
+            QVERIFY(Count(image, QRect(half, half, half, half), IsBadge) * 3 > half * half);
+        }
+    }
+
+    // A balloon shows the program's icon as given, not the count of the moment.
+    void BalloonIconHasNoBadge()
+    {
+        FTray->SetIcon(TealIcon());
+        FTray->SetBadgeCount(120);
+        FTray->ShowBalloonHint(QStringLiteral("title"), QStringLiteral("text"), TBalloonIcon::Own,
+                               10);
+        auto* icon = FTray->BalloonPopup()->findChild<QLabel*>(QStringLiteral("BalloonIcon"));
+        QVERIFY(icon);
+        const QImage shown = icon->pixmap().toImage();
+        QVERIFY(!shown.isNull());
+        QCOMPARE(Count(shown, shown.rect(), IsBadge), 0);
+        QCOMPARE(shown.pixelColor(shown.width() - 2, shown.height() - 2), Teal);
     }
 
     void DoubleClickRaisesEvent_data()

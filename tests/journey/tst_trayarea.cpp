@@ -7,11 +7,13 @@
 
 #include "app/settings/setting.h"
 #include "core/conf.h"
+#include "platform/badge.h"
 #include "platform/tray.h"
 
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QTreeWidget>
@@ -26,6 +28,19 @@ QWindow* IconWindow()
         if (widget->objectName() == QStringLiteral("QSystemTrayIconSys") && widget->windowHandle())
             return widget->windowHandle();
     return nullptr;
+}
+
+// The pixels of the badge's colour in the lower right quarter of the icon as the X server
+// shows it.
+int BadgePixels(QWindow* icon)
+{
+    const QImage image = icon->screen()->grabWindow(icon->winId()).toImage();
+    const QColor badge = Badge::Color();
+    int count = 0;
+    for (int y = image.height() / 2; y < image.height(); ++y)
+        for (int x = image.width() / 2; x < image.width(); ++x)
+            count += image.pixelColor(x, y) == badge ? 1 : 0;
+    return count;
 }
 
 } // namespace
@@ -114,6 +129,23 @@ private slots:
         TConf conf(f.IniPath());
         QVERIFY(conf.GetUsers().contains(Cp936::Encode(QStringLiteral("新用户"))));
         QCOMPARE(conf.ReadUser(Cp936::Encode(QStringLiteral("新用户"))), QByteArray("pw 1"));
+    }
+
+    // The count drawn on the icon reaches the notification area, and goes again.
+    void AreaShowsBadge()
+    {
+        TFormFixture f;
+        TMainWindow* form = f.StartShown();
+        QVERIFY(form);
+        QWindow* icon = nullptr;
+        QTRY_VERIFY((icon = IconWindow()) != nullptr);
+        QTRY_VERIFY(FHost->Icons().contains(icon->winId()));
+        QTRY_VERIFY(icon->isExposed());
+        QCOMPARE(BadgePixels(icon), 0);
+        form->Tray()->SetBadgeCount(3);
+        QTRY_VERIFY(BadgePixels(icon) * 16 > icon->width() * icon->height());
+        form->Tray()->SetBadgeCount(0);
+        QTRY_COMPARE(BadgePixels(icon), 0);
     }
 };
 

@@ -123,6 +123,7 @@ TTab* TManage::Tab(QWidget* page) const
 TTab* TManage::NewPage(TTabKind kind, const std::optional<TLogin>& login)
 {
     auto* tab = new TTab(kind, login);
+    tab->SetProgramState(FState);
     connect(tab, &TTab::LoadChanged, this, [this, tab] { SetLoadMark(tab); });
     connect(tab, &TTab::MessageRaised, this,
             [this, tab](const QString& text) { ShowPageMessage(tab, text); });
@@ -664,4 +665,8 @@ void TManage::ShowUnreadCount()
         FTray->SetHint(
             FHint + suffix +
             (FAttention && FAttention->IsQuiet() ? QStringLiteral("\n免打扰") : QString()));
+    if (count != FMarkedCount) {
+        FMarkedCount = count;
+        emit MarkedCountChanged(count);
+    }
 }

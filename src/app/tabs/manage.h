@@ -33,12 +33,16 @@
 class QWebEngineNotification;
 class TAttention;
 class TEmbeddedWB;
+class TProgramState;
 
 class TManage : public QObject {
     Q_OBJECT
 public:
     // The window's title and the icon's tool tip as they are now are the unmarked ones.
     TManage(QTabWidget* pageControl, TCoolTrayIcon* tray, QObject* parent = nullptr);
+
+    // Where the tabs made from now on keep the zoom of their pages; none: nowhere.
+    void SetProgramState(const std::shared_ptr<TProgramState>& state) { FState = state; }
 
     // The room or web tab at that index of the strip, or that page; nullptr for any other
     // page (the home tab).
@@ -124,6 +128,8 @@ signals:
 signals:
     // The last close that was waiting has ended: its tabs have gone.
     void ClosesEnded();
+    // MarkedCount has changed to count.
+    void MarkedCountChanged(int count);
 
 private:
     class TClose;
@@ -153,8 +159,10 @@ private:
     QPointer<TAttention> FAttention;
     // The web notification each tab's balloon stands for, while it shows.
     QHash<QObject*, QPointer<QWebEngineNotification>> FNotes;
+    std::shared_ptr<TProgramState> FState;
     QString FTitle;
     QString FHint;
+    int FMarkedCount = 0; // as last told
     QList<TClose*> FCloses; // the closes waiting for their pages, oldest first
 
     struct TClosed {

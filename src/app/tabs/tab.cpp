@@ -1,8 +1,11 @@
 #include "app/tabs/tab.h"
 
+#include "app/tabs/findbar.h"
 #include "core/address.h"
 #include "core/cp936.h"
 #include "core/loginform.h"
+#include "core/programstate.h"
+#include "core/zoom.h"
 #include "platform/browser.h"
 #include "platform/pageprocess.h"
 #include "platform/wakewatch.h"
@@ -177,6 +180,10 @@ void TTab::SetBrowser(TEmbeddedWB* browser)
             SetLoading(true, progress);
     });
     connect(page, &QWebEnginePage::renderProcessTerminated, this, &TTab::ProcessGone);
+    // The engine shows each new page at its own size; the kept zoom is given again once the
+    // page is there, and once it has loaded, when the engine may have set it back.
+    connect(page, &QWebEnginePage::urlChanged, this, &TTab::ApplyZoom);
+    connect(page, &QWebEnginePage::loadFinished, this, &TTab::ApplyZoom);
     connect(browser, &QObject::destroyed, &FPingTimer, &QTimer::stop);
     connect(browser, &TEmbeddedWB::LeaveAsked, this, &TTab::ShowLeaveBar);
     FPingTimer.start();
@@ -557,4 +564,61 @@ void TTab::ShowCountdown()
                         FTroubleText + QStringLiteral("\n\n%1 秒后").arg(seconds) + FTexts.Retry +
                             u'。',
                         FTexts.Retry);
+}
+
+TFindBar* TTab::FindBar() const
+{
+    return FFindBar;
+}
+
+void TTab::OpenFindBar()
+{
+    if (!FBrowser)
+        return;
+    if (!FFindBar) {
+        FFindBar = new TFindBar(FBrowser, this);
+        if (auto* column = qobject_cast<QVBoxLayout*>(layout()))
+            column->addWidget(FFindBar);
+    }
+    FFindBar->Open();
+}
+
+double TTab::ZoomFactor() const
+{
+    return FBrowser ? FBrowser->zoomFactor() : 1.0;
+}
+
+void TTab::ZoomBy(int direction)
+{
+    if (!FBrowser)
+        return;
+    const double factor = direction == 0 ? 1.0 : Zoom::Next(FBrowser->zoomFactor(), direction);
+    FBrowser->setZoomFactor(factor);
+    if (!FState)
+        return;
+    if (FLogin) {
+        FState->SetRoomZoom(FLogin->RoomName, FLogin->UserName, factor);
+    } else {
+        // A page of no site (a blank one, a local file) zooms for as long as it is shown.
+        const QString host = FBrowser->url().host();
+        if (!host.isEmpty())
+            FState->SetSiteZoom(host, factor);
+    }
+}
+
+void TTab::ApplyZoom()
+{
+    if (!FBrowser || !FState)
+        return;
+    double factor = 1.0;
+    if (FLogin) {
+        factor = FState->RoomZoom(FLogin->RoomName, FLogin->UserName);
+    } else {
+        const QString host = FBrowser->url().host();
+        if (host.isEmpty())
+            return;
+        factor = FState->SiteZoom(host);
+    }
+    if (!qFuzzyCompare(FBrowser->zoomFactor(), factor))
+        FBrowser->setZoomFactor(factor);
 }

@@ -27,6 +27,10 @@
 // process is handed a trivial script, and a script left unanswered for HangBoundMs means
 // the page no longer answers. The answer, when it comes, is an event like any other; a
 // late one takes the notice away again.
+// The tab finds text on its page (TFindBar, below the page) and zooms its page. A room's
+// zoom is kept for the room and its user, a web tab's for the site (host) it shows, in the
+// program's state when the tab is given one; a page loaded again, or a tab opened again,
+// is shown at the zoom kept, since the engine sets every new page back to its own.
 // What the page does reaches whoever shows the tab through signals: its title, its
 // messages, anything new on it (NeedsAttention), its trouble, and its unread and fault
 // marks.
@@ -43,10 +47,13 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 class QWebEngineLoadingInfo;
 class TEmbeddedWB;
+class TFindBar;
+class TProgramState;
 
 enum class TTabKind { Room, Web };
 
@@ -129,6 +136,18 @@ public:
     // The bar over the page that asks whether to leave a page that asked to be kept
     // (buttons "离开" and "留下"); nullptr until a page first asks. One per tab.
     QWidget* LeaveBar() const { return FLeaveBar; }
+    // The find bar below the page; nullptr until it is first opened.
+    TFindBar* FindBar() const;
+    // Shows the find bar with the focus in it (made when first needed).
+    void OpenFindBar();
+
+    // Where the zoom of the tab's page is kept; none: it is not kept.
+    void SetProgramState(const std::shared_ptr<TProgramState>& state) { FState = state; }
+    // The page's zoom now; 1 without a browser.
+    double ZoomFactor() const;
+    // One step larger (+1) or smaller (-1), or back to the page's own size (0); kept.
+    void ZoomBy(int direction);
+
     // True while the tab waits to try again by itself.
     bool IsWaitingToRetry() const { return FRetryTimer.isActive(); }
 
@@ -194,6 +213,8 @@ private:
     void Retry();
     void StopRetry();
     void ShowCountdown();
+    // The zoom kept for the page shown now, given to the page.
+    void ApplyZoom();
 
     const TTabKind FKind;
     const TTexts& FTexts;
@@ -201,6 +222,8 @@ private:
     QPointer<TEmbeddedWB> FBrowser;
     QPointer<TTabNotice> FNotice;
     QPointer<QWidget> FLeaveBar;
+    QPointer<TFindBar> FFindBar;
+    std::shared_ptr<TProgramState> FState;
     QTimer FPingTimer;
     bool FLoading = false;
     int FProgress = 0;

@@ -18,6 +18,7 @@
 #include "platform/dialogs.h"
 #include "platform/downloads.h"
 #include "platform/elidedlabel.h"
+#include "platform/launcherentry.h"
 #include "platform/menuaccel.h"
 #include "platform/profiles.h"
 #include "platform/rowheight.h"
@@ -171,27 +172,28 @@ protected:
 };
 
 class TPageControl : public QTabWidget {
+    Q_OBJECT
 public:
     explicit TPageControl(QWidget* parent)
         : QTabWidget(parent)
     {
         setTabBar(new TTabBar);
     }
-    // Told of every tab that comes or goes.
-    std::function<void()> TabsChanged;
+
+signals:
+    // A tab came or went.
+    void TabsChanged();
 
 protected:
     void tabInserted(int index) override
     {
         QTabWidget::tabInserted(index);
-        if (TabsChanged)
-            TabsChanged();
+        emit TabsChanged();
     }
     void tabRemoved(int index) override
     {
         QTabWidget::tabRemoved(index);
-        if (TabsChanged)
-            TabsChanged();
+        emit TabsChanged();
     }
 };
 
@@ -220,7 +222,7 @@ TMainWindow::TMainWindow(QWidget* parent)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                         screen->availableGeometry()));
-    FState = std::make_unique<TProgramState>();
+    FState = std::make_shared<TProgramState>();
     FAttention = std::make_unique<TAttention>(FState.get());
     RestorePlace();
 
@@ -461,6 +463,7 @@ void TMainWindow::CreateTray()
     connect(FTray, &TCoolTrayIcon::DoubleClicked, this, &TMainWindow::TrayDblClick);
     connect(FTray, &TCoolTrayIcon::BalloonClicked, this, &TMainWindow::TrayBalloonClick);
     FTray->SetIconVisible(true);
+    FLauncher = new TLauncherEntry(this);
 }
 
 void TMainWindow::FormCreate()
@@ -474,13 +477,13 @@ void TMainWindow::FormCreate()
             Dialogs::ShowMessage(warning);
         FManage = std::make_unique<TManage>(FMainPageCtrl, FTray);
         FManage->SetAttention(FAttention.get());
+        FManage->SetProgramState(FState);
         FReopen =
             std::make_unique<TReopen>(FMainPageCtrl, FManage.get(), FConf.get(), FState.get());
-        static_cast<TPageControl*>(FMainPageCtrl)->TabsChanged = [this] {
-            if (FReopen)
-                FReopen->Record();
-        };
+        connect(static_cast<TPageControl*>(FMainPageCtrl), &TPageControl::TabsChanged,
+                FReopen.get(), &TReopen::Record);
         connect(FManage.get(), &TManage::ClosesEnded, this, &TMainWindow::PagesLeft);
+        connect(FManage.get(), &TManage::MarkedCountChanged, this, &TMainWindow::ShowNews);
         RefreshSettings();
         RestorePanelPick();
         // The last run's rooms, before anything else can fail; what is left out is said once.
@@ -695,6 +698,15 @@ void TMainWindow::changeEvent(QEvent* event)
         FTray->HandleMinimize();
     if (event->type() == QEvent::WindowStateChange)
         FPlaceTimer->start(PlaceSaveDelayMs);
+    if (event->type() == QEvent::ActivationChange)
+        ShowNews();
+}
+
+void TMainWindow::ShowNews()
+{
+    const int count = FManage ? FManage->MarkedCount() : 0;
+    FTray->SetBadgeCount(count);
+    FLauncher->Show(count, count > 0 && !isActiveWindow());
 }
 
 void TMainWindow::moveEvent(QMoveEvent* event)
@@ -910,3 +922,5 @@ void TMainWindow::WebSiteItemOnclick(QAction* sender)
         FConf->ReadValue(TConf::WebsiteSection, sender->data().toByteArray());
     Dialogs::Guarded([this, &address] { FManage->OpenUrl(address); });
 }
+
+#include "mainwindow.moc"

@@ -28,6 +28,7 @@ class TAttention;
 class TCoolTrayIcon;
 class TConf;
 class TElidedLabel;
+class TLauncherEntry;
 class TLoadMeter;
 class TManage;
 class TProgramState;
@@ -181,6 +182,9 @@ private:
     void CloseWindow();
     // The closes have ended: a window waiting for its pages closes now.
     void PagesLeft();
+    // The count of tabs with news on the icon and the docks' launcher, which calls for
+    // attention while the window is not the active one.
+    void ShowNews();
 
     QMenuBar* FMainMenu;
     QAction* FSettingsAction;
@@ -205,6 +209,7 @@ private:
     TElidedLabel* FStatusPanel;
     TLoadMeter* FLoadMeter;
     TCoolTrayIcon* FTray;
+    TLauncherEntry* FLauncher;
     QMenu* FTrayMenu;
     QAction* FShowWindowAction;
     QAction* FTrayAboutAction;
@@ -238,7 +243,8 @@ private:
     QAction* FWebsiteEntry;
     QTimer* FExpectTimer;
     // What the program remembers by itself, and the rooms it enters again at start.
-    std::unique_ptr<TProgramState> FState;
+    // Shared with the tabs, which keep their zoom in it and may outlive the window's body.
+    std::shared_ptr<TProgramState> FState;
     // The tabs the user silenced, and "do not disturb"; kept in FState.
     std::unique_ptr<TAttention> FAttention;
     std::unique_ptr<TReopen> FReopen;

@@ -1,6 +1,7 @@
 #include "app/window/shortcuts.h"
 
 #include "app/tabs/manage.h"
+#include "app/tabs/tab.h"
 #include "app/window/mainwindow.h"
 #include "platform/dialogs.h"
 
@@ -33,6 +34,35 @@ TShortcuts::TShortcuts(TMainWindow* form)
     FReopenTab = AddAction(QStringLiteral("ReopenTabAction"),
                            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T)});
     connect(FReopenTab, &QAction::triggered, this, &TShortcuts::Reopen);
+
+    FFind = AddAction(QStringLiteral("FindAction"), {QKeySequence(Qt::CTRL | Qt::Key_F)});
+    connect(FFind, &QAction::triggered, this, [this] {
+        if (TTab* tab = CurrentTab())
+            tab->OpenFindBar();
+    });
+    // Ctrl++ is Ctrl+Shift+= on most keyboards, and comes as either.
+    FZoomIn =
+        AddAction(QStringLiteral("ZoomInAction"),
+                  {QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus),
+                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Equal),
+                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus)});
+    FZoomOut = AddAction(QStringLiteral("ZoomOutAction"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
+    FZoomReset = AddAction(QStringLiteral("ZoomResetAction"), {QKeySequence(Qt::CTRL | Qt::Key_0)});
+    connect(FZoomIn, &QAction::triggered, this, [this] { ZoomBy(1); });
+    connect(FZoomOut, &QAction::triggered, this, [this] { ZoomBy(-1); });
+    connect(FZoomReset, &QAction::triggered, this, [this] { ZoomBy(0); });
+}
+
+TTab* TShortcuts::CurrentTab() const
+{
+    TManage* manage = FForm->Manage();
+    return manage ? manage->Tab(FForm->MainPageCtrl()->currentWidget()) : nullptr;
+}
+
+void TShortcuts::ZoomBy(int direction)
+{
+    if (TTab* tab = CurrentTab())
+        tab->ZoomBy(direction);
 }
 
 QAction* TShortcuts::AddAction(const QString& name, const QList<QKeySequence>& keys)
