@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QSettings>
+#include <iterator>
 
 namespace {
 
@@ -16,6 +17,13 @@ const QString ActiveRoomKey = QStringLiteral("active/room");
 const QString RoomKey = QStringLiteral("room");
 const QString UserKey = QStringLiteral("user");
 const QString PanelPasswordKey = QStringLiteral("panelpassword");
+const QString MutedKey = QStringLiteral("attention/muted");
+const QString QuietKey = QStringLiteral("attention/quiet");
+const QString QuietUntilKey = QStringLiteral("attention/quietuntil");
+
+// How the kinds of "do not disturb" are written; off is written as nothing.
+const QString QuietNames[] = {QString(), QStringLiteral("on"), QStringLiteral("hour"),
+                              QStringLiteral("tomorrow")};
 
 // A room's names are bytes of any kind: in hex they make a key of their own.
 QString RoomZoomKey(const QByteArray& room, const QByteArray& user)
@@ -129,6 +137,52 @@ void TProgramState::SetOpenRooms(const QList<TLogin>& rooms, int active)
     }
     FSettings->endArray();
     FSettings->setValue(ActiveRoomKey, active);
+    Save();
+}
+
+QStringList TProgramState::MutedTabs() const
+{
+    return FSettings->value(MutedKey).toStringList();
+}
+
+void TProgramState::SetMutedTabs(const QStringList& keys)
+{
+    if (MutedTabs() == keys)
+        return;
+    if (keys.isEmpty())
+        FSettings->remove(MutedKey);
+    else
+        FSettings->setValue(MutedKey, keys);
+    Save();
+}
+
+// A kind the file does not know, or a timed one without a readable end, is off.
+TProgramState::TQuiet TProgramState::Quiet() const
+{
+    TQuiet quiet;
+    const QString name = FSettings->value(QuietKey).toString();
+    for (int i = 1; i < int(std::size(QuietNames)); ++i)
+        if (name == QuietNames[i])
+            quiet.Kind = TQuiet::TKind(i);
+    if (quiet.Kind == TQuiet::TKind::Hour || quiet.Kind == TQuiet::TKind::Tomorrow) {
+        quiet.Until =
+            QDateTime::fromString(FSettings->value(QuietUntilKey).toString(), Qt::ISODateWithMs);
+        if (!quiet.Until.isValid())
+            return TQuiet();
+    }
+    return quiet;
+}
+
+void TProgramState::SetQuiet(const TQuiet& quiet)
+{
+    if (Quiet() == quiet)
+        return;
+    FSettings->remove(QuietKey);
+    FSettings->remove(QuietUntilKey);
+    if (quiet.Kind != TQuiet::TKind::Off)
+        FSettings->setValue(QuietKey, QuietNames[int(quiet.Kind)]);
+    if (quiet.Until.isValid())
+        FSettings->setValue(QuietUntilKey, quiet.Until.toUTC().toString(Qt::ISODateWithMs));
     Save();
 }
 

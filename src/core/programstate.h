@@ -2,12 +2,14 @@
 // What the program remembers by itself between runs, in the user's state folder and not in
 // chat.ini: the window's place, the room and user last picked in the login panel, the
 // rooms open (room and user names only, never a password), kept up to date as they open and
-// close so that a crash loses nothing, and the zoom of pages. Names are chat.ini's own
-// code-page-936 bytes.
+// close so that a crash loses nothing, the zoom of pages, the tabs the user silenced and the
+// program's "do not disturb". Names are chat.ini's own code-page-936 bytes.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -42,6 +44,21 @@ public:
     QList<TLogin> OpenRooms() const;
     int ActiveRoom() const;
     void SetOpenRooms(const QList<TLogin>& rooms, int active);
+
+    // The tabs silenced by the user, each by a key of the caller's making.
+    QStringList MutedTabs() const;
+    void SetMutedTabs(const QStringList& keys);
+
+    // "Do not disturb" for the whole program: off, on until turned off, or on until a time.
+    struct TQuiet {
+        enum class TKind { Off, On, Hour, Tomorrow };
+        TKind Kind = TKind::Off;
+        // When a timed one ends; invalid for the others.
+        QDateTime Until;
+        bool operator==(const TQuiet&) const = default;
+    };
+    TQuiet Quiet() const;
+    void SetQuiet(const TQuiet& quiet);
 
     // The zoom a room's page is shown at for that user, and a site's (a host's) pages; 1 when
     // none was kept or what was kept is no zoom a page may have. Setting 1 forgets it.

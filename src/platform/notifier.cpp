@@ -18,6 +18,7 @@ const QString ObjectPath = QStringLiteral("/org/freedesktop/Notifications");
 constexpr char Interface[] = "org.freedesktop.Notifications";
 const QString AppName = QStringLiteral("Quorvex");
 const QString DefaultAction = QStringLiteral("default");
+const QString MuteAction = QStringLiteral("mute");
 // A service that has not answered by then is taken for gone; the balloon shows elsewhere.
 constexpr int CallTimeoutMs = 5000;
 
@@ -143,6 +144,11 @@ bool TDesktopNotifier::IsAvailable()
     return *FActivatable;
 }
 
+bool TDesktopNotifier::IsOf(bool clickable, const QPointer<QObject>& of, QObject* source)
+{
+    return source ? clickable && of == source : !clickable;
+}
+
 void TDesktopNotifier::Show(const QString& title, const QString& text, TBalloonIcon icon,
                             const QImage& own, int msecs, QObject* source)
 {
@@ -156,22 +162,64 @@ void TDesktopNotifier::Show(const QString& title, const QString& text, TBalloonI
     request.Msecs = msecs;
     request.Clickable = source != nullptr;
     request.Source = source;
-    // A request still waiting is replaced: it would only be replaced on the desktop.
-    FWaiting = std::move(request);
+    // The source's request still waiting is dropped: it would only be replaced on the desktop.
+    FWaiting.removeIf([source](const TRequest& waiting) {
+        return !waiting.Close && IsOf(waiting.Clickable, waiting.Source, source);
+    });
+    FWaiting.append(std::move(request));
     Pump();
+}
+
+void TDesktopNotifier::Withdraw(QObject* source)
+{
+    if (!FProxy || !source)
+        return;
+    FWaiting.removeIf([source](const TRequest& waiting) {
+        return !waiting.Close && IsOf(waiting.Clickable, waiting.Source, source);
+    });
+    if (FBusy && FUnderWayClickable && FUnderWaySource == source)
+        FWithdrawnUnderWay = true;
+    for (qsizetype i = FShown.size() - 1; i >= 0; --i) {
+        if (!IsOf(FShown.at(i).Clickable, FShown.at(i).Source, source))
+            continue;
+        TRequest close;
+        close.Close = true;
+        close.CloseId = FShown.at(i).Id;
+        FWaiting.append(close);
+        FShown.removeAt(i);
+    }
+    Pump();
+}
+
+uint TDesktopNotifier::CurrentId() const
+{
+    for (const TShown& shown : FShown)
+        if (shown.Id == FLastId)
+            return FLastId;
+    return 0;
+}
+
+uint TDesktopNotifier::IdOf(QObject* source) const
+{
+    for (const TShown& shown : FShown)
+        if (IsOf(shown.Clickable, shown.Source, source))
+            return shown.Id;
+    return 0;
 }
 
 void TDesktopNotifier::Pump()
 {
-    if (FBusy || !FWaiting)
+    if (FBusy || FWaiting.isEmpty())
         return;
-    if (!FCapabilities) {
+    if (!FWaiting.first().Close && !FCapabilities) {
         AskCapabilities();
         return;
     }
-    TRequest request = std::move(*FWaiting);
-    FWaiting.reset();
-    SendNotify(request);
+    const TRequest request = FWaiting.takeFirst();
+    if (request.Close)
+        SendClose(request.CloseId);
+    else
+        SendNotify(request);
 }
 
 void TDesktopNotifier::AskCapabilities()
@@ -210,7 +258,8 @@ void TDesktopNotifier::SendNotify(const TRequest& request)
         body = body.toHtmlEscaped();
     QStringList actions;
     if (request.Clickable)
-        actions << DefaultAction << QStringLiteral("显示");
+        actions << DefaultAction << QStringLiteral("打开") << MuteAction
+                << QStringLiteral("免打扰");
     QVariantMap hints;
     if (const QString entry = QGuiApplication::desktopFileName(); !entry.isEmpty())
         hints.insert(QStringLiteral("desktop-entry"), entry);
@@ -218,9 +267,16 @@ void TDesktopNotifier::SendNotify(const TRequest& request)
         hints.insert(QStringLiteral("image-data"), QVariant::fromValue(ToImageData(request.Image)));
 
     FBusy = true;
+    FWithdrawnUnderWay = false;
+    FUnderWaySource = request.Source;
+    FUnderWayClickable = request.Clickable;
+    // A source gone since it asked has nothing on the desktop to replace.
+    const uint replaces = !request.Clickable ? IdOf(nullptr)
+                          : request.Source   ? IdOf(request.Source.data())
+                                             : 0;
     const QDBusPendingCall pending =
-        FProxy->asyncCall(QStringLiteral("Notify"), AppName, FId, request.IconName, request.Title,
-                          body, actions, hints, request.Msecs);
+        FProxy->asyncCall(QStringLiteral("Notify"), AppName, replaces, request.IconName,
+                          request.Title, body, actions, hints, request.Msecs);
     auto* call = new QDBusPendingCallWatcher(pending, this);
     connect(call, &QDBusPendingCallWatcher::finished, this,
             [this, request, generation = FGeneration](QDBusPendingCallWatcher* finished) {
@@ -228,11 +284,27 @@ void TDesktopNotifier::SendNotify(const TRequest& request)
             });
 }
 
+void TDesktopNotifier::SendClose(uint id)
+{
+    FBusy = true;
+    auto* call = new QDBusPendingCallWatcher(
+        FProxy->asyncCall(QStringLiteral("CloseNotification"), id), this);
+    // The service answers a notification that has gone already with an error; either way
+    // there is nothing more to do.
+    connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
+        done->deleteLater();
+        FBusy = false;
+        Pump();
+    });
+}
+
 void TDesktopNotifier::NotifyAnswered(QDBusPendingCallWatcher* call, const TRequest& request,
                                       int generation)
 {
     call->deleteLater();
     FBusy = false;
+    FUnderWaySource = nullptr;
+    FUnderWayClickable = false;
     if (generation != FGeneration) {
         Pump();
         return;
@@ -242,9 +314,24 @@ void TDesktopNotifier::NotifyAnswered(QDBusPendingCallWatcher* call, const TRequ
         Refuse();
         return;
     }
-    FId = reply.value();
-    FClickable = request.Clickable;
-    FSource = request.Source;
+    const uint id = reply.value();
+    // The source's one before is replaced, whatever id the service gave.
+    QObject* source = request.Clickable ? request.Source.data() : nullptr;
+    if (!request.Clickable || source)
+        FShown.removeIf(
+            [source](const TShown& shown) { return IsOf(shown.Clickable, shown.Source, source); });
+    FShown.removeIf([id](const TShown& shown) { return shown.Id == id; });
+    if (FWithdrawnUnderWay) {
+        // Its source was shown while the service was naming it.
+        FWithdrawnUnderWay = false;
+        TRequest close;
+        close.Close = true;
+        close.CloseId = id;
+        FWaiting.prepend(close);
+    } else {
+        FShown.append({id, request.Clickable, request.Source});
+        FLastId = id;
+    }
     Pump();
 }
 
@@ -253,28 +340,46 @@ void TDesktopNotifier::Refuse()
     // Until the service changes hands, balloons go elsewhere at once instead of waiting
     // on a service that fails them.
     FRefused = true;
-    FWaiting.reset();
-    FId = 0;
-    FClickable = false;
-    FSource = nullptr;
+    FWaiting.clear();
+    Forget();
     emit Failed();
+}
+
+void TDesktopNotifier::Forget()
+{
+    FShown.clear();
+    FLastId = 0;
+    FWithdrawnUnderWay = false;
 }
 
 void TDesktopNotifier::ActionInvoked(uint id, const QString& actionKey)
 {
-    if (id == 0 || id != FId || !FClickable || actionKey != DefaultAction)
+    if (id == 0)
         return;
-    emit Clicked(FSource.data());
+    for (const TShown& shown : std::as_const(FShown)) {
+        if (shown.Id != id || !shown.Clickable)
+            continue;
+        if (actionKey == DefaultAction)
+            emit Clicked(shown.Source.data());
+        else if (actionKey == MuteAction && shown.Source)
+            emit MuteAsked(shown.Source.data());
+        return;
+    }
 }
 
 void TDesktopNotifier::NotificationClosed(uint id, uint reason)
 {
     Q_UNUSED(reason);
-    if (id == 0 || id != FId)
+    if (id == 0)
         return;
-    FId = 0;
-    FClickable = false;
-    FSource = nullptr;
+    for (qsizetype i = 0; i < FShown.size(); ++i) {
+        if (FShown.at(i).Id != id)
+            continue;
+        const TShown shown = FShown.takeAt(i);
+        if (shown.Clickable && shown.Source)
+            emit Closed(shown.Source.data());
+        return;
+    }
 }
 
 void TDesktopNotifier::OwnerChanged(const QString& newOwner)
@@ -284,9 +389,8 @@ void TDesktopNotifier::OwnerChanged(const QString& newOwner)
     FRegistered = !newOwner.isEmpty();
     FRefused = false;
     FCapabilities.reset();
-    FId = 0;
-    FClickable = false;
-    FSource = nullptr;
+    FWaiting.removeIf([](const TRequest& waiting) { return waiting.Close; });
+    Forget();
 }
 
 #include "notifier.moc"

@@ -225,6 +225,8 @@ void TCoolTrayIcon::ShowBalloonHint(const QString& title, const QString& text, T
         FNotifier = new TDesktopNotifier(this);
         connect(FNotifier, &TDesktopNotifier::Clicked, this, &TCoolTrayIcon::BalloonClicked);
         connect(FNotifier, &TDesktopNotifier::Failed, this, &TCoolTrayIcon::ShowPopup);
+        connect(FNotifier, &TDesktopNotifier::MuteAsked, this, &TCoolTrayIcon::BalloonMuteAsked);
+        connect(FNotifier, &TDesktopNotifier::Closed, this, &TCoolTrayIcon::BalloonClosed);
     }
     if (FNotifier->IsAvailable()) {
         const QImage own = icon == TBalloonIcon::Own ? FIcon.pixmap(48, 48).toImage() : QImage();
@@ -267,6 +269,16 @@ void TCoolTrayIcon::BalloonClick()
 {
     if (FBalloonClickable)
         emit BalloonClicked(FBalloonSource.data());
+}
+
+void TCoolTrayIcon::WithdrawBalloons(QObject* source)
+{
+    if (!source)
+        return;
+    if (FNotifier)
+        FNotifier->Withdraw(source);
+    if (FPopup && FBalloonClickable && FBalloonSource == source)
+        FPopup->hide();
 }
 
 QWidget* TCoolTrayIcon::BalloonPopup() const

@@ -49,6 +49,8 @@ public:
     // clicked: BalloonClicked reports it.
     void ShowBalloonHint(const QString& title, const QString& text, TBalloonIcon icon, int seconds,
                          QObject* source = nullptr);
+    // Takes the balloons of the source off the desktop (its tab has been seen, say).
+    void WithdrawBalloons(QObject* source);
     // The last balloon, as shown (after the cuts, its lines ended by LF).
     QString BalloonTitle() const { return FBalloonTitle; }
     QString BalloonText() const { return FBalloonText; }
@@ -76,6 +78,10 @@ signals:
     // the desktop's notification, the popup), and it had a source: that source, or
     // nullptr when it has gone since.
     void BalloonClicked(QObject* source);
+    // The user asked, on the desktop's notification, to silence its source.
+    void BalloonMuteAsked(QObject* source);
+    // The desktop's notification of the source went away by the user's or its time's doing.
+    void BalloonClosed(QObject* source);
 
 private:
     void ShowPopup();

@@ -324,7 +324,8 @@ private slots:
         QTest::newRow("help") << "help"
                               << QStringList{"使用说明(&X)", "用户交流(&Y)", "关于软件(&Z)"};
         QTest::newRow("icon") << "icon"
-                              << QStringList{"显示窗口(&S)", "关于软件(&A)", "-", "退出(&X)"};
+                              << QStringList{"显示窗口(&S)", "关于软件(&A)", "免打扰(&M)", "-",
+                                             "退出(&X)"};
     }
     void MenuCaptions()
     {

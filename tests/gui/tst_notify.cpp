@@ -2,11 +2,15 @@
 // as the service sees them: run on a private session bus (dbus-run-session), where this
 // test owns org.freedesktop.Notifications on a connection of its own. The message names
 // its room or site; a click on it, wherever it was shown, brings back the window with
-// that tab active; the in-program popup stays the last fallback.
+// that tab active; the in-program popup stays the last fallback. Each tab has one
+// notification at a time, withdrawn once the tab is in front; silenced tabs and "do not
+// disturb" keep them off the desktop while the tabs are still marked.
 
 #include "formfixture.h"
 
+#include "app/tabs/attention.h"
 #include "app/tabs/manage.h"
+#include "core/programstate.h"
 #include "platform/browser.h"
 #include "platform/notifier.h"
 #include "platform/tray.h"
@@ -18,11 +22,16 @@
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QWebEnginePage>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -83,6 +92,8 @@ public:
     };
 
     QList<TCall> Calls;
+    // The ids the program asked to take off the desktop, in order.
+    QList<uint> Closed;
     int Attempts = 0;
     QStringList Capabilities{QStringLiteral("body"), QStringLiteral("actions")};
     bool Refuse = false;
@@ -91,6 +102,7 @@ public:
     void Reset()
     {
         Calls.clear();
+        Closed.clear();
         Attempts = 0;
         Capabilities = {QStringLiteral("body"), QStringLiteral("actions")};
         Refuse = false;
@@ -136,7 +148,7 @@ public slots:
         return QStringLiteral("test-notifications");
     }
 
-    void CloseNotification(uint id) { Q_UNUSED(id); }
+    void CloseNotification(uint id) { Closed.append(id); }
 
 private:
     struct THeld {
@@ -169,6 +181,20 @@ class TestNotify : public QObject {
 private:
     QDBusConnection FBus{QStringLiteral("unset")};
     TNotificationService FService;
+    // The program's clock: from FClockAt on, as time goes.
+    QDateTime FClockAt;
+    QElapsedTimer FClockRunning;
+
+    void SetClock(const QDateTime& at)
+    {
+        FClockAt = at;
+        FClockRunning.restart();
+    }
+
+    static QDateTime Today(int h, int m, int s, int ms = 0)
+    {
+        return QDateTime(QDate::currentDate(), QTime(h, m, s, ms));
+    }
 
     // The service says the user clicked (or closed) notification id. A targeted signal
     // goes to the program's connection only, as the desktop's services send it.
@@ -220,6 +246,64 @@ private:
         QVERIFY(hide ? !form->isVisible() : form->isMinimized());
     }
 
+    // A tab whose quiet page has loaded; it is the active one.
+    static QWidget* OpenQuiet(TFormFixture& f, const QString& name, bool web = false)
+    {
+        if (web)
+            f.Form->Manage()->OpenUrl(f.Server.Url("/quiet"));
+        else
+            f.Form->Manage()->OpenRoom(Gbk(name), f.Server.Url("/quiet"), "user", "pw");
+        QWidget* tab = f.Form->MainPageCtrl()->currentWidget();
+        TTab* page = f.Form->Manage()->Tab(tab);
+        const bool loaded =
+            page && QTest::qWaitFor(
+                        [page] { return page->Browser() && page->Browser()->title() == u"Room"; },
+                        Patience);
+        return loaded ? tab : nullptr;
+    }
+
+    // The tab's page raises the message; true once the program has taken it (an alert
+    // returns to its script only then).
+    static bool Alerted(TMainWindow* form, QWidget* tab, const QString& text)
+    {
+        auto done = std::make_shared<bool>(false);
+        form->Manage()->Tab(tab)->Browser()->page()->runJavaScript(
+            QStringLiteral("alert('%1'); 1;").arg(text), [done](const QVariant&) { *done = true; });
+        return QTest::qWaitFor([done] { return *done; }, Patience);
+    }
+
+    // What the tab's page script gives back.
+    static QVariant Evaluate(TMainWindow* form, QWidget* tab, const QString& script)
+    {
+        auto result = std::make_shared<std::optional<QVariant>>();
+        form->Manage()->Tab(tab)->Browser()->page()->runJavaScript(
+            script, [result](const QVariant& value) { *result = value; });
+        if (!QTest::qWaitFor([result] { return result->has_value(); }, Patience))
+            return QVariant();
+        return result->value_or(QVariant());
+    }
+
+    static bool SaysQuiet(TMainWindow* form)
+    {
+        return form->Tray()->Hint().split(u'\n').contains(QStringLiteral("免打扰"));
+    }
+
+    static QAction* QuietAction(TMainWindow* form, const QString& kind)
+    {
+        return kind == u"on"     ? form->QuietOnAction()
+               : kind == u"hour" ? form->QuietHourAction()
+               : kind == u"off"  ? form->QuietOffAction()
+                                 : form->QuietTomorrowAction();
+    }
+
+    // The window again over the same state folder, its home tab alone.
+    static TMainWindow* Restart(TFormFixture& f)
+    {
+        f.Form.reset();
+        TMainWindow* form = f.StartShown();
+        return form && form->MainPageCtrl()->count() == 1 ? form : nullptr;
+    }
+
     void WithdrawService()
     {
         FBus.unregisterService(Service);
@@ -241,11 +325,18 @@ private slots:
 
     void init()
     {
+        SetClock(Today(12, 0, 0));
+        TAttention::SetClockForTesting(
+            [this] { return FClockAt.addMSecs(FClockRunning.elapsed()); });
         FService.Reset();
         QVERIFY(FBus.registerService(Service));
     }
 
-    void cleanup() { WithdrawService(); }
+    void cleanup()
+    {
+        WithdrawService();
+        TAttention::SetClockForTesting(nullptr);
+    }
 
     void cleanupTestCase() { QDBusConnection::disconnectFromBus(FBus.name()); }
 
@@ -370,30 +461,42 @@ private slots:
         QCOMPARE(form->MainPageCtrl()->currentIndex(), 0);
     }
 
-    // A second message replaces the first on the desktop, and its click leads to its tab.
-    void SecondMessageReplacesFirst()
+    // A tab's next message replaces its last on the desktop; another tab's stands beside
+    // it, and each click leads to its own tab.
+    void EachTabReplacesItsOwn()
     {
         TFormFixture f;
-        f.Server.SetPage("/one", Page(QStringLiteral("alert('one')")));
-        f.Server.SetPage("/two", Page(QStringLiteral("alert('two')")));
+        f.Server.SetPage("/quiet", Page());
         TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        OpenRoom(f, QStringLiteral("大厅"), "/one");
+        QWidget* first = OpenQuiet(f, QStringLiteral("大厅"));
+        QWidget* second = OpenQuiet(f, QStringLiteral("小屋"));
+        QVERIFY(first && second);
+        form->MainPageCtrl()->setCurrentIndex(0);
+
+        QVERIFY(Alerted(form, first, QStringLiteral("one")));
         QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
-        const uint id = FService.Calls.first().Id;
-        QVERIFY(KnowsId(form, id));
-        QWidget* second = OpenRoom(f, QStringLiteral("小屋"), "/two");
+        const uint firstId = FService.Calls.at(0).Id;
+        QVERIFY(KnowsId(form, firstId));
+        QVERIFY(Alerted(form, second, QStringLiteral("two")));
         QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 2, Patience);
-        QCOMPARE(FService.Calls.at(1).ReplacesId, id);
-        QCOMPARE(FService.Calls.at(1).Body, QStringLiteral("【小屋】two"));
-        // The service answered the second call before it sent the click below, and the
-        // program hears its connection in order.
+        QCOMPARE(FService.Calls.at(1).ReplacesId, 0u);
+        const uint secondId = FService.Calls.at(1).Id;
+        QVERIFY(secondId != firstId);
+        QVERIFY(KnowsId(form, secondId));
+        QVERIFY(Alerted(form, first, QStringLiteral("three")));
+        QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 3, Patience);
+        QCOMPARE(FService.Calls.at(2).ReplacesId, firstId);
+        QCOMPARE(FService.Calls.at(2).Body, QStringLiteral("【大厅】three"));
+        QVERIFY(KnowsId(form, firstId));
+        QVERIFY(FService.Closed.isEmpty());
         SendAway(form, true);
 
-        Emit(QStringLiteral("ActionInvoked"), {id, QStringLiteral("default")});
-
+        Emit(QStringLiteral("ActionInvoked"), {secondId, QStringLiteral("default")});
         QTRY_COMPARE_WITH_TIMEOUT(form->MainPageCtrl()->currentWidget(), second, Patience);
         QVERIFY(form->isVisible());
+        Emit(QStringLiteral("ActionInvoked"), {firstId, QStringLiteral("default")});
+        QTRY_COMPARE_WITH_TIMEOUT(form->MainPageCtrl()->currentWidget(), first, Patience);
     }
 
     // A web tab is named by its site, which its page cannot choose as it can its title.
@@ -550,7 +653,8 @@ private slots:
         auto* tray = new TCoolTrayIcon(&form);
         tray->SetIcon(QIcon(RedPixmap()));
         tray->SetIconVisible(true);
-        tray->ShowBalloonHint(QStringLiteral("title"), QStringLiteral("text"), TBalloonIcon(kind), 3);
+        tray->ShowBalloonHint(QStringLiteral("title"), QStringLiteral("text"), TBalloonIcon(kind),
+                              3);
 
         QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
         const TNotificationService::TCall call = FService.Calls.first();
@@ -577,6 +681,332 @@ private slots:
         QCOMPARE(quint8(data.at(centre + 1)), quint8(0)); // green
         QCOMPARE(quint8(data.at(centre + 2)), quint8(0)); // blue
         QCOMPARE(quint8(data.at(centre + 3)), quint8(255));
+    }
+
+    // Silenced, a message reaches neither the service nor a balloon, yet marks its tab in
+    // the background; the choice survives a restart over the same state folder, and once
+    // the user takes it back the next message shows again.
+    void SilencedShowsNothingButMarks_data()
+    {
+        QTest::addColumn<QString>("how"); // "room", "web": that tab muted; else the program's
+        QTest::addColumn<bool>("restart");
+        for (const bool restart : {false, true}) {
+            const char* after = restart ? ", across a restart" : "";
+            QTest::addRow("room muted%s", after) << "room" << restart;
+            QTest::addRow("web tab muted%s", after) << "web" << restart;
+            QTest::addRow("do not disturb%s", after) << "on" << restart;
+            QTest::addRow("do not disturb for an hour%s", after) << "hour" << restart;
+            QTest::addRow("do not disturb until tomorrow%s", after) << "tomorrow" << restart;
+        }
+    }
+
+    void SilencedShowsNothingButMarks()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, restart);
+        const bool web = how == u"web";
+        const bool quiet = !web && how != u"room";
+        TFormFixture f;
+        f.Server.SetPage("/quiet", Page());
+        TMainWindow* form = f.StartShown();
+        QVERIFY(form);
+        QWidget* tab = OpenQuiet(f, QStringLiteral("大厅"), web);
+        QVERIFY(tab);
+        // The user's way: the tab's menu, on the tab, or the icon's menu.
+        const auto silence = [&] {
+            return quiet ? QuietAction(form, how) : form->MuteAction();
+        };
+        const auto menu = [&] {
+            return quiet ? form->QuietMenu() : form->TabMenu();
+        };
+        OpenAndClose(menu());
+        QVERIFY(!silence()->isChecked());
+        silence()->trigger();
+        if (restart) {
+            form = Restart(f);
+            QVERIFY(form);
+            tab = OpenQuiet(f, QStringLiteral("大厅"), web);
+            QVERIFY(tab);
+        }
+        // The menus show what is in force when they open again.
+        OpenAndClose(menu());
+        QVERIFY(silence()->isChecked());
+        QCOMPARE(SaysQuiet(form), quiet);
+
+        form->MainPageCtrl()->setCurrentIndex(0);
+        QVERIFY(Alerted(form, tab, QStringLiteral("hush")));
+        QTRY_VERIFY_WITH_TIMEOUT(form->Manage()->Tab(tab)->IsUnread(), Patience);
+        QCOMPARE(form->Manage()->MarkedCount(), 1);
+        QVERIFY(!VisiblePopup(form->Tray()));
+
+        // Heard again.
+        if (quiet) {
+            form->QuietOffAction()->trigger();
+        } else {
+            form->MainPageCtrl()->setCurrentWidget(tab);
+            OpenAndClose(form->TabMenu());
+            form->MuteAction()->trigger();
+            OpenAndClose(form->TabMenu());
+            QVERIFY(!form->MuteAction()->isChecked());
+            form->MainPageCtrl()->setCurrentIndex(0);
+        }
+        QVERIFY(!SaysQuiet(form));
+        QVERIFY(Alerted(form, tab, QStringLiteral("loud")));
+        QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
+        const QString site =
+            web ? QStringLiteral("127.0.0.1:%1").arg(f.Server.Port()) : QStringLiteral("大厅");
+        QCOMPARE(FService.Calls.first().Body, QStringLiteral("【%1】loud").arg(site));
+        QCOMPARE(FService.Attempts, 1);
+    }
+
+    // One tab muted leaves the others heard, and its menu says which it is.
+    void MuteIsThatTabs()
+    {
+        TFormFixture f;
+        f.Server.SetPage("/quiet", Page());
+        TMainWindow* form = f.StartShown();
+        QVERIFY(form);
+        QWidget* muted = OpenQuiet(f, QStringLiteral("大厅"));
+        QWidget* heard = OpenQuiet(f, QStringLiteral("小屋"));
+        QVERIFY(muted && heard);
+        form->MainPageCtrl()->setCurrentWidget(muted);
+        OpenAndClose(form->TabMenu());
+        form->MuteAction()->trigger();
+        form->MainPageCtrl()->setCurrentWidget(heard);
+        OpenAndClose(form->TabMenu());
+        QVERIFY(!form->MuteAction()->isChecked());
+        form->MainPageCtrl()->setCurrentWidget(muted);
+        OpenAndClose(form->TabMenu());
+        QVERIFY(form->MuteAction()->isChecked());
+
+        form->MainPageCtrl()->setCurrentIndex(0);
+        QVERIFY(Alerted(form, muted, QStringLiteral("hush")));
+        QVERIFY(Alerted(form, heard, QStringLiteral("loud")));
+        QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
+        QCOMPARE(FService.Calls.first().Body, QStringLiteral("【小屋】loud"));
+        QVERIFY(form->Manage()->Tab(muted)->IsUnread());
+        QVERIFY(form->Manage()->Tab(heard)->IsUnread());
+        // Another user in the same room is another tab to mute.
+        f.Form->Manage()->OpenRoom(Gbk(QStringLiteral("大厅")), f.Server.Url("/quiet"), "other",
+                                   "pw");
+        OpenAndClose(form->TabMenu());
+        QVERIFY(!form->MuteAction()->isChecked());
+    }
+
+    // A timed "do not disturb" ends by itself when its time comes, also one set in an
+    // earlier run; one whose time passed while nothing ran (the machine slept) ends at the
+    // next message.
+    void QuietEndsByItself_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QDateTime>("setAt");
+        QTest::addColumn<QDateTime>("restartAt"); // invalid: no restart
+        QTest::addColumn<QDateTime>("jumpTo");    // invalid: the clock runs on
+        QTest::newRow("until tomorrow")
+            << "tomorrow" << Today(23, 59, 57) << QDateTime() << QDateTime();
+        QTest::newRow("until tomorrow, across a restart")
+            << "tomorrow" << Today(22, 0, 0) << Today(23, 59, 55) << QDateTime();
+        QTest::newRow("an hour, across a restart")
+            << "hour" << Today(12, 0, 0) << Today(12, 59, 55) << QDateTime();
+        QTest::newRow("an hour, slept through")
+            << "hour" << Today(12, 0, 0) << QDateTime() << Today(14, 0, 0);
+    }
+
+    void QuietEndsByItself()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QDateTime, setAt);
+        QFETCH(QDateTime, restartAt);
+        QFETCH(QDateTime, jumpTo);
+        TFormFixture f;
+        f.Server.SetPage("/quiet", Page());
+        TMainWindow* form = f.StartShown();
+        QVERIFY(form);
+        // Nothing but the timer may end it while the test waits: the tab is opened
+        // before, or after the end.
+        QWidget* tab = nullptr;
+        if (!restartAt.isValid()) {
+            tab = OpenQuiet(f, QStringLiteral("大厅"));
+            QVERIFY(tab);
+            form->MainPageCtrl()->setCurrentIndex(0);
+        }
+        SetClock(setAt);
+        QuietAction(form, kind)->trigger();
+        QVERIFY(SaysQuiet(form));
+        if (restartAt.isValid()) {
+            SetClock(restartAt);
+            form = Restart(f);
+            QVERIFY(form);
+            QVERIFY(SaysQuiet(form));
+        }
+        if (jumpTo.isValid()) {
+            SetClock(jumpTo);
+            QVERIFY(SaysQuiet(form));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!SaysQuiet(form), Patience);
+        }
+        if (!tab) {
+            tab = OpenQuiet(f, QStringLiteral("大厅"));
+            QVERIFY(tab);
+            form->MainPageCtrl()->setCurrentIndex(0);
+        }
+
+        QVERIFY(Alerted(form, tab, QStringLiteral("back")));
+        QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
+        QCOMPARE(FService.Calls.first().Body, QStringLiteral("【大厅】back"));
+        QVERIFY(!SaysQuiet(form));
+        QCOMPARE(TProgramState().Quiet().Kind, TProgramState::TQuiet::TKind::Off);
+        OpenAndClose(form->QuietMenu());
+        QVERIFY(form->QuietOffAction()->isChecked());
+        QVERIFY(!QuietAction(form, kind)->isChecked());
+    }
+
+    // The notification's two actions: "打开" brings the window back with its tab, "免打扰"
+    // mutes its tab (and leaves the window where it was).
+    void Actions_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("open") << "default";
+        QTest::newRow("mute") << "mute";
+    }
+
+    void Actions()
+    {
+        QFETCH(QString, action);
+        TFormFixture f;
+        f.Server.SetPage("/quiet", Page());
+        TMainWindow* form = f.StartShown();
+        QVERIFY(form);
+        QWidget* loud = OpenQuiet(f, QStringLiteral("大厅"));
+        QWidget* other = OpenQuiet(f, QStringLiteral("小屋"));
+        QVERIFY(loud && other);
+        SendAway(form, true);
+        QVERIFY(Alerted(form, loud, QStringLiteral("hello")));
+        QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
+        QCOMPARE(FService.Calls.first().Actions,
+                 (QStringList{"default", "打开", "mute", "免打扰"}));
+        const uint id = FService.Calls.first().Id;
+        QVERIFY(KnowsId(form, id));
+
+        Emit(QStringLiteral("ActionInvoked"), {id, action});
+
+        if (action == u"default") {
+            QTRY_COMPARE_WITH_TIMEOUT(form->MainPageCtrl()->currentWidget(), loud, Patience);
+            QVERIFY(form->isVisible());
+            QVERIFY(!form->Manage()->IsMuted(loud));
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(form->Manage()->IsMuted(loud), Patience);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(form->MainPageCtrl()->currentIndex(), 0);
+        QVERIFY(Alerted(form, loud, QStringLiteral("hush")));
+        QVERIFY(Alerted(form, other, QStringLiteral("heard")));
+        QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 2, Patience);
+        QCOMPARE(FService.Calls.at(1).Body, QStringLiteral("【小屋】heard"));
+        Settle();
+        QCOMPARE(FService.Calls.size(), 2);
+    }
+
+    // Once its tab is in front, a tab's notification leaves the desktop, even one the
+    // service had not yet named; the other tabs' stay.
+    void ShowingTheTabWithdraws_data()
+    {
+        QTest::addColumn<bool>("held"); // the service answers only after the tab is shown
+        QTest::newRow("named") << false;
+        QTest::newRow("still being named") << true;
+    }
+
+    void ShowingTheTabWithdraws()
+    {
+        QFETCH(bool, held);
+        TFormFixture f;
+        f.Server.SetPage("/quiet", Page());
+        TMainWindow* form = f.StartShown();
+        QVERIFY(form);
+        QWidget* first = OpenQuiet(f, QStringLiteral("大厅"));
+        QWidget* second = OpenQuiet(f, QStringLiteral("小屋"));
+        QVERIFY(first && second);
+        form->MainPageCtrl()->setCurrentIndex(0);
+        QVERIFY(Alerted(form, second, QStringLiteral("two")));
+        QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
+        const uint secondId = FService.Calls.at(0).Id;
+        QVERIFY(KnowsId(form, secondId));
+        FService.Hold = held;
+        QVERIFY(Alerted(form, first, QStringLiteral("one")));
+        QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 2, Patience);
+        const uint firstId = FService.Calls.at(1).Id;
+        if (!held)
+            QVERIFY(KnowsId(form, firstId));
+
+        form->MainPageCtrl()->setCurrentWidget(first);
+        if (held) {
+            FService.Hold = false;
+            FService.Answer();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(FService.Closed, QList<uint>{firstId}, Patience);
+        form->MainPageCtrl()->setCurrentWidget(second);
+        QTRY_COMPARE_WITH_TIMEOUT(FService.Closed, (QList<uint>{firstId, secondId}), Patience);
+    }
+
+    // A web notification of the room's page: a click on it on the desktop runs the page's
+    // own click handler, and its end (closed by the user, or taken off as its tab is
+    // shown) reaches the page's close handler.
+    void WebNotificationReachesPage_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("seen"); // clicks and closes the page counted
+        QTest::newRow("clicked") << "click"
+                                 << "1,1";
+        QTest::newRow("closed on the desktop") << "close"
+                                               << "0,1";
+        QTest::newRow("its tab shown") << "show"
+                                       << "0,1";
+    }
+
+    void WebNotificationReachesPage()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, seen);
+        TFormFixture f;
+        f.Server.SetPage(
+            "/note",
+            Page(QStringLiteral("var clicks = 0, closes = 0;"
+                                "function notify() {"
+                                "  Notification.requestPermission().then(function (answer) {"
+                                "    if (answer !== 'granted') { fetch('/denied'); return; }"
+                                "    var n = new Notification('新消息', {body: 'hi'});"
+                                "    n.onclick = function () { ++clicks; fetch('/clicked'); };"
+                                "    n.onclose = function () { ++closes; fetch('/closed'); };"
+                                "  });"
+                                "}")));
+        TMainWindow* form = f.StartShown();
+        QVERIFY(form);
+        form->Manage()->OpenRoom(Gbk(QStringLiteral("大厅")), f.Server.Url("/note"), "user", "pw");
+        QWidget* tab = form->MainPageCtrl()->currentWidget();
+        QTRY_COMPARE_WITH_TIMEOUT(Evaluate(form, tab, QStringLiteral("typeof notify")).toString(),
+                                  QStringLiteral("function"), Patience);
+        form->MainPageCtrl()->setCurrentIndex(0);
+        Evaluate(form, tab, QStringLiteral("notify(); 1"));
+        QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
+        QCOMPARE(FService.Calls.first().Body, QStringLiteral("【大厅】新消息\nhi"));
+        QCOMPARE(f.Server.Count("/denied"), 0);
+        const uint id = FService.Calls.first().Id;
+        QVERIFY(KnowsId(form, id));
+
+        if (how == u"click") {
+            // The service closes a notification once its action is taken.
+            Emit(QStringLiteral("ActionInvoked"), {id, QStringLiteral("default")});
+            Emit(QStringLiteral("NotificationClosed"), {id, 2u});
+        } else if (how == u"close") {
+            Emit(QStringLiteral("NotificationClosed"), {id, 2u});
+        } else {
+            form->MainPageCtrl()->setCurrentWidget(tab);
+            QTRY_COMPARE_WITH_TIMEOUT(FService.Closed, QList<uint>{id}, Patience);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/closed"), 1, Patience);
+        QCOMPARE(Evaluate(form, tab, QStringLiteral("clicks + ',' + closes")).toString(), seen);
+        if (how == u"click")
+            QCOMPARE(form->MainPageCtrl()->currentWidget(), tab);
     }
 };
 

@@ -309,8 +309,8 @@ private slots:
         OpenRooms({"A"});
         QMenu* menu = OpenMenuOn(QStringLiteral("A"));
         QVERIFY(menu);
-        QCOMPARE(Captions(menu),
-                 (QStringList{"关闭(&W)", "关闭其它(&X)", "关闭所有(&Y)", "-", "刷新(&Z)"}));
+        QCOMPARE(Captions(menu), (QStringList{"关闭(&W)", "关闭其它(&X)", "关闭所有(&Y)", "-",
+                                              "刷新(&Z)", "免打扰(&M)"}));
         QCOMPARE(FForm->CloseAction()->statusTip(), QStringLiteral("关闭当页标签"));
         QVERIFY(FForm->TabMenuSeparator()->isSeparator());
 

@@ -1,5 +1,6 @@
 #include "app/tabs/manage.h"
 
+#include "app/tabs/attention.h"
 #include "app/tabs/pagemenu.h"
 #include "app/tabs/tabstrip.h"
 #include "app/tabs/webnotify.h"
@@ -17,6 +18,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEngineNotification>
 #include <QWebEnginePage>
 
 namespace {
@@ -90,14 +92,24 @@ TManage::TManage(QTabWidget* pageControl, TCoolTrayIcon* tray, QObject* parent)
     , FTitle(pageControl->window()->windowTitle())
     , FHint(tray ? tray->Hint() : QString())
 {
-    // The tab the user makes active has been seen.
+    // The tab the user makes active has been seen, and its balloons with it.
     connect(pageControl, &QTabWidget::currentChanged, this, [this] {
         if (TTab* tab = FPageControl ? Tab(FPageControl->currentWidget()) : nullptr) {
             tab->SetUnread(false);
             // The tab's notice tells the rest.
             tab->SetFaultMarked(false);
+            if (FTray)
+                FTray->WithdrawBalloons(tab);
+            EndNote(tab);
         }
     });
+    if (tray) {
+        connect(tray, &TCoolTrayIcon::BalloonClosed, this, &TManage::EndNote);
+        connect(tray, &TCoolTrayIcon::BalloonMuteAsked, this, [this](QObject* source) {
+            if (auto* tab = qobject_cast<QWidget*>(source))
+                SetMuted(tab, true);
+        });
+    }
 }
 
 TTab* TManage::Tab(int index) const
@@ -144,7 +156,8 @@ TTab* TManage::NewPage(TTabKind kind, const std::optional<TLogin>& login)
     connect(tab, &TTab::FaultMarkChanged, this, [this, tab] { ShowMarks(tab); });
     // A marked tab that goes leaves the count; the window may be going too, so the count
     // is shown again from the event loop, if anybody is still there.
-    connect(tab, &QObject::destroyed, this, [this] {
+    connect(tab, &QObject::destroyed, this, [this, tab] {
+        FNotes.remove(tab);
         QMetaObject::invokeMethod(this, &TManage::ShowUnreadCount, Qt::QueuedConnection);
     });
     FPageControl->addTab(tab, tab->Picture(), QString());
@@ -242,9 +255,10 @@ void TManage::OpenRoom(const QByteArray& roomName, const QByteArray& roomUrl,
     // Each user keeps a session of its own on each site, apart from every other login's.
     QWebEngineProfile* profile = Profiles::ForLogin(login.RoomUrlText, userName);
     WebNotify::Present(profile, [this, profile, alive = QPointer<QObject>(this)](
-                                    const QUrl& origin, const QString& text) {
+                                    const QUrl& origin, const QString& text,
+                                    std::unique_ptr<QWebEngineNotification> notification) {
         if (alive)
-            ShowNotification(profile, origin, text);
+            ShowNotification(profile, origin, text, std::move(notification));
     });
     auto* browser = new TEmbeddedWB(tab, profile);
     SetUpBrowser(browser, tab);
@@ -457,11 +471,16 @@ TEmbeddedWB* TManage::DoNewWindow2(TEmbeddedWB* sender)
     return OpenUrl(QByteArray(), profile);
 }
 
-void TManage::ShowPageMessage(QWidget* tab, const QString& text)
+bool TManage::ShowPageMessage(QWidget* tab, const QString& text)
 {
     if (!FTray)
-        return;
+        return false;
     const bool ours = tab && FPageControl && FPageControl->indexOf(tab) >= 0;
+    if ((FAttention && FAttention->IsQuiet()) || (ours && IsMuted(tab)))
+        return false;
+    // A message of the tab takes the place of the web notification it showed before.
+    if (ours)
+        EndNote(tab);
     // The name goes first, so the cut to the balloon's length never takes it.
     const QString source = Cp936::Decode(MessageSource(tab));
     const QString named =
@@ -469,9 +488,11 @@ void TManage::ShowPageMessage(QWidget* tab, const QString& text)
     // The message's line ends as the program's own balloons end theirs.
     FTray->ShowBalloonHint(QStringLiteral("消息提示") + QString(26, u' '), named + text + u'\r',
                            TBalloonIcon::Own, 10, ours ? tab : nullptr);
+    return true;
 }
 
-void TManage::ShowNotification(QWebEngineProfile* profile, const QUrl& origin, const QString& text)
+void TManage::ShowNotification(QWebEngineProfile* profile, const QUrl& origin, const QString& text,
+                               std::unique_ptr<QWebEngineNotification> notification)
 {
     if (!FPageControl)
         return;
@@ -483,10 +504,69 @@ void TManage::ShowNotification(QWebEngineProfile* profile, const QUrl& origin, c
             tab->Browser()->page()->profile() != profile || tab->IsClosing() ||
             !WebNotify::SameOrigin(tab->Login()->Address, origin))
             continue;
-        ShowPageMessage(tab, text);
+        const bool shown = ShowPageMessage(tab, text);
         MarkUnread(tab);
+        if (!notification)
+            return;
+        // Kept while its balloon shows, and never longer than its tab.
+        QWebEngineNotification* note = notification.release();
+        note->setParent(tab);
+        if (shown) {
+            FNotes.insert(tab, note);
+        } else {
+            // Nothing shows it: the page learns that it is over.
+            note->close();
+            note->deleteLater();
+        }
         return;
     }
+}
+
+void TManage::EndNote(QObject* tab)
+{
+    const QPointer<QWebEngineNotification> note = FNotes.take(tab);
+    if (!note)
+        return;
+    note->close();
+    note->deleteLater();
+}
+
+void TManage::BalloonClicked(QObject* source)
+{
+    if (const QPointer<QWebEngineNotification> note = FNotes.value(source))
+        note->click();
+}
+
+void TManage::SetAttention(TAttention* attention)
+{
+    FAttention = attention;
+    if (attention)
+        connect(attention, &TAttention::Changed, this, &TManage::ShowUnreadCount);
+    ShowUnreadCount();
+}
+
+QString TManage::MuteKey(QWidget* page) const
+{
+    const TTab* tab = Tab(page);
+    if (!tab || !FPageControl || FPageControl->indexOf(page) < 0)
+        return QString();
+    if (const std::optional<TLogin>& login = tab->Login())
+        return TAttention::RoomKey(login->RoomName, login->UserName);
+    const QByteArray site = MessageSource(page);
+    return site.isEmpty() ? QString() : TAttention::SiteKey(site);
+}
+
+bool TManage::IsMuted(QWidget* tab) const
+{
+    const QString key = MuteKey(tab);
+    return FAttention && !key.isEmpty() && FAttention->IsMuted(key);
+}
+
+void TManage::SetMuted(QWidget* tab, bool muted)
+{
+    const QString key = MuteKey(tab);
+    if (FAttention && !key.isEmpty())
+        FAttention->SetMuted(key, muted);
 }
 
 QByteArray TManage::MessageSource(QWidget* page) const
@@ -609,7 +689,9 @@ void TManage::ShowUnreadCount()
     if (FPageControl)
         FPageControl->window()->setWindowTitle(FTitle + suffix);
     if (FTray)
-        FTray->SetHint(FHint + suffix);
+        FTray->SetHint(
+            FHint + suffix +
+            (FAttention && FAttention->IsQuiet() ? QStringLiteral("\n免打扰") : QString()));
     if (count != FMarkedCount) {
         FMarkedCount = count;
         emit MarkedCountChanged(count);

@@ -10,9 +10,13 @@
 // the fault mark instead, a warning sign and a colour of its own in the same place, until
 // the page is well again or the user makes the tab active. The window title and the
 // notification-area icon's tool tip count the marked tabs, either mark: "Quorvex (2)".
+// A tab the user silenced, or every tab while "do not disturb" is on, shows no balloon but
+// is marked all the same; the tool tip then says "免打扰" on a line of its own. A tab's
+// balloons leave the desktop once the user has the tab in front.
 
 #include <QByteArray>
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -26,6 +30,8 @@
 #include "platform/browser.h"
 #include "platform/tray.h"
 
+class QWebEngineNotification;
+class TAttention;
 class TEmbeddedWB;
 class TProgramState;
 
@@ -67,8 +73,17 @@ public:
     // Browser events.
     TEmbeddedWB* DoNewWindow2(TEmbeddedWB* sender);
     // A message raised by the page of a tab, as a balloon that names the tab's room (or
-    // site) and that, clicked, leads back to the tab.
-    void ShowPageMessage(QWidget* tab, const QString& text);
+    // site) and that, clicked, leads back to the tab. False when none went out (the tab or
+    // the program is silenced, or there is no icon).
+    bool ShowPageMessage(QWidget* tab, const QString& text);
+    // What silences the tabs' balloons; nullptr (the start) silences none.
+    void SetAttention(TAttention* attention);
+    // Whether the tab's balloons are silenced by the user, and the user's choice; a tab
+    // that is no room or web tab of the strip is never silenced.
+    bool IsMuted(QWidget* tab) const;
+    void SetMuted(QWidget* tab, bool muted);
+    // The user clicked a balloon of the tab: a web notification behind it hears of it.
+    void BalloonClicked(QObject* source);
     // Who raised a tab's messages: a room tab's room name, a web tab's site (host and
     // port of its page, the caption when the page has none); code page 936.
     QByteArray MessageSource(QWidget* tab) const;
@@ -129,7 +144,13 @@ private:
     void SetLoadMark(TTab* tab);
     // A web notification shown by a page of the profile, from origin: a message of the
     // room tab it belongs to, marking that tab.
-    void ShowNotification(QWebEngineProfile* profile, const QUrl& origin, const QString& text);
+    void ShowNotification(QWebEngineProfile* profile, const QUrl& origin, const QString& text,
+                          std::unique_ptr<QWebEngineNotification> notification);
+    // The key the tab is silenced by; empty for none.
+    QString MuteKey(QWidget* tab) const;
+    // The web notification the tab's balloon stands for, if any, has ended: the page
+    // hears of it.
+    void EndNote(QObject* tab);
     void ShowMarks(TTab* tab);
     // Tells screen readers the tab's name and state anew.
     void ShowAccessibleName(TTab* tab);
@@ -137,6 +158,9 @@ private:
 
     QPointer<QTabWidget> FPageControl;
     QPointer<TCoolTrayIcon> FTray;
+    QPointer<TAttention> FAttention;
+    // The web notification each tab's balloon stands for, while it shows.
+    QHash<QObject*, QPointer<QWebEngineNotification>> FNotes;
     std::shared_ptr<TProgramState> FState;
     QString FTitle;
     QString FHint;

@@ -77,7 +77,7 @@ void Present(QWebEngineProfile* profile, TShow show)
         if (!notification->message().isEmpty())
             text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + notification->message();
         notification->show();
-        show(origin, text);
+        show(origin, text, std::move(notification));
     });
 }
 

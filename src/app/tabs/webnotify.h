@@ -9,7 +9,9 @@
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <memory>
 
+class QWebEngineNotification;
 class QWebEngineProfile;
 class TEmbeddedWB;
 
@@ -25,9 +27,12 @@ bool SameOrigin(const QUrl& a, const QUrl& b);
 // no for every other; an empty roomUrl says no to all.
 void AnswerPermissions(TEmbeddedWB* browser, const QUrl& roomUrl);
 
-// Takes the notifications of the profile's pages; show gets each one's origin and its
-// text (title and body on lines of their own). A later call takes the place of an earlier.
-using TShow = std::function<void(const QUrl& origin, const QString& text)>;
+// Takes the notifications of the profile's pages; show gets each one's origin, its text
+// (title and body on lines of their own) and the notification itself, through which the
+// page hears of a click on it (click()) and of its end (close()). A later call takes the
+// place of an earlier.
+using TShow = std::function<void(const QUrl& origin, const QString& text,
+                                 std::unique_ptr<QWebEngineNotification> notification)>;
 void Present(QWebEngineProfile* profile, TShow show);
 
 } // namespace WebNotify

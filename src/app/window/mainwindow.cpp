@@ -2,6 +2,7 @@
 
 #include "app/settings/entrytext.h"
 #include "app/settings/setting.h"
+#include "app/tabs/attention.h"
 #include "app/tabs/manage.h"
 #include "app/window/homepage.h"
 #include "app/window/loadmeter.h"
@@ -24,6 +25,7 @@
 #include "platform/tray.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -224,6 +226,7 @@ TMainWindow::TMainWindow(QWidget* parent)
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                         screen->availableGeometry()));
     FState = std::make_shared<TProgramState>();
+    FAttention = std::make_unique<TAttention>(FState.get());
     RestorePlace();
 
     FormCreate();
@@ -268,6 +271,7 @@ void TMainWindow::CreateMenus()
     FTrayMenu = new QMenu(this);
     FShowWindowAction = FTrayMenu->addAction(QStringLiteral("显示窗口(&S)"));
     FTrayAboutAction = FTrayMenu->addAction(QStringLiteral("关于软件(&A)"));
+    CreateQuietMenu();
     FTraySeparator = FTrayMenu->addSeparator();
     FQuitAction = FTrayMenu->addAction(QStringLiteral("退出(&X)"));
     connect(FShowWindowAction, &QAction::triggered, this, &TMainWindow::ShowWindowClick);
@@ -275,6 +279,36 @@ void TMainWindow::CreateMenus()
     connect(FQuitAction, &QAction::triggered, this, &TMainWindow::QuitClick);
 
     ApplyMenuAccelerators();
+}
+
+void TMainWindow::CreateQuietMenu()
+{
+    FQuietMenu = FTrayMenu->addMenu(QStringLiteral("免打扰(&M)"));
+    FQuietOnAction = FQuietMenu->addAction(QStringLiteral("开启"));
+    FQuietHourAction = FQuietMenu->addAction(QStringLiteral("1 小时"));
+    FQuietTomorrowAction = FQuietMenu->addAction(QStringLiteral("直到明天"));
+    FQuietOffAction = FQuietMenu->addAction(QStringLiteral("关闭"));
+    auto* group = new QActionGroup(FQuietMenu);
+    const std::pair<QAction*, TAttention::TKind> choices[] = {
+        {FQuietOnAction, TAttention::TKind::On},
+        {FQuietHourAction, TAttention::TKind::Hour},
+        {FQuietTomorrowAction, TAttention::TKind::Tomorrow},
+        {FQuietOffAction, TAttention::TKind::Off}};
+    for (const auto& [action, kind] : choices) {
+        action->setCheckable(true);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, kind = kind] {
+            if (FAttention)
+                FAttention->SetQuiet(kind);
+        });
+    }
+    // What is in force now: a timed one may have ended since the menu was last open.
+    connect(FQuietMenu, &QMenu::aboutToShow, this, [this, choices] {
+        const TAttention::TKind now =
+            FAttention && FAttention->IsQuiet() ? FAttention->QuietKind() : TAttention::TKind::Off;
+        for (const auto& [action, kind] : choices)
+            action->setChecked(kind == now);
+    });
 }
 
 void TMainWindow::ApplyMenuAccelerators()
@@ -489,6 +523,7 @@ void TMainWindow::FormCreate()
         if (const QString warning = IniEncoding::Warning(FIniPath); !warning.isEmpty())
             Dialogs::ShowMessage(warning);
         FManage = std::make_unique<TManage>(FMainPageCtrl, FTray);
+        FManage->SetAttention(FAttention.get());
         FManage->SetProgramState(FState);
         FReopen =
             std::make_unique<TReopen>(FMainPageCtrl, FManage.get(), FConf.get(), FState.get());
@@ -610,6 +645,9 @@ void TMainWindow::TrayDblClick()
 
 void TMainWindow::TrayBalloonClick(QObject* source)
 {
+    // The page hears of the click before its tab is shown, which ends its notification.
+    if (FManage)
+        FManage->BalloonClicked(source);
     FTray->ShowMainForm();
     // The tab may have been closed, or be on its way out, since its message came.
     auto* tab = qobject_cast<QWidget*>(source);

@@ -24,6 +24,7 @@ class QStatusBar;
 class QTabWidget;
 class QTimer;
 class QWidget;
+class TAttention;
 class TCoolTrayIcon;
 class TConf;
 class TElidedLabel;
@@ -75,6 +76,13 @@ public:
     QAction* TrayAboutAction() const { return FTrayAboutAction; }   // "关于软件(&A)"
     QAction* TraySeparator() const { return FTraySeparator; }
     QAction* QuitAction() const { return FQuitAction; } // "退出(&X)"
+    // "免打扰(&M)" for the whole program, with its choices "开启", "1 小时", "直到明天" and
+    // "关闭", the one in force checked.
+    QMenu* QuietMenu() const { return FQuietMenu; }
+    QAction* QuietOnAction() const { return FQuietOnAction; }
+    QAction* QuietHourAction() const { return FQuietHourAction; }
+    QAction* QuietTomorrowAction() const { return FQuietTomorrowAction; }
+    QAction* QuietOffAction() const { return FQuietOffAction; }
 
     // Tab strip commands (main_tabs.cpp).
     QTimer* DoublePressTimer() const { return FDoublePressTimer; } // 200 ms, stopped at start
@@ -84,6 +92,7 @@ public:
     QAction* CloseAllAction() const { return FCloseAllAction; }       // "关闭所有"
     QAction* TabMenuSeparator() const { return FTabMenuSeparator; }
     QAction* RefreshAction() const { return FRefreshAction; } // "刷新"
+    QAction* MuteAction() const { return FMuteAction; } // "免打扰(&M)", checked while muted
 
     void FormCreate();
     void FormDestroy();
@@ -135,6 +144,7 @@ public:
 
     TConf* Conf() const { return FConf.get(); }
     TManage* Manage() const { return FManage.get(); }
+    TAttention* Attention() const { return FAttention.get(); }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -154,6 +164,7 @@ private:
     // Names every control for screen readers, and describes those whose label says too
     // little.
     void NameControls();
+    void CreateQuietMenu();
     void ApplyMenuAccelerators();
     void CreateTabStrip();
     void InstallMsgHandler();
@@ -207,6 +218,11 @@ private:
     QAction* FTrayAboutAction;
     QAction* FTraySeparator;
     QAction* FQuitAction;
+    QMenu* FQuietMenu;
+    QAction* FQuietOnAction;
+    QAction* FQuietHourAction;
+    QAction* FQuietTomorrowAction;
+    QAction* FQuietOffAction;
     QTimer* FDoublePressTimer;
     QMenu* FTabMenu;
     QAction* FCloseAction;
@@ -214,6 +230,7 @@ private:
     QAction* FCloseAllAction;
     QAction* FTabMenuSeparator;
     QAction* FRefreshAction;
+    QAction* FMuteAction;
 
     QString FIniPath;
     std::unique_ptr<TConf> FConf;
@@ -231,6 +248,8 @@ private:
     // What the program remembers by itself, and the rooms it enters again at start.
     // Shared with the tabs, which keep their zoom in it and may outlive the window's body.
     std::shared_ptr<TProgramState> FState;
+    // The tabs the user silenced, and "do not disturb"; kept in FState.
+    std::unique_ptr<TAttention> FAttention;
     std::unique_ptr<TReopen> FReopen;
     // The window's place is kept a moment after it stops changing.
     QTimer* FPlaceTimer;

@@ -128,6 +128,16 @@ void TMainWindow::CreateTabStrip()
     FCloseAllAction = FTabMenu->addAction(QStringLiteral("关闭所有"));
     FTabMenuSeparator = FTabMenu->addSeparator();
     FRefreshAction = FTabMenu->addAction(QStringLiteral("刷新"));
+    FMuteAction = FTabMenu->addAction(QStringLiteral("免打扰(&M)"));
+    FMuteAction->setCheckable(true);
+    // The menu is about the active tab: it shows that tab's state each time it opens.
+    connect(FTabMenu, &QMenu::aboutToShow, this, [this] {
+        FMuteAction->setChecked(FManage && FManage->IsMuted(FMainPageCtrl->currentWidget()));
+    });
+    connect(FMuteAction, &QAction::triggered, this, [this](bool checked) {
+        if (FManage && FMainPageCtrl->currentIndex() > 0)
+            FManage->SetMuted(FMainPageCtrl->currentWidget(), checked);
+    });
     connect(FCloseAction, &QAction::triggered, this, &TMainWindow::CloseClick);
     connect(FCloseOthersAction, &QAction::triggered, this, &TMainWindow::CloseOthersClick);
     connect(FCloseAllAction, &QAction::triggered, this, &TMainWindow::CloseAllClick);
