@@ -5,12 +5,13 @@
 // Quorvex, bare), each with a program started anew, so that a busy spell of the machine
 // falls on both alike. /proc is read once as a window starts and once as it ends, so the
 // benchmark's own polling adds nothing to what it measures.
+//   bench_idle [PROGRAM...]   other builds of quorvex_scripted (an earlier one, say) are
+//                             measured too, in the same turns, and printed beside it.
 
 #include "benchkit.h"
 #include "proxysink.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -115,7 +116,6 @@ struct TReading {
     qint64 Ns = 0;
     qint64 Ticks = 0;
     qint64 MainThread = 0; // switches of the main (UI) thread
-    qint64 AllThreads = 0; // of every thread of the main process
     int Processes = 0;
 };
 
@@ -125,9 +125,6 @@ TReading Read(pid_t pid)
     r.Ns = Bench::NowNs();
     r.Ticks = TreeCpuTicks(pid);
     r.MainThread = Switches(QStringLiteral("/proc/%1/status").arg(pid));
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        r.AllThreads += Switches(tasks + u'/' + task + QStringLiteral("/status"));
     r.Processes = int(Bench::ProcessTree(pid).size());
     return r;
 }
@@ -135,7 +132,6 @@ TReading Read(pid_t pid)
 struct TWindow {
     double CpuPercent = 0; // of one core
     double MainWakeups = 0; // a second
-    double AllWakeups = 0;
     int Processes = 0;
 };
 
@@ -154,7 +150,6 @@ bool Measure(TSubject& subject, TWindow& w)
     const double ticksPerSecond = double(::sysconf(_SC_CLK_TCK));
     w.CpuPercent = 100.0 * double(end.Ticks - start.Ticks) / ticksPerSecond / seconds;
     w.MainWakeups = double(end.MainThread - start.MainThread) / seconds;
-    w.AllWakeups = double(end.AllThreads - start.AllThreads) / seconds;
     w.Processes = end.Processes;
     return true;
 }
@@ -175,14 +170,13 @@ QString JoinOf(const QList<TWindow>& windows, double TWindow::*field, int decima
     return Bench::Join(values, decimals);
 }
 
-void Print(const char* name, const QList<TWindow>& windows)
+void Print(const QString& name, const QList<TWindow>& windows)
 {
-    std::printf("  %-8s %% of one core, per window: %s  (%d processes)\n", name,
-                qPrintable(JoinOf(windows, &TWindow::CpuPercent, 2)),
+    std::printf("  %s\n           %% of one core, per window: %s  (%d processes)\n",
+                qPrintable(name), qPrintable(JoinOf(windows, &TWindow::CpuPercent, 2)),
                 windows.isEmpty() ? 0 : windows.first().Processes);
-    std::printf("           main thread wake-ups a second: %s; all its threads: %s\n",
-                qPrintable(JoinOf(windows, &TWindow::MainWakeups, 1)),
-                qPrintable(JoinOf(windows, &TWindow::AllWakeups, 1)));
+    std::printf("           main thread wake-ups a second: %s\n",
+                qPrintable(JoinOf(windows, &TWindow::MainWakeups, 1)));
 }
 
 } // namespace
@@ -208,17 +202,19 @@ int main(int argc, char** argv)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QString::fromLatin1(sink.ChromiumFlag()));
 
-    QList<TWindow> quorvex;
+    const QStringList programs =
+        QStringList{bin + QStringLiteral("/quorvex_scripted")} + app.arguments().mid(1);
+    QList<QList<TWindow>> builds(programs.size());
     QList<TWindow> bare;
     for (int round = 0; round < Rounds; ++round) {
-        {
-            TSubject subject(bin + QStringLiteral("/quorvex_scripted"), {appDir}, env);
+        for (qsizetype i = 0; i < programs.size(); ++i) {
+            TSubject subject(programs.at(i), {appDir}, env);
             TWindow w;
             if (!Measure(subject, w)) {
-                std::fprintf(stderr, "quorvex did not answer\n");
+                std::fprintf(stderr, "%s did not answer\n", qPrintable(programs.at(i)));
                 return 1;
             }
-            quorvex.append(w);
+            builds[i].append(w);
         }
         {
             TSubject subject(bin + QStringLiteral("/bare_engine"), bareArgs, env);
@@ -233,10 +229,15 @@ int main(int argc, char** argv)
 
     std::printf("idle, home page and 20 room tabs, %d windows of %d s each, in turns:\n", Rounds,
                 WindowMs / 1000);
-    Print("quorvex", quorvex);
-    Print("bare", bare);
+    for (qsizetype i = 0; i < programs.size(); ++i)
+        Print(i == 0 ? QStringLiteral("quorvex") : programs.at(i), builds.at(i));
+    Print(QStringLiteral("bare"), bare);
+    const QList<TWindow>& quorvex = builds.first();
     const double q = Mean(quorvex, &TWindow::CpuPercent);
     const double b = Mean(bare, &TWindow::CpuPercent);
+    for (qsizetype i = 1; i < programs.size(); ++i)
+        std::printf("  %s/bare = %.2fx\n", qPrintable(programs.at(i)),
+                    b > 0 ? Mean(builds.at(i), &TWindow::CpuPercent) / b : 0.0);
     std::printf("idle: quorvex/bare = %.2fx (processor time of the whole tree, %.2f%% vs %.2f%% "
                 "of one core; main thread %.1f vs %.1f wake-ups a second; target 1.30x)\n",
                 b > 0 ? q / b : 0.0, q, b, Mean(quorvex, &TWindow::MainWakeups),
