@@ -130,7 +130,7 @@ TReading Read(pid_t pid)
 }
 
 struct TWindow {
-    double CpuPercent = 0; // of one core
+    double CpuPercent = 0;  // of one core
     double MainWakeups = 0; // a second
     int Processes = 0;
 };
@@ -200,7 +200,8 @@ int main(int argc, char** argv)
 
     const TProxySink sink;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QString::fromLatin1(sink.ChromiumFlag()));
+    env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+               QString::fromLatin1(sink.ChromiumFlag()));
 
     const QStringList programs =
         QStringList{bin + QStringLiteral("/quorvex_scripted")} + app.arguments().mid(1);

@@ -53,14 +53,12 @@ private:
         form->NameList()->setEditText(QStringLiteral("guest"));
         QTest::mouseClick(form->LoginBtn(), Qt::LeftButton);
         TTab* room = form->Manage()->Tab(1);
-        if (!room ||
-            !QTest::qWaitFor([&] { return room->Browser()->title() == "Room"; }, Patience))
+        if (!room || !QTest::qWaitFor([&] { return room->Browser()->title() == "Room"; }, Patience))
             return nullptr;
         if (!form->Manage()->OpenUrl(f.Server.Url("/site")))
             return nullptr;
         TTab* site = form->Manage()->Tab(2);
-        if (!site ||
-            !QTest::qWaitFor([&] { return site->Browser()->title() == "Site"; }, Patience))
+        if (!site || !QTest::qWaitFor([&] { return site->Browser()->title() == "Site"; }, Patience))
             return nullptr;
         return form->MainPageCtrl()->currentIndex() == 2 && !room->isVisible() ? form : nullptr;
     }
@@ -93,7 +91,8 @@ private slots:
         looks = site->Asked();
         QTRY_VERIFY_WITH_TIMEOUT(site->Asked() >= looks + 3, HangPatience);
         if (asked)
-            QVERIFY2(room->Asked() >= before + 2, qPrintable(QString::number(room->Asked() - before)));
+            QVERIFY2(room->Asked() >= before + 2,
+                     qPrintable(QString::number(room->Asked() - before)));
         else
             QCOMPARE(room->Asked(), before);
         QCOMPARE(room->Trouble(), TTab::TTrouble::None);

@@ -98,8 +98,8 @@ private slots:
             << QByteArray("42 (x) R 1 42 42 0 -1 0 0 0 0 0 0 0" + tail) << qint64(0);
         QTest::newRow("children's times apart")
             << QByteArray("42 (x) S 1 42 42 0 -1 0 0 0 0 0 5 6 70 80 20 0 1 0") << qint64(11);
-        QTest::newRow("cut before stime") << QByteArray("42 (x) S 1 42 42 0 -1 0 0 0 0 0 5")
-                                          << qint64(-1);
+        QTest::newRow("cut before stime")
+            << QByteArray("42 (x) S 1 42 42 0 -1 0 0 0 0 0 5") << qint64(-1);
         QTest::newRow("not a number")
             << QByteArray("42 (x) S 1 42 42 0 -1 0 0 0 0 0 5x 6" + tail) << qint64(-1);
         QTest::newRow("negative") << QByteArray("42 (x) S 1 42 42 0 -1 0 0 0 0 0 5 -6" + tail)
@@ -120,8 +120,8 @@ private slots:
         QCOMPARE(PageProcess::CpuMs(0x3ffffff0), qint64(-1));
         QCOMPARE(PageProcess::CpuMs(0), qint64(-1));
         QProcess child;
-        child.start(QStringLiteral("sh"), {QStringLiteral("-c"),
-                                           QStringLiteral("while :; do :; done")});
+        child.start(QStringLiteral("sh"),
+                    {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
         QVERIFY(child.waitForStarted());
         const qint64 start = PageProcess::CpuMs(child.processId());
         QVERIFY(start >= 0);
