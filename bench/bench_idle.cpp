@@ -188,7 +188,7 @@ int main(int argc, char** argv)
     const QString bin = QCoreApplication::applicationDirPath();
     const QString dir = Bench::RunDir();
 
-    const Bench::TFourSites sites;
+    const Bench::TRoomSites sites; // 20 rooms on four sites, as the memory benchmark has them
     const QString appDir = dir + QStringLiteral("/app");
     Bench::WriteChatIni(appDir, sites.Rooms);
     const QString page = Bench::WriteHomePageFile(dir);
