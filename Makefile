@@ -91,7 +91,7 @@ fuzz: deps
 # Each benchmark prints its figures and, last, its ratios against baselines measured in
 # the same run, on a virtual X server as a user's desktop would show the windows; the
 # ratios of all of them are printed again at the end.
-BENCHMARKS := startup login memory close
+BENCHMARKS := startup login memory close idle
 bench: deps
 	$(call install_missing,$(BENCH_PACKAGES))
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_WERROR=ON \

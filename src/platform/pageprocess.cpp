@@ -12,13 +12,19 @@
 
 namespace {
 
-// The parent of a process, from /proc; 0 when the process is gone or unreadable.
-qint64 ParentOf(qint64 pid)
+// The process's line of /proc; empty when the process is gone or unreadable.
+QByteArray StatOf(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    return ProcStat::Parent(stat.readAll());
+        return {};
+    return stat.readAll();
+}
+
+// The parent of a process; 0 when the process is gone or unreadable.
+qint64 ParentOf(qint64 pid)
+{
+    return ProcStat::Parent(StatOf(pid));
 }
 
 } // namespace
@@ -41,6 +47,17 @@ bool IsOurs(qint64 pid)
             return false;
     }
     return false;
+}
+
+qint64 CpuMs(qint64 pid)
+{
+    if (pid <= 0)
+        return -1;
+    const qint64 ticks = ProcStat::CpuTicks(StatOf(pid));
+    static const long perSecond = ::sysconf(_SC_CLK_TCK);
+    if (ticks < 0 || perSecond <= 0)
+        return -1;
+    return ticks * 1000 / perSecond;
 }
 
 bool End(QWebEnginePage* page)

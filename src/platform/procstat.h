@@ -1,5 +1,6 @@
 #pragma once
-// The line of /proc/<pid>/stat, read for the parent of a process. Qt Core only, so that it can
+// The line of /proc/<pid>/stat, read for the parent of a process and for the processor time
+// it has used. Qt Core only, so that it can
 // be looked at with any bytes.
 
 #include <QByteArray>
@@ -8,5 +9,9 @@ namespace ProcStat {
 
 // The parent's id from the line "pid (name) state ppid ...": 0 when the line holds none.
 qint64 Parent(const QByteArray& line);
+
+// The processor time the process has used itself, user and system (utime + stime), in the
+// system's clock ticks; -1 when the line holds none.
+qint64 CpuTicks(const QByteArray& line);
 
 } // namespace ProcStat

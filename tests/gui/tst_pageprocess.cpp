@@ -81,6 +81,54 @@ private slots:
         QFETCH(qint64, parent);
         QCOMPARE(ProcStat::Parent(line), parent);
     }
+
+    // The processor time from a stat line: utime and stime, counted after the name whatever
+    // it holds; -1 for a line that holds none.
+    void CpuTicksFromStat_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<qint64>("ticks");
+        const QByteArray tail = " 0 0 0 0 0 20 0 1 0 100 2000 300\n";
+        QTest::newRow("plain") << QByteArray("42 (sleep) S 7 42 42 0 -1 4194304 90 0 0 0 25 8" +
+                                             tail)
+                               << qint64(33);
+        QTest::newRow("blanks and parentheses in the name")
+            << QByteArray("42 (a) S 9 (b) R 5 1 1 0 -1 0 0 0 0 0 7 4" + tail) << qint64(11);
+        QTest::newRow("none used yet")
+            << QByteArray("42 (x) R 1 42 42 0 -1 0 0 0 0 0 0 0" + tail) << qint64(0);
+        QTest::newRow("children's times apart")
+            << QByteArray("42 (x) S 1 42 42 0 -1 0 0 0 0 0 5 6 70 80 20 0 1 0") << qint64(11);
+        QTest::newRow("cut before stime")
+            << QByteArray("42 (x) S 1 42 42 0 -1 0 0 0 0 0 5") << qint64(-1);
+        QTest::newRow("not a number")
+            << QByteArray("42 (x) S 1 42 42 0 -1 0 0 0 0 0 5x 6" + tail) << qint64(-1);
+        QTest::newRow("negative") << QByteArray("42 (x) S 1 42 42 0 -1 0 0 0 0 0 5 -6" + tail)
+                                  << qint64(-1);
+        QTest::newRow("no name") << QByteArray("42 S 1 42 42 0 -1 0 0 0 0 0 5 6 0 0") << qint64(-1);
+        QTest::newRow("empty") << QByteArray() << qint64(-1);
+    }
+    void CpuTicksFromStat()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(qint64, ticks);
+        QCOMPARE(ProcStat::CpuTicks(line), ticks);
+    }
+
+    // A process's own processor time grows as it works; a process that is not there has none.
+    void CpuOfProcess()
+    {
+        QCOMPARE(PageProcess::CpuMs(0x3ffffff0), qint64(-1));
+        QCOMPARE(PageProcess::CpuMs(0), qint64(-1));
+        QProcess child;
+        child.start(QStringLiteral("sh"),
+                    {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+        QVERIFY(child.waitForStarted());
+        const qint64 start = PageProcess::CpuMs(child.processId());
+        QVERIFY(start >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(PageProcess::CpuMs(child.processId()) >= start + 100, 20000);
+        child.kill();
+        child.waitForFinished();
+    }
 };
 
 QUORVEX_GUI_TEST_MAIN(TestPageProcess)

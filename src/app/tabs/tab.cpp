@@ -10,6 +10,7 @@
 #include "platform/pageprocess.h"
 #include "platform/wakewatch.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,8 +19,24 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <algorithm>
+#include <utility>
 
 namespace {
+
+// One clock for the hang watch of every tab: however many tabs are open, the program wakes
+// once a period for all of them, and not at all when no tab has a page.
+int Watched = 0;
+
+QTimer* PingClock()
+{
+    static QPointer<QTimer> clock;
+    if (!clock) {
+        clock = new QTimer(QCoreApplication::instance());
+        clock->setInterval(TTab::PingPeriodMs);
+        clock->setTimerType(Qt::CoarseTimer);
+    }
+    return clock;
+}
 
 // Why a load failed, as the end of "…的服务器" in the notice.
 QString Reason(QWebEngineLoadingInfo::ErrorDomain domain, int code)
@@ -125,10 +142,6 @@ TTab::TTab(TTabKind kind, const std::optional<TLogin>& login, QWidget* parent)
     , FTexts(TextsOf(kind))
     , FLogin(kind == TTabKind::Room ? login : std::nullopt)
 {
-    FPingTimer.setInterval(PingPeriod);
-    FPingTimer.setTimerType(Qt::CoarseTimer);
-    connect(&FPingTimer, &QTimer::timeout, this, &TTab::Ping);
-
     // Precise, so that the try comes as the countdown reaches it.
     FRetryTimer.setSingleShot(true);
     FRetryTimer.setTimerType(Qt::PreciseTimer);
@@ -153,6 +166,7 @@ void TTab::SetHangTimes(int pingPeriodMs, int hangBoundMs)
 {
     PingPeriod = pingPeriodMs;
     HangBound = hangBoundMs;
+    PingClock()->setInterval(pingPeriodMs);
 }
 
 QIcon TTab::Picture() const
@@ -192,9 +206,16 @@ void TTab::SetBrowser(TEmbeddedWB* browser)
     // page is there, and once it has loaded, when the engine may have set it back.
     connect(page, &QWebEnginePage::urlChanged, this, &TTab::ApplyZoom);
     connect(page, &QWebEnginePage::loadFinished, this, &TTab::ApplyZoom);
-    connect(browser, &QObject::destroyed, &FPingTimer, &QTimer::stop);
     connect(browser, &TEmbeddedWB::LeaveAsked, this, &TTab::ShowLeaveBar);
-    FPingTimer.start();
+    QTimer* clock = PingClock();
+    const QMetaObject::Connection tick = connect(clock, &QTimer::timeout, this, &TTab::Ping);
+    if (Watched++ == 0)
+        clock->start();
+    connect(browser, &QObject::destroyed, clock, [clock, tick] {
+        QObject::disconnect(tick);
+        if (--Watched == 0)
+            clock->stop();
+    });
 
     connect(browser, &TEmbeddedWB::TitleChange, this, [this](TEmbeddedWB*, const QString& title) {
         emit TitleChanged(title);
@@ -391,6 +412,8 @@ void TTab::Ping()
         ++FRound;
         FUnanswered = 0;
         FAskedSince.invalidate();
+        FCpuMs = -1;
+        FLastAsked.invalidate();
     }
     if (pid <= 0)
         return;
@@ -411,15 +434,35 @@ void TTab::Ping()
     // while the first waits; a hung page is not asked without end.
     if (FUnanswered >= HangBound / PingPeriod + 2)
         return;
+    if (!FAskedSince.isValid() && !WorthAsking(pid))
+        return;
     if (!FAskedSince.isValid())
         FAskedSince.start();
     ++FUnanswered;
+    ++FAsked;
+    FLastAsked.start();
     const quint64 round = FRound;
     QPointer<TTab> self = this;
     page->runJavaScript(QStringLiteral("0"), 0, [self, round](const QVariant&) {
         if (self)
             self->Answered(round);
     });
+}
+
+bool TTab::WorthAsking(qint64 pid)
+{
+    // Read at every look, so that the next look sees only what the process did since.
+    const qint64 cpuMs = PageProcess::CpuMs(pid);
+    const qint64 lastMs = std::exchange(FCpuMs, cpuMs);
+    if (isVisible() || FLoading || FClosing)
+        return true;
+    // A script that runs without end keeps its process at work; a process that has done
+    // next to nothing (answering the last question is far less than QuietCpuMs) runs none.
+    if (cpuMs < 0 || lastMs < 0 || cpuMs - lastMs > QuietCpuMs)
+        return true;
+    // A page can also stop answering while its process sleeps (a script waiting on a
+    // request that never ends): the quiet ones are asked too, only seldom.
+    return !FLastAsked.isValid() || FLastAsked.elapsed() >= QuietPeriodMs;
 }
 
 void TTab::BeginClose()

@@ -26,7 +26,11 @@
 // A hung page is found without ever waiting for it: every PingPeriodMs the page's
 // process is handed a trivial script, and a script left unanswered for HangBoundMs means
 // the page no longer answers. The answer, when it comes, is an event like any other; a
-// late one takes the notice away again.
+// late one takes the notice away again. Asking wakes the page's process, so a page is
+// asked each period only while it is shown, loading or being closed, or when its process
+// has worked since the last look (more than QuietCpuMs, from /proc); a quiet page out of
+// sight is asked every QuietPeriodMs. A page that hangs in a loop is thus found as soon as
+// one shown, and an idle program leaves its pages asleep.
 // The tab finds text on its page (TFindBar, below the page) and zooms its page. A room's
 // zoom is kept for the room and its user, a web tab's for the site (host) it shows, in the
 // program's state when the tab is given one; a page loaded again, or a tab opened again,
@@ -93,6 +97,8 @@ public:
 
     static constexpr int PingPeriodMs = 2000;
     static constexpr int HangBoundMs = 6000;
+    static constexpr int QuietCpuMs = 50;
+    static constexpr int QuietPeriodMs = 30000;
     static constexpr int FirstPauseMs = 5000;
     static constexpr int MinuteMs = 60000;
 
@@ -161,6 +167,9 @@ public:
     void BeginClose();
     bool IsClosing() const { return FClosing; }
 
+    // How many times the page has been asked whether it answers; tests count them.
+    quint64 Asked() const { return FAsked; }
+
     // Something new on the page while the tab was not looked at.
     bool IsUnread() const { return FUnread; }
     void SetUnread(bool unread);
@@ -204,6 +213,8 @@ private:
     void SetLoading(bool loading, int progress);
     void ProcessGone();
     void Ping();
+    // Whether a page that owes no answer is to be asked now.
+    bool WorthAsking(qint64 pid);
     void Answered(quint64 round);
     void NoticeAction();
     void NoticeOther();
@@ -227,7 +238,6 @@ private:
     QPointer<QWidget> FLeaveBar;
     QPointer<TFindBar> FFindBar;
     std::shared_ptr<TProgramState> FState;
-    QTimer FPingTimer;
     bool FLoading = false;
     int FProgress = 0;
     TTrouble FTrouble = TTrouble::None;
@@ -242,6 +252,9 @@ private:
     quint64 FRound = 0;
     int FUnanswered = 0;
     QElapsedTimer FAskedSince; // invalid while every question has its answer
+    QElapsedTimer FLastAsked;  // invalid before the first question to this process
+    qint64 FCpuMs = -1;        // the process's processor time at the last look
+    quint64 FAsked = 0;
 
     // The tries by itself. The pause grows while the trouble lasts and starts over once the
     // page has been well for a minute.
