@@ -244,6 +244,10 @@ private slots:
         QVERIFY(tab);
         TFindBar* bar = OpenFindBar(tab);
         QVERIFY(bar);
+        // A bar of one row below the page; the page keeps the rest of the tab.
+        QTRY_VERIFY(bar->isVisible());
+        QCOMPARE(bar->height(), bar->sizeHint().height());
+        QCOMPARE(tab->Browser()->height() + bar->height(), tab->height());
         const QList<QWidget*> order{bar->PreviousButton(), bar->NextButton(), bar->CloseButton()};
         for (QWidget* next : order) {
             Press(Qt::Key_Tab);

@@ -325,6 +325,8 @@ private slots:
                  QStringLiteral("这个页面询问您是否要离开：您输入的内容可能不会保存。"));
         // Over the page, which stays as the user left it.
         QTRY_VERIFY(tab->LeaveBar()->geometry().bottom() < browser->geometry().top());
+        // One row above the page; the page keeps the rest of the tab.
+        QCOMPARE(tab->LeaveBar()->height(), tab->LeaveBar()->sizeHint().height());
         QCOMPARE(Server().Count("/room"), 0);
         QCOMPARE(browser->title(), QStringLiteral("Leave"));
         QVERIFY(!PageInput::Run(browser, QStringLiteral("document.getElementById('say').value"))

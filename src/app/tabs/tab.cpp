@@ -192,7 +192,8 @@ void TTab::SetBrowser(TEmbeddedWB* browser)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(browser);
+    // The page takes all the height the bars above and below it leave.
+    layout->addWidget(browser, 1);
     FBrowser = browser;
 
     QWebEnginePage* page = browser->page();
