@@ -94,7 +94,9 @@ private slots:
     {
         QTest::addColumn<QByteArray>("stored");
         QTest::newRow("too small") << QByteArray("0.1");
-        QTest::newRow("too large") << QByteArray("9");
+        // Not one character like the "2" it replaces: a file of the same size and time is
+        // taken for the one already read.
+        QTest::newRow("too large") << QByteArray("12");
         QTest::newRow("not a number") << QByteArray("big");
         QTest::newRow("negative") << QByteArray("-2");
     }

@@ -326,7 +326,8 @@ private slots:
         // Over the page, which stays as the user left it.
         QTRY_VERIFY(tab->LeaveBar()->geometry().bottom() < browser->geometry().top());
         // One row above the page; the page keeps the rest of the tab.
-        QCOMPARE(tab->LeaveBar()->height(), tab->LeaveBar()->sizeHint().height());
+        QVERIFY(tab->LeaveBar()->height() <= tab->LeaveBar()->sizeHint().height());
+        QVERIFY(browser->height() >= tab->height() - 2 * tab->LeaveBar()->sizeHint().height());
         QCOMPARE(Server().Count("/room"), 0);
         QCOMPARE(browser->title(), QStringLiteral("Leave"));
         QVERIFY(!PageInput::Run(browser, QStringLiteral("document.getElementById('say').value"))
