@@ -9,6 +9,7 @@
 //                             measured too, in the same turns, and printed beside it.
 
 #include "benchkit.h"
+#include "subject.h"
 #include "proxysink.h"
 
 #include <QCoreApplication>
@@ -27,40 +28,7 @@ constexpr int Rounds = 2;
 // window starts once that is over.
 constexpr int SettleMs = 10000;
 
-// One program under measurement, spoken to line by line.
-class TSubject {
-public:
-    TSubject(const QString& program, const QStringList& args, const QProcessEnvironment& env)
-    {
-        FProcess.setProcessEnvironment(env);
-        FProcess.setStandardErrorFile(QProcess::nullDevice());
-        FProcess.start(program, args);
-    }
-    ~TSubject()
-    {
-        if (FProcess.state() != QProcess::NotRunning) {
-            Send("quit");
-            if (!FProcess.waitForFinished(20000))
-                FProcess.kill();
-        }
-    }
-    pid_t Pid() const { return static_cast<pid_t>(FProcess.processId()); }
-    void Send(const QByteArray& command) { FProcess.write(command + '\n'); }
-    bool Expect(const QByteArray& line, int timeoutMs)
-    {
-        return Bench::WaitFor(
-            [&] {
-                while (FProcess.canReadLine())
-                    if (FProcess.readLine().trimmed() == line)
-                        return true;
-                return false;
-            },
-            timeoutMs);
-    }
-
-private:
-    QProcess FProcess;
-};
+using Bench::TSubject;
 
 // Sleeps in the event loop without polling: one timer, one wake-up.
 void Rest(int ms)

@@ -10,6 +10,7 @@
 // twenty users, against the bare program with the same rooms and a profile per user.
 
 #include "benchkit.h"
+#include "subject.h"
 #include "chromium.h"
 #include "proxysink.h"
 
@@ -27,40 +28,7 @@ constexpr int BareCycles = 10;
 constexpr int SessionCycles = 3;
 constexpr int HundredCycles = 2;
 
-// One program under measurement, spoken to line by line.
-class TSubject {
-public:
-    TSubject(const QString& program, const QStringList& args, const QProcessEnvironment& env)
-    {
-        FProcess.setProcessEnvironment(env);
-        FProcess.setStandardErrorFile(QProcess::nullDevice());
-        FProcess.start(program, args);
-    }
-    ~TSubject()
-    {
-        if (FProcess.state() != QProcess::NotRunning) {
-            Send("quit");
-            if (!FProcess.waitForFinished(20000))
-                FProcess.kill();
-        }
-    }
-    pid_t Pid() const { return static_cast<pid_t>(FProcess.processId()); }
-    void Send(const QByteArray& command) { FProcess.write(command + '\n'); }
-    bool Expect(const QByteArray& line, int timeoutMs)
-    {
-        return Bench::WaitFor(
-            [&] {
-                while (FProcess.canReadLine())
-                    if (FProcess.readLine().trimmed() == line)
-                        return true;
-                return false;
-            },
-            timeoutMs);
-    }
-
-private:
-    QProcess FProcess;
-};
+using Bench::TSubject;
 
 struct TFigures {
     qint64 IdleKb = 0;

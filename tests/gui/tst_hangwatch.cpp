@@ -18,13 +18,6 @@ constexpr int Patience = 20000; // ms; a cold browser engine on a busy machine i
 // The hang bound plus a tick and room for a busy machine.
 constexpr int HangPatience = 15000;
 
-QByteArray Page(const QString& title, const QString& body = QStringLiteral("page"))
-{
-    return Cp936::Encode(QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" "
-                                        "content=\"text/html; charset=gb2312\"><title>%1</title>"
-                                        "</head><body>%2</body></html>")
-                             .arg(title, body));
-}
 
 // Its process takes 60 ms of processor time every 100 ms, in a worker (the engine holds
 // back the timers of a page out of sight, not those of its workers); the page itself
@@ -44,7 +37,7 @@ private:
     TMainWindow* RoomBehindWebPage(TFormFixture& f, const QByteArray& roomPage)
     {
         f.Server.SetPage("/room", roomPage);
-        f.Server.SetPage("/site", Page(QStringLiteral("Site")));
+        f.Server.SetPage("/site", GbPage(QStringLiteral("Site")));
         if (!f.WriteIni(RoomIni(f.Server.Url("/room"))))
             return nullptr;
         TMainWindow* form = f.StartShown();
@@ -80,7 +73,7 @@ private slots:
         QFETCH(QString, body);
         QFETCH(bool, asked);
         TFormFixture f;
-        TMainWindow* form = RoomBehindWebPage(f, Page(QStringLiteral("Room"), body));
+        TMainWindow* form = RoomBehindWebPage(f, GbPage(QStringLiteral("Room"), body));
         QVERIFY(form);
         const TTab* room = form->Manage()->Tab(1);
         const TTab* site = form->Manage()->Tab(2);
@@ -103,7 +96,7 @@ private slots:
     {
         TFormFixture f;
         TMainWindow* form = RoomBehindWebPage(
-            f, Page(QStringLiteral("Room"),
+            f, GbPage(QStringLiteral("Room"),
                     "<script>function hang() { setTimeout(function () { for (;;) {} }, 0); }"
                     "</script>"));
         QVERIFY(form);

@@ -34,13 +34,6 @@ constexpr int Patience = 20000; // ms; a cold browser engine on a busy machine i
 // The hang bound plus a tick and room for a busy machine.
 constexpr int HangPatience = 15000;
 
-QByteArray Page(const QString& title, const QString& body = QStringLiteral("page"))
-{
-    return Cp936::Encode(QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" "
-                                        "content=\"text/html; charset=gb2312\"><title>%1</title>"
-                                        "</head><body>%2</body></html>")
-                             .arg(title, body));
-}
 
 // A port on this machine that nobody listens on (until the test makes a server there).
 quint16 RefusingPort()
@@ -163,7 +156,7 @@ private slots:
         TFormFixture f;
         // A room page with a picture; the chosen answer is held until the test lets it go.
         TRoomServer::TPage room;
-        room.Body = Page(QStringLiteral("Room"), QStringLiteral("<img src=\"/picture.png\">"));
+        room.Body = GbPage(QStringLiteral("Room"), QStringLiteral("<img src=\"/picture.png\">"));
         room.Held = held == "/room";
         f.Server.SetPage("/room", room);
         TRoomServer::TPage picture;
@@ -221,7 +214,7 @@ private slots:
         QFETCH(bool, loads);
         TFormFixture f;
         TRoomServer::TPage room;
-        room.Body = Page(QStringLiteral("Room"), QString());
+        room.Body = GbPage(QStringLiteral("Room"), QString());
         room.Held = true;
         f.Server.SetPage("/room", room);
         QVERIFY(f.WriteIni(RoomIni(loads ? f.Server.Url("/room") : QByteArray("http://127.0.0.1:0/room"))));
@@ -274,7 +267,7 @@ private slots:
         if (status != 0) {
             TRoomServer::TPage error;
             error.Status = status;
-            error.Body = Page(QStringLiteral("Error page of the server"));
+            error.Body = GbPage(QStringLiteral("Error page of the server"));
             f.Server.SetPage("/room", error);
         }
 
@@ -318,7 +311,7 @@ private slots:
             server = late.get();
         }
         const int before = server->Count("/room");
-        server->SetPage("/room", Page(QStringLiteral("Room")));
+        server->SetPage("/room", GbPage(QStringLiteral("Room")));
         QTest::mouseClick(notice->ActionButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(server->Count("/room"), before + 1, Patience);
         const TRoomServer::TRequest again = server->RequestsTo("/room").last();
@@ -349,7 +342,7 @@ private slots:
     {
         QFETCH(QByteArray, address);
         TFormFixture f;
-        f.Server.SetPage("/room", Page(QStringLiteral("Room")));
+        f.Server.SetPage("/room", GbPage(QStringLiteral("Room")));
         address.replace("<server>", f.Server.Url("").mid(int(qstrlen("http://"))));
         // Tries by itself would come at once.
         TTab::SetRetryTimes(1, TTab::MinuteMs);
@@ -395,7 +388,7 @@ private slots:
     void RoomAddressWithoutScheme()
     {
         TFormFixture f;
-        f.Server.SetPage("/room", Page(QStringLiteral("Room")));
+        f.Server.SetPage("/room", GbPage(QStringLiteral("Room")));
         TMainWindow* form = LogIn(f, f.Server.Url("/room").mid(int(qstrlen("http://"))));
         QVERIFY(form);
         QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 1, Patience);
@@ -416,8 +409,8 @@ private slots:
         QFETCH(bool, room);
         TFormFixture f;
         TRoomServer other;
-        f.Server.SetPage("/room", Page(QStringLiteral("Room")));
-        other.SetPage("/other", Page(QStringLiteral("Other")));
+        f.Server.SetPage("/room", GbPage(QStringLiteral("Room")));
+        other.SetPage("/other", GbPage(QStringLiteral("Other")));
         TMainWindow* form = nullptr;
         if (room) {
             form = LogIn(f, f.Server.Url("/room"));
@@ -499,7 +492,7 @@ private slots:
         QFETCH(QString, script);
         TQuickHangs quick;
         TFormFixture f;
-        f.Server.SetPage("/room", Page(QStringLiteral("Hang"), script));
+        f.Server.SetPage("/room", GbPage(QStringLiteral("Hang"), script));
         TMainWindow* form = LogIn(f, f.Server.Url("/room"));
         QVERIFY(form);
         QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 1, Patience);
@@ -547,7 +540,7 @@ private slots:
         QVERIFY(!notice->OtherButton()->isVisible());
         QVERIFY(!ShowsBusyMark(form, 1));
 
-        f.Server.SetPage("/room", Page(QStringLiteral("Room")));
+        f.Server.SetPage("/room", GbPage(QStringLiteral("Room")));
         QTest::mouseClick(notice->ActionButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 2, Patience);
         QCOMPARE(f.Server.RequestsTo("/room").last().Body, QByteArray("USER=guest&PASS="));
@@ -570,7 +563,7 @@ private slots:
         QFETCH(bool, found);
         TQuickHangs quick;
         TFormFixture f;
-        f.Server.SetPage("/room", Page(QStringLiteral("Hang"),
+        f.Server.SetPage("/room", GbPage(QStringLiteral("Hang"),
                                        "<script>onload = function () { setTimeout(function () "
                                        "{ for (;;) {} }, 0); };</script>"));
         TMainWindow* form = LogIn(f, f.Server.Url("/room"));
@@ -595,7 +588,7 @@ private slots:
     {
         TQuickHangs quick;
         TFormFixture f;
-        f.Server.SetPage("/site", Page(QStringLiteral("Hang"), "<script>for (;;) {}</script>"));
+        f.Server.SetPage("/site", GbPage(QStringLiteral("Hang"), "<script>for (;;) {}</script>"));
         QVERIFY(f.WriteIni(RoomIni(f.Server.Url("/room"))));
         TMainWindow* form = f.StartShown();
         QVERIFY(form);
@@ -614,7 +607,7 @@ private slots:
     {
         TQuickHangs quick;
         TFormFixture f;
-        f.Server.SetPage("/room", Page(QStringLiteral("Busy"),
+        f.Server.SetPage("/room", GbPage(QStringLiteral("Busy"),
                                        "<script>onload = function () { setTimeout(function () {"
                                        " var end = Date.now() + 8000; while (Date.now() < end) {}"
                                        " document.title = 'Awake'; }, 0); };</script>"));

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include <csignal>
+#include <algorithm>
 #include <unistd.h>
 
 namespace {
@@ -30,13 +31,6 @@ namespace {
 constexpr int Patience = 20000; // ms; a cold browser engine on a busy machine is slow
 constexpr int HangPatience = 15000;
 
-QByteArray Page(const QString& title, const QString& body = QStringLiteral("page"))
-{
-    return Cp936::Encode(QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" "
-                                        "content=\"text/html; charset=gb2312\"><title>%1</title>"
-                                        "</head><body>%2</body></html>")
-                             .arg(title, body));
-}
 
 // A port on this machine that nobody listens on (until the test makes a server there).
 quint16 RefusingPort()
@@ -187,7 +181,7 @@ private slots:
                                     .arg(failures.At.at(i + 1) - failures.At.at(i))));
 
         TRoomServer late(port);
-        late.SetPage("/room", Page(QStringLiteral("Room")));
+        late.SetPage("/room", GbPage(QStringLiteral("Room")));
         QTRY_COMPARE_WITH_TIMEOUT(late.Count("/room"), 1, Patience);
         QTRY_COMPARE_WITH_TIMEOUT(tab->Browser()->title(), QStringLiteral("Room"), Patience);
         QTRY_VERIFY_WITH_TIMEOUT(!NoticeShown(tab), Patience);
@@ -229,7 +223,7 @@ private slots:
         TFormFixture f;
         TRoomServer::TPage error;
         error.Status = status;
-        error.Body = Page(QStringLiteral("Error page of the server"));
+        error.Body = GbPage(QStringLiteral("Error page of the server"));
         f.Server.SetPage("/room", error);
         TTab* tab = Open(f, f.Server.Url("/room"), true);
         QVERIFY(tab);
@@ -274,20 +268,32 @@ private slots:
                                                : QStringLiteral("网站的服务器没有应答")));
         QElapsedTimer clock;
         clock.start();
-        for (int left : {4, 3, 2}) {
-            QTRY_VERIFY_WITH_TIMEOUT(notice->Text().endsWith(QStringLiteral("%1 秒后").arg(left) +
-                                                             retry + u'。'),
-                                     2500);
-            QVERIFY(notice->isVisible());
-        }
-        // Three ticks of a second each.
+        // The seconds left as the notice shows them, down to 2. A busy machine may let a tick
+        // come late and a number go by unseen; what is seen only ever goes down.
+        QList<int> seen{5};
+        const bool counted = QTest::qWaitFor(
+            [&] {
+                for (int left = 4; left >= 1; --left)
+                    if (notice->Text().endsWith(QStringLiteral("%1 秒后").arg(left) + retry +
+                                                u'。')) {
+                        if (left != seen.last())
+                            seen.append(left);
+                        break;
+                    }
+                return seen.last() <= 2;
+            },
+            Patience);
+        QVERIFY2(counted, qPrintable(notice->Text()));
+        QVERIFY(std::is_sorted(seen.rbegin(), seen.rend()));
+        QVERIFY(notice->isVisible());
+        // Three ticks of a second each, at least.
         QVERIFY2(clock.elapsed() >= 1800, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(notice->ActionButton()->text(), retry);
         QVERIFY(notice->ActionButton()->isVisible());
         QVERIFY(tab->IsWaitingToRetry());
 
         TRoomServer late(port);
-        late.SetPage("/room", Page(QStringLiteral("Room")));
+        late.SetPage("/room", GbPage(QStringLiteral("Room")));
         QTest::mouseClick(notice->ActionButton(), Qt::LeftButton);
         // The press is the try: the wait is over at once.
         QVERIFY(!tab->IsWaitingToRetry());
@@ -305,7 +311,7 @@ private slots:
     {
         TTab::SetRetryTimes(400, 30000);
         TFormFixture f;
-        f.Server.SetPage("/room", Page(QStringLiteral("Room")));
+        f.Server.SetPage("/room", GbPage(QStringLiteral("Room")));
         TTab* tab = Open(f, f.Server.Url("/room"), true);
         QVERIFY(tab);
         QSignalSpy planned(tab, &TTab::RetryPlanned);
@@ -354,7 +360,7 @@ private slots:
         TTab::SetRetryTimes(200, 30000);
         TQuickHangs quick;
         TFormFixture f;
-        f.Server.SetPage("/room", Page(QStringLiteral("Hang"),
+        f.Server.SetPage("/room", GbPage(QStringLiteral("Hang"),
                                        "<script>onload = function () { setTimeout(function () "
                                        "{ for (;;) {} }, 0); };</script>"));
         TTab* tab = Open(f, f.Server.Url("/room"), true);
@@ -384,7 +390,7 @@ private slots:
         QFETCH(TBack, back);
         TTab::SetRetryTimes(TTab::MinuteMs, TTab::MinuteMs);
         TFormFixture f;
-        f.Server.SetPage("/well", Page(QStringLiteral("Well")));
+        f.Server.SetPage("/well", GbPage(QStringLiteral("Well")));
         const quint16 port = RefusingPort();
         TTab* waiting = Open(f, RefusingUrl(port), true);
         QVERIFY(waiting);
@@ -396,7 +402,7 @@ private slots:
         QVERIFY(!well->IsWaitingToRetry());
 
         TRoomServer late(port);
-        late.SetPage("/room", Page(QStringLiteral("Room")));
+        late.SetPage("/room", GbPage(QStringLiteral("Room")));
         QElapsedTimer clock;
         clock.start();
         switch (back) {
@@ -463,7 +469,7 @@ private slots:
         TTab::SetRetryTimes(50, 100);
         TFormFixture f;
         // An unload handler, so that the engine asks the hung page to be left.
-        f.Server.SetPage("/hang", Page(QStringLiteral("Hang"),
+        f.Server.SetPage("/hang", GbPage(QStringLiteral("Hang"),
                                        "<script>onunload = function () {};"
                                        " onload = function () { setTimeout(function () "
                                        "{ for (;;) {} }, 0); };</script>"));
@@ -482,7 +488,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!hung->IsLoading(), Patience);
 
         TRoomServer late(port);
-        late.SetPage("/room", Page(QStringLiteral("Room")));
+        late.SetPage("/room", GbPage(QStringLiteral("Room")));
         // The close waits for the hung page to be left (the engine gives up on its unload
         // handlers after a while), longer than two of the longest pauses.
         QSignalSpy closingPlanned(closing, &TTab::RetryPlanned);

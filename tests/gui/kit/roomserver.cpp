@@ -1,5 +1,7 @@
 #include "roomserver.h"
 
+#include "core/cp936.h"
+
 #include <httplib.h>
 
 #include <QMap>
@@ -278,4 +280,12 @@ void TRoomServer::ClearRequests()
 {
     std::lock_guard lock(FState->Mutex);
     FState->Requests.clear();
+}
+
+QByteArray GbPage(const QString& title, const QString& body)
+{
+    return Cp936::Encode(QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" "
+                                        "content=\"text/html; charset=gb2312\"><title>%1</title>"
+                                        "</head><body>%2</body></html>")
+                             .arg(title, body));
 }

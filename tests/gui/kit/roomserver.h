@@ -18,7 +18,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QString>
 #include <memory>
+
+// A room's page as the rooms' sites send it: the title and the body, in code page 936.
+QByteArray GbPage(const QString& title, const QString& body = QStringLiteral("page"));
 
 class TRoomServer {
 public:
