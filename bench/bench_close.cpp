@@ -13,6 +13,7 @@
 #include "app/tabs/manage.h"
 #include "app/tabs/tab.h"
 #include "app/window/mainwindow.h"
+#include "app/window/tabcommands.h"
 #include "barewindow.h"
 #include "benchkit.h"
 #include "drive.h"
@@ -87,7 +88,7 @@ bool OpenBoth(TMainWindow& form, TBareWindow& bare, const QList<QByteArray>& roo
 bool CloseQuorvex(TMainWindow& form, QList<double>* ms)
 {
     const qint64 start = Bench::NowNs();
-    form.CloseAllClick();
+    form.TabCommands()->CloseAllClick();
     // The command returns at once; the tabs go once their pages have been left.
     const bool closed = Bench::WaitFor([&] { return form.MainPageCtrl()->count() == 1; }, 60000);
     if (ms)

@@ -7,6 +7,7 @@
 
 #include "app/application.h"
 #include "app/window/mainwindow.h"
+#include "app/window/tabcommands.h"
 #include "benchkit.h"
 #include "commands.h"
 #include "core/paths.h"
@@ -39,7 +40,7 @@ int main(int argc, char** argv)
             Bench::LoginAll(form, watch);
             poll.start();
         } else if (command == "close") {
-            form.CloseAllClick();
+            form.TabCommands()->CloseAllClick();
             // The tabs go once their pages have been left.
             Script::Say(Bench::WaitFor([&] { return form.MainPageCtrl()->count() == 1; }, 30000)
                             ? "closed"

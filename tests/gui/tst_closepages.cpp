@@ -3,6 +3,7 @@
 // go in the order the one-by-one rule gives. Seen as the room server and the strip show it.
 
 #include "app/tabs/manage.h"
+#include "app/window/tabcommands.h"
 #include "formfixture.h"
 #include "pageinput.h"
 #include "platform/browser.h"
@@ -112,10 +113,10 @@ private:
         QTest::addColumn<QStringList>("kept");
         QTest::addColumn<QString>("activeAfter");
         const TCommand closeAll = [](TMainWindow* form) {
-            form->CloseAllClick();
+            form->TabCommands()->CloseAllClick();
         };
         const TCommand closeOthers = [](TMainWindow* form) {
-            form->CloseOthersClick();
+            form->TabCommands()->CloseOthersClick();
         };
         QTest::newRow("关闭所有") << closeAll << "B" << QStringList{"A", "B", "C", "D", "E"}
                                   << QStringList{"H"} << "H";
@@ -182,12 +183,15 @@ private slots:
         QTest::addColumn<TCommand>("command");
         QTest::addColumn<QString>("active");
         QTest::addColumn<QStringList>("closed");
-        QTest::newRow("关闭") << TCommand([](TMainWindow* form) { form->CloseClick(); }) << "A"
-                              << QStringList{"A"};
-        QTest::newRow("关闭所有") << TCommand([](TMainWindow* form) { form->CloseAllClick(); })
-                                  << "B" << QStringList{"A", "B"};
-        QTest::newRow("关闭其它") << TCommand([](TMainWindow* form) { form->CloseOthersClick(); })
-                                  << "B" << QStringList{"A"};
+        QTest::newRow("关闭") << TCommand([](TMainWindow* form) {
+            form->TabCommands()->CloseClick();
+        }) << "A" << QStringList{"A"};
+        QTest::newRow("关闭所有") << TCommand([](TMainWindow* form) {
+            form->TabCommands()->CloseAllClick();
+        }) << "B" << QStringList{"A", "B"};
+        QTest::newRow("关闭其它") << TCommand([](TMainWindow* form) {
+            form->TabCommands()->CloseOthersClick();
+        }) << "B" << QStringList{"A"};
     }
     void RoomThatAsksSeesItsPageLeft()
     {
@@ -312,9 +316,9 @@ private slots:
             else if (command == u"active")
                 Strip()->setCurrentWidget(tab(room));
             else if (command == u"all")
-                FForm->CloseAllClick();
+                FForm->TabCommands()->CloseAllClick();
             else if (command == u"others")
-                FForm->CloseOthersClick();
+                FForm->TabCommands()->CloseOthersClick();
             else if (command == u"quit")
                 FForm->QuitClick();
         }
@@ -354,7 +358,7 @@ private slots:
         browser->page()->runJavaScript(QStringLiteral("hang();"));
         QTRY_COMPARE(browser->title(), QStringLiteral("hanging"));
 
-        FForm->CloseClick();
+        FForm->TabCommands()->CloseClick();
         QVERIFY(tab);
         // Well before the 2 s a close waits at most in use.
         QTRY_VERIFY_WITH_TIMEOUT(!tab, 1000);

@@ -7,6 +7,7 @@
 #include "app/tabs/manage.h"
 #include "app/tabs/tabnotice.h"
 #include "app/window/loadmeter.h"
+#include "app/window/tabcommands.h"
 #include "formfixture.h"
 #include "platform/browser.h"
 #include "platform/elidedlabel.h"
@@ -576,7 +577,7 @@ private slots:
         QVERIFY(pid > 0);
 
         // "关闭" from the tab menu; the tab goes once the close has ended.
-        form->CloseClick();
+        form->TabCommands()->CloseClick();
         QTRY_COMPARE_WITH_TIMEOUT(form->MainPageCtrl()->count(), 1, HangPatience + Patience);
         QCOMPARE(form->MainPageCtrl()->currentIndex(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!ProcessLives(pid), Patience);

@@ -10,6 +10,7 @@
 
 #include "app/tabs/attention.h"
 #include "app/tabs/manage.h"
+#include "app/window/tabcommands.h"
 #include "core/programstate.h"
 #include "platform/browser.h"
 #include "platform/notifier.h"
@@ -714,10 +715,10 @@ private slots:
         QVERIFY(tab);
         // The user's way: the tab's menu, on the tab, or the icon's menu.
         const auto silence = [&] {
-            return quiet ? QuietAction(form, how) : form->MuteAction();
+            return quiet ? QuietAction(form, how) : form->TabCommands()->MuteAction();
         };
         const auto menu = [&] {
-            return quiet ? form->QuietMenu() : form->TabMenu();
+            return quiet ? form->QuietMenu() : form->TabCommands()->TabMenu();
         };
         OpenAndClose(menu());
         QVERIFY(!silence()->isChecked());
@@ -744,10 +745,10 @@ private slots:
             form->QuietOffAction()->trigger();
         } else {
             form->MainPageCtrl()->setCurrentWidget(tab);
-            OpenAndClose(form->TabMenu());
-            form->MuteAction()->trigger();
-            OpenAndClose(form->TabMenu());
-            QVERIFY(!form->MuteAction()->isChecked());
+            OpenAndClose(form->TabCommands()->TabMenu());
+            form->TabCommands()->MuteAction()->trigger();
+            OpenAndClose(form->TabCommands()->TabMenu());
+            QVERIFY(!form->TabCommands()->MuteAction()->isChecked());
             form->MainPageCtrl()->setCurrentIndex(0);
         }
         QVERIFY(!SaysQuiet(form));
@@ -770,14 +771,14 @@ private slots:
         QWidget* heard = OpenQuiet(f, QStringLiteral("小屋"));
         QVERIFY(muted && heard);
         form->MainPageCtrl()->setCurrentWidget(muted);
-        OpenAndClose(form->TabMenu());
-        form->MuteAction()->trigger();
+        OpenAndClose(form->TabCommands()->TabMenu());
+        form->TabCommands()->MuteAction()->trigger();
         form->MainPageCtrl()->setCurrentWidget(heard);
-        OpenAndClose(form->TabMenu());
-        QVERIFY(!form->MuteAction()->isChecked());
+        OpenAndClose(form->TabCommands()->TabMenu());
+        QVERIFY(!form->TabCommands()->MuteAction()->isChecked());
         form->MainPageCtrl()->setCurrentWidget(muted);
-        OpenAndClose(form->TabMenu());
-        QVERIFY(form->MuteAction()->isChecked());
+        OpenAndClose(form->TabCommands()->TabMenu());
+        QVERIFY(form->TabCommands()->MuteAction()->isChecked());
 
         form->MainPageCtrl()->setCurrentIndex(0);
         QVERIFY(Alerted(form, muted, QStringLiteral("hush")));
@@ -789,8 +790,8 @@ private slots:
         // Another user in the same room is another tab to mute.
         f.Form->Manage()->OpenRoom(Gbk(QStringLiteral("大厅")), f.Server.Url("/quiet"), "other",
                                    "pw");
-        OpenAndClose(form->TabMenu());
-        QVERIFY(!form->MuteAction()->isChecked());
+        OpenAndClose(form->TabCommands()->TabMenu());
+        QVERIFY(!form->TabCommands()->MuteAction()->isChecked());
     }
 
     // A timed "do not disturb" ends by itself when its time comes, also one set in an

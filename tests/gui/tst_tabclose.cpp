@@ -5,6 +5,7 @@
 
 #include "app/tabs/manage.h"
 #include "app/tabs/tabstrip.h"
+#include "app/window/tabcommands.h"
 #include "formfixture.h"
 #include "platform/browser.h"
 
@@ -188,8 +189,8 @@ private slots:
         OpenRooms({"A", "B", "C"});
         const int first = int(Labels().indexOf(activate));
         QTest::mouseClick(Bar(), Qt::LeftButton, Qt::NoModifier, Bar()->tabRect(first).center());
-        QTRY_VERIFY(
-            !FForm->DoublePressTimer()->isActive()); // the press armed nothing that could close
+        // The press armed nothing that could close.
+        QTRY_VERIFY(!FForm->TabCommands()->DoublePressTimer()->isActive());
         QCOMPARE(Label(Strip()->currentIndex()), activate);
         TEmbeddedWB* shown = FForm->Manage()->Tab(Strip()->currentWidget())->Browser();
         shown->setFocus();
@@ -310,7 +311,7 @@ private slots:
         // A right click and a double press on it only make the home tab active.
         QTest::mouseClick(HomePin(), Qt::RightButton, Qt::NoModifier, HomePin()->rect().center());
         QCOMPARE(Strip()->currentIndex(), 0);
-        QVERIFY(!FForm->TabMenu()->isVisible());
+        QVERIFY(!FForm->TabCommands()->TabMenu()->isVisible());
         QCOMPARE(Strip()->count(), 25);
 
         // Away again, then a double-click on the pin.
@@ -326,7 +327,7 @@ private slots:
         // Tabs closed until all fit: the row no longer scrolls and no pin shows.
         Strip()->setCurrentIndex(24);
         QTRY_VERIFY(HomePin()->isVisible());
-        FForm->CloseAllClick();
+        FForm->TabCommands()->CloseAllClick();
         QTRY_COMPARE(Strip()->count(), 1);
         QTRY_VERIFY(!HomePin()->isVisible());
     }

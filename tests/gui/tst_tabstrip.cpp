@@ -4,6 +4,7 @@
 
 #include "app/settings/setting.h"
 #include "app/tabs/manage.h"
+#include "app/window/tabcommands.h"
 #include "formfixture.h"
 #include "platform/browser.h"
 
@@ -145,7 +146,7 @@ private:
                 QTRY_VERIFY(!FForm->Manage()->ClosesPending());
             const QChar kind = step.at(0);
             if (kind == u'~') {
-                QTRY_VERIFY(!FForm->DoublePressTimer()->isActive());
+                QTRY_VERIFY(!FForm->TabCommands()->DoublePressTimer()->isActive());
                 continue;
             }
             if (kind == u'E' || kind == u'F' || kind == u'e') {
@@ -187,7 +188,8 @@ private:
         if (index < 0)
             return nullptr;
         QTest::mouseClick(Bar(), Qt::RightButton, Qt::NoModifier, Bar()->tabRect(index).center());
-        return FForm->TabMenu()->isVisible() ? FForm->TabMenu() : nullptr;
+        return FForm->TabCommands()->TabMenu()->isVisible() ? FForm->TabCommands()->TabMenu()
+                                                            : nullptr;
     }
 
 private slots:
@@ -284,10 +286,10 @@ private slots:
 
         MakeForm(false);
         OpenRooms(rooms);
-        QCOMPARE(FForm->DoublePressTimer()->interval(), 200);
-        QVERIFY(!FForm->DoublePressTimer()->isActive());
+        QCOMPARE(FForm->TabCommands()->DoublePressTimer()->interval(), 200);
+        QVERIFY(!FForm->TabCommands()->DoublePressTimer()->isActive());
         if (holdTimer) // the closes take what the browser needs, however slow the machine
-            FForm->DoublePressTimer()->setInterval(24 * 3600 * 1000);
+            FForm->TabCommands()->DoublePressTimer()->setInterval(24 * 3600 * 1000);
 
         Play(script);
         if (QTest::currentTestFailed())
@@ -295,11 +297,12 @@ private slots:
         QTRY_VERIFY(!FForm->Manage()->ClosesPending());
         QCOMPARE(Labels(), left);
         QCOMPARE(Label(Strip()->currentIndex()), active);
-        QCOMPARE(FForm->TabMenu()->isVisible(), menu);
+        QCOMPARE(FForm->TabCommands()->TabMenu()->isVisible(), menu);
         if (armed >= 0)
-            QCOMPARE(FForm->DoublePressTimer()->isActive(), armed == 1);
+            QCOMPARE(FForm->TabCommands()->DoublePressTimer()->isActive(), armed == 1);
         if (armed == 1 && !holdTimer)
-            QTRY_VERIFY(!FForm->DoublePressTimer()->isActive()); // it runs out by itself
+            QTRY_VERIFY(
+                !FForm->TabCommands()->DoublePressTimer()->isActive()); // it runs out by itself
     }
 
     // The menu's items as the user sees them; its hint stays out of the status bar.
@@ -311,11 +314,11 @@ private slots:
         QVERIFY(menu);
         QCOMPARE(Captions(menu), (QStringList{"关闭(&W)", "关闭其它(&X)", "关闭所有(&Y)", "-",
                                               "刷新(&Z)", "免打扰(&M)"}));
-        QCOMPARE(FForm->CloseAction()->statusTip(), QStringLiteral("关闭当页标签"));
-        QVERIFY(FForm->TabMenuSeparator()->isSeparator());
+        QCOMPARE(FForm->TabCommands()->CloseAction()->statusTip(), QStringLiteral("关闭当页标签"));
+        QVERIFY(FForm->TabCommands()->TabMenuSeparator()->isSeparator());
 
         QTest::keyClick(menu, Qt::Key_Down); // N7 under the cursor
-        QCOMPARE(menu->activeAction(), FForm->CloseAction());
+        QCOMPARE(menu->activeAction(), FForm->TabCommands()->CloseAction());
         QCOMPARE(FForm->StatusBar()->currentMessage(), QString());
         QTest::keyClick(menu, Qt::Key_Escape);
         QTRY_VERIFY(!menu->isVisible());
@@ -399,9 +402,9 @@ private slots:
         QVERIFY(FForm->Manage()->IsClosing(first));
         // While A's close waits for its page.
         if (command == u"CloseAllAction")
-            FForm->CloseAllClick();
+            FForm->TabCommands()->CloseAllClick();
         else
-            FForm->CloseOthersClick();
+            FForm->TabCommands()->CloseOthersClick();
         // Nothing has gone yet: no close waits inside a command.
         QCOMPARE(Labels(), (QStringList{"H", "A", "B", "C"}));
         QTRY_COMPARE(Labels(), left);
@@ -553,11 +556,11 @@ private slots:
         Strip()->setCurrentWidget(stray);
 
         Play(QStringLiteral("LX LX RX E E"));
-        QVERIFY(!FForm->TabMenu()->isVisible());
-        FForm->CloseClick();
-        FForm->CloseOthersClick();
-        FForm->CloseAllClick();
-        FForm->RefreshClick();
+        QVERIFY(!FForm->TabCommands()->TabMenu()->isVisible());
+        FForm->TabCommands()->CloseClick();
+        FForm->TabCommands()->CloseOthersClick();
+        FForm->TabCommands()->CloseAllClick();
+        FForm->TabCommands()->RefreshClick();
         FForm->Pass()->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), FForm->Pass());
         TF5Spy spy(FForm->Pass());

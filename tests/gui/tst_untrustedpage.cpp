@@ -4,6 +4,7 @@
 // strip, the requests that arrive, the balloon.
 
 #include "app/tabs/manage.h"
+#include "app/window/tabcommands.h"
 #include "formfixture.h"
 #include "pageinput.h"
 #include "platform/browser.h"
@@ -241,19 +242,19 @@ private slots:
         QTest::newRow("F5 on a room tab")
             << true << TCommand([](TMainWindow* form, QWidget*) { PressF5(form); })
             << QByteArray("POST");
-        QTest::newRow("刷新 on a web tab")
-            << false << TCommand([](TMainWindow* form, QWidget*) { form->RefreshClick(); })
-            << QByteArray("GET");
+        QTest::newRow("刷新 on a web tab") << false << TCommand([](TMainWindow* form, QWidget*) {
+            form->TabCommands()->RefreshClick();
+        }) << QByteArray("GET");
         QTest::newRow("double press") << true << TCommand(DoublePress) << QByteArray();
-        QTest::newRow("关闭") << true
-                              << TCommand([](TMainWindow* form, QWidget*) { form->CloseClick(); })
-                              << QByteArray();
+        QTest::newRow("关闭") << true << TCommand([](TMainWindow* form, QWidget*) {
+            form->TabCommands()->CloseClick();
+        }) << QByteArray();
         QTest::newRow("关闭所有") << false << TCommand([](TMainWindow* form, QWidget*) {
-            form->CloseAllClick();
+            form->TabCommands()->CloseAllClick();
         }) << QByteArray();
         QTest::newRow("关闭其它") << true << TCommand([](TMainWindow* form, QWidget*) {
             form->Manage()->OpenUrl(QByteArray());
-            form->CloseOthersClick();
+            form->TabCommands()->CloseOthersClick();
         }) << QByteArray();
     }
     void LeavePageHoldsNoCommand()
@@ -375,9 +376,10 @@ private slots:
     {
         QTest::addColumn<TCommand>("command");
         QTest::newRow("double press") << TCommand(DoublePress);
-        QTest::newRow("关闭") << TCommand([](TMainWindow* form, QWidget*) { form->CloseClick(); });
+        QTest::newRow("关闭") << TCommand(
+            [](TMainWindow* form, QWidget*) { form->TabCommands()->CloseClick(); });
         QTest::newRow("关闭所有") << TCommand(
-            [](TMainWindow* form, QWidget*) { form->CloseAllClick(); });
+            [](TMainWindow* form, QWidget*) { form->TabCommands()->CloseAllClick(); });
     }
     void EndlessScriptHoldsNoClose()
     {
@@ -634,10 +636,10 @@ document.addEventListener('click', function () {
         QTest::addColumn<TCommand>("command");
         QTest::addColumn<bool>("keepSecond"); // the second tab is kept: close others on it
         QTest::newRow("关闭所有") << TCommand([](TMainWindow* form, QWidget*) {
-            form->CloseAllClick();
+            form->TabCommands()->CloseAllClick();
         }) << false;
         QTest::newRow("关闭其它") << TCommand([](TMainWindow* form, QWidget*) {
-            form->CloseOthersClick();
+            form->TabCommands()->CloseOthersClick();
         }) << true;
     }
     void CloseLoopEndsWhileTabsArrive()

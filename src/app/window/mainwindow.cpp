@@ -8,6 +8,8 @@
 #include "app/window/loadmeter.h"
 #include "app/window/maker.h"
 #include "app/window/reopen.h"
+#include "app/window/shortcuts.h"
+#include "app/window/tabcommands.h"
 #include "core/conf.h"
 #include "core/cp936.h"
 #include "core/errors.h"
@@ -236,10 +238,7 @@ TMainWindow::TMainWindow(QWidget* parent)
 
 TMainWindow::~TMainWindow()
 {
-    // The application's hook and the browsers outlive this body; none may call back into
-    // a window half gone.
-    delete FMsgHook;
-    FMsgHook = nullptr;
+    // The browsers outlive this body; none may call back into a window half gone.
     // The tabs going with the window are no closes of the user's.
     FReopen.reset();
     disconnect(FHomeBrowser, nullptr, this, nullptr);
@@ -430,6 +429,12 @@ void TMainWindow::CreatePages()
     HomeTabResize();
 }
 
+void TMainWindow::CreateTabStrip()
+{
+    FTabCommands = new TTabCommands(this, FMainPageCtrl);
+    new TShortcuts(this);
+}
+
 void TMainWindow::CreateStatusBar()
 {
     FStatusBar = new QStatusBar(this);
@@ -479,7 +484,6 @@ void TMainWindow::NameControls()
     const QList<TName> names = {
         {FMainMenu, QStringLiteral("主菜单"), QString()},
         {FTrayMenu, QStringLiteral("通知区域图标菜单"), QString()},
-        {FTabMenu, QStringLiteral("标签菜单"), QString()},
         {FMainPageCtrl, QStringLiteral("标签页"), QStringLiteral("首页和打开的聊天室、网站")},
         {FMainPageCtrl->tabBar(), QStringLiteral("标签栏"), QStringLiteral("Ctrl+W 关闭当前标签")},
         {FHomeBrowser, QStringLiteral("首页"), QString()},
@@ -516,13 +520,13 @@ void TMainWindow::NameControls()
 void TMainWindow::FormCreate()
 {
     Dialogs::Guarded([this] {
-        InstallMsgHandler();
         FIniPath = Paths::IniPath();
         FConf = std::make_unique<TConf>(FIniPath);
         // A file saved as UTF-8 or UTF-16 reads as garbage: say so once, change nothing.
         if (const QString warning = IniEncoding::Warning(FIniPath); !warning.isEmpty())
             Dialogs::ShowMessage(warning);
         FManage = std::make_unique<TManage>(FMainPageCtrl, FTray);
+        FTabCommands->SetManage(FManage.get());
         FManage->SetAttention(FAttention.get());
         FManage->SetProgramState(FState);
         FReopen =

@@ -8,7 +8,6 @@
 
 #include <QByteArray>
 #include <QMainWindow>
-#include <QPointer>
 #include <QString>
 #include <memory>
 
@@ -33,6 +32,7 @@ class TLoadMeter;
 class TManage;
 class TProgramState;
 class TReopen;
+class TTabCommands;
 
 class TMainWindow : public QMainWindow {
     Q_OBJECT
@@ -84,15 +84,8 @@ public:
     QAction* QuietTomorrowAction() const { return FQuietTomorrowAction; }
     QAction* QuietOffAction() const { return FQuietOffAction; }
 
-    // Tab strip commands (main_tabs.cpp).
-    QTimer* DoublePressTimer() const { return FDoublePressTimer; } // 200 ms, stopped at start
-    QMenu* TabMenu() const { return FTabMenu; }
-    QAction* CloseAction() const { return FCloseAction; }             // "关闭"
-    QAction* CloseOthersAction() const { return FCloseOthersAction; } // "关闭其它"
-    QAction* CloseAllAction() const { return FCloseAllAction; }       // "关闭所有"
-    QAction* TabMenuSeparator() const { return FTabMenuSeparator; }
-    QAction* RefreshAction() const { return FRefreshAction; } // "刷新"
-    QAction* MuteAction() const { return FMuteAction; } // "免打扰(&M)", checked while muted
+    // Tab strip commands: the tab menu, the double press, F5.
+    TTabCommands* TabCommands() const { return FTabCommands; }
 
     void FormCreate();
     void FormDestroy();
@@ -124,20 +117,6 @@ public:
     void LoadChatWebSite();
     void WebSiteItemOnclick(QAction* sender);
 
-    // The application's hook: sees every event of the program before its receiver does;
-    // setting handled stops it there.
-    void MsgHandler(QObject* receiver, QEvent* msg, bool& handled);
-    // Presses and releases on the tab strip's own area, in its coordinates.
-    void MainPageCtrlMouseDown(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                               int x, int y);
-    void MainPageCtrlMouseUp(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                             int x, int y);
-    void DoublePressTimeout();
-    void CloseClick();
-    void CloseOthersClick();
-    void CloseAllClick();
-    void RefreshClick();
-
     // The "about" balloon's title and text, its lines ended by CR.
     static QString AboutTitle();
     static QString AboutText();
@@ -167,7 +146,6 @@ private:
     void CreateQuietMenu();
     void ApplyMenuAccelerators();
     void CreateTabStrip();
-    void InstallMsgHandler();
     void ShowWebsiteList(bool list);
     // Opens the profile of the login the panel shows (a stored user in a room with an
     // address), so that "登 录" finds it open; FExpectTimer calls it once the panel settles.
@@ -223,25 +201,11 @@ private:
     QAction* FQuietHourAction;
     QAction* FQuietTomorrowAction;
     QAction* FQuietOffAction;
-    QTimer* FDoublePressTimer;
-    QMenu* FTabMenu;
-    QAction* FCloseAction;
-    QAction* FCloseOthersAction;
-    QAction* FCloseAllAction;
-    QAction* FTabMenuSeparator;
-    QAction* FRefreshAction;
-    QAction* FMuteAction;
+    TTabCommands* FTabCommands;
 
     QString FIniPath;
     std::unique_ptr<TConf> FConf;
     std::unique_ptr<TManage> FManage;
-    QObject* FMsgHook = nullptr;
-    // Where the press that armed the double-press timer landed: a tab (it may have gone
-    // since), or the empty part of the tab row.
-    QPointer<QWidget> FArmedTab;
-    bool FArmedOnRow = false;
-    // The tab a middle press came down on; a release over the same tab closes it.
-    QPointer<QWidget> FMiddlePressed;
     // "网站(&S)" as a plain command, standing in for the website menu while it has no items.
     QAction* FWebsiteEntry;
     QTimer* FExpectTimer;
