@@ -423,7 +423,10 @@ private slots:
         QTest::newRow("F5 held down") << int(Qt::NoModifier) << 3 << true;
         QTest::newRow("Shift+F5") << int(Qt::ShiftModifier) << 1 << true;
         QTest::newRow("Ctrl+F5") << int(Qt::ControlModifier) << 2 << true;
+        QTest::newRow("Ctrl+Shift+F5") << int(Qt::ControlModifier | Qt::ShiftModifier) << 1 << true;
+        QTest::newRow("Meta+F5") << int(Qt::MetaModifier) << 1 << true;
         QTest::newRow("Alt+F5") << int(Qt::AltModifier) << 1 << false;
+        QTest::newRow("Ctrl+Alt+F5") << int(Qt::ControlModifier | Qt::AltModifier) << 1 << false;
     }
     // F5 with the focus inside a room tab's page posts the login again, once per key-down,
     // and never reaches the page.
@@ -528,6 +531,25 @@ private slots:
         QCOMPARE(reached, 0);
         QCOMPARE(Label(Strip()->currentIndex()), QStringLiteral("B"));
         QCOMPARE(FFixture->Server.RequestsTo(RoomPath).last().Body, LoginBody);
+    }
+
+    // F5 while the tab menu is open refreshes the active tab too, and leaves the menu open.
+    void F5WithTheTabMenuOpen()
+    {
+        MakeForm(false);
+        OpenRooms({"A", "B"});
+        const int posts = FFixture->Server.Count(RoomPath);
+        QMenu* menu = OpenMenuOn(QStringLiteral("A"));
+        QVERIFY(menu);
+        TF5Spy spy(menu);
+        PressF5(menu, Qt::NoModifier, false);
+        ReleaseF5(menu, Qt::NoModifier);
+        QTRY_COMPARE(FFixture->Server.Count(RoomPath), posts + 1);
+        QCOMPARE(spy.Presses, 0);
+        QVERIFY(menu->isVisible());
+        QCOMPARE(Label(Strip()->currentIndex()), QStringLiteral("A"));
+        QCOMPARE(FFixture->Server.RequestsTo(RoomPath).last().Body, LoginBody);
+        QCOMPARE(Labels(), (QStringList{"H", "A", "B"}));
     }
 
     // "刷新" posts the active room tab's login again.
