@@ -93,8 +93,8 @@ TListPage::TListPage(const TListPageSpec& spec, QWidget* parent)
     FValueBox = Make<QLineEdit>(FEntryPanel, "ValueBox", spec.BoxLeft, 42, spec.BoxWidth, 20);
     if (spec.Value == TListPageSpec::TValue::Password)
         FValueBox->setEchoMode(QLineEdit::Password);
-    FEnterButton = Make<QPushButton>(FEntryPanel, "EnterButton", spec.Enter.x(), spec.Enter.y(),
-                                     49, 25);
+    FEnterButton =
+        Make<QPushButton>(FEntryPanel, "EnterButton", spec.Enter.x(), spec.Enter.y(), 49, 25);
     FEnterButton->setText(QStringLiteral("确定"));
     FEnterButton->setAutoDefault(false);
     if (!spec.Note.isEmpty()) {
