@@ -438,6 +438,87 @@ private slots:
             QVERIFY(l->wordWrap());
     }
 
+    // What a screen reader says of each control, and the label that names a box.
+    void controlsAreNamedForReaders_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("label"); // path of the label tied to the control, if any
+        auto row = [](const char* path, const QString& name, const QString& description,
+                      const char* label = "") {
+            QTest::newRow(path) << name << description << QString::fromLatin1(label);
+        };
+        row("TreePanel/PageTree", QStringLiteral("设置项目"), QStringLiteral("选择要显示的设置页"));
+        row("PageControl", QStringLiteral("设置页"), {});
+        row("PageControl/OptionsPage/OptionsBox/TrayIcon", QStringLiteral("最小化到右下角"),
+            QStringLiteral("最小化时窗口只留通知区域的图标"));
+        row("PageControl/OptionsPage/OptionsBox/DBCclose", QStringLiteral("双击标签时关闭标签页面"),
+            QStringLiteral("总是开启，不能更改"));
+        row("PageControl/OptionsPage/OptionsBox/ReopenRooms",
+            QStringLiteral("启动时重新进入上次打开的聊天室"), {});
+
+        row("PageControl/UserPage/List", QStringLiteral("用户名列表"),
+            QStringLiteral("已保存的用户名"));
+        row("PageControl/UserPage/AddButton", QStringLiteral("增加用户名"), {});
+        row("PageControl/UserPage/EditButton", QStringLiteral("编辑用户名"),
+            QStringLiteral("编辑列表中选中的用户名"));
+        row("PageControl/UserPage/DeleteButton", QStringLiteral("删除用户名"),
+            QStringLiteral("删除列表中选中的用户名"));
+        row("PageControl/UserPage/EntryPanel/NameBox", QStringLiteral("用户名"), {},
+            "PageControl/UserPage/EntryPanel/NameLabel");
+        row("PageControl/UserPage/EntryPanel/ValueBox", QStringLiteral("密码"),
+            QStringLiteral("可以不填，登录时再输入"), "PageControl/UserPage/EntryPanel/ValueLabel");
+        row("PageControl/UserPage/EntryPanel/EnterButton", QStringLiteral("保存用户名"),
+            QStringLiteral("保存上面的用户名和密码"));
+
+        row("PageControl/RoomPage/List", QStringLiteral("聊天室列表"),
+            QStringLiteral("已保存的聊天室"));
+        row("PageControl/RoomPage/AddButton", QStringLiteral("增加聊天室"), {});
+        row("PageControl/RoomPage/EditButton", QStringLiteral("编辑聊天室"),
+            QStringLiteral("编辑列表中选中的聊天室"));
+        row("PageControl/RoomPage/DeleteButton", QStringLiteral("删除聊天室"),
+            QStringLiteral("删除列表中选中的聊天室"));
+        row("PageControl/RoomPage/EntryPanel/NameBox", QStringLiteral("聊天室名称"), {},
+            "PageControl/RoomPage/EntryPanel/NameLabel");
+        row("PageControl/RoomPage/EntryPanel/ValueBox", QStringLiteral("聊天室地址"),
+            QStringLiteral("用浏览器登录聊天室后地址栏中显示的地址"),
+            "PageControl/RoomPage/EntryPanel/ValueLabel");
+        row("PageControl/RoomPage/EntryPanel/EnterButton", QStringLiteral("保存聊天室"),
+            QStringLiteral("保存上面的聊天室名称和地址"));
+
+        row("PageControl/SitePage/List", QStringLiteral("收藏的网站列表"),
+            QStringLiteral("已收藏的聊天网站"));
+        row("PageControl/SitePage/AddButton", QStringLiteral("增加网站"), {});
+        row("PageControl/SitePage/EditButton", QStringLiteral("编辑网站"),
+            QStringLiteral("编辑列表中选中的网站"));
+        row("PageControl/SitePage/DeleteButton", QStringLiteral("删除网站"),
+            QStringLiteral("删除列表中选中的网站"));
+        row("PageControl/SitePage/EntryPanel/NameBox", QStringLiteral("网站名称"), {},
+            "PageControl/SitePage/EntryPanel/NameLabel");
+        row("PageControl/SitePage/EntryPanel/ValueBox", QStringLiteral("网站地址"), {},
+            "PageControl/SitePage/EntryPanel/ValueLabel");
+        row("PageControl/SitePage/EntryPanel/EnterButton", QStringLiteral("保存网站"),
+            QStringLiteral("保存上面的网站名称和地址"));
+    }
+
+    void controlsAreNamedForReaders()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, description);
+        QFETCH(QString, label);
+        QVERIFY(FDir->WriteIni(BaseIni));
+        QVERIFY(Open());
+        QWidget* w = Find(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(w);
+        QCOMPARE(w->accessibleName(), name);
+        QCOMPARE(w->accessibleDescription(), description);
+        if (!label.isEmpty()) {
+            auto* tied = qobject_cast<QLabel*>(Find(label));
+            QVERIFY(tied);
+            QCOMPARE(tied->buddy(), w);
+        }
+    }
+
     void rowsHaveTheirFixedHeights()
     {
         QVERIFY(FDir->WriteIni(BaseIni));

@@ -80,27 +80,27 @@ TListPage::TListPage(const TListPageSpec& spec, QWidget* parent)
 
     // A panel with a lowered outer and a raised inner bevel: Qt's sunken box draws exactly that.
     const QRect& panel = spec.Panel;
-    FEntryPanel =
+    auto* entryPanel =
         Make<QFrame>(this, "EntryPanel", panel.x(), panel.y(), panel.width(), panel.height());
-    FEntryPanel->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    FEntryPanel->setLineWidth(1);
-    FEntryPanel->setMidLineWidth(0);
-    FNameLabel = MakeLabel(FEntryPanel, "NameLabel", spec.NameCaption,
-                           {spec.LabelLeft, 18, spec.LabelWidth, 12});
-    FValueLabel = MakeLabel(FEntryPanel, "ValueLabel", spec.ValueCaption,
-                            {spec.LabelLeft, 46, spec.LabelWidth, 12});
-    FNameBox = Make<QLineEdit>(FEntryPanel, "NameBox", spec.BoxLeft, 15, spec.BoxWidth, 20);
-    FValueBox = Make<QLineEdit>(FEntryPanel, "ValueBox", spec.BoxLeft, 42, spec.BoxWidth, 20);
+    entryPanel->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    entryPanel->setLineWidth(1);
+    entryPanel->setMidLineWidth(0);
+    QLabel* nameLabel = MakeLabel(entryPanel, "NameLabel", spec.NameCaption,
+                                  {spec.LabelLeft, 18, spec.LabelWidth, 12});
+    QLabel* valueLabel = MakeLabel(entryPanel, "ValueLabel", spec.ValueCaption,
+                                   {spec.LabelLeft, 46, spec.LabelWidth, 12});
+    FNameBox = Make<QLineEdit>(entryPanel, "NameBox", spec.BoxLeft, 15, spec.BoxWidth, 20);
+    FValueBox = Make<QLineEdit>(entryPanel, "ValueBox", spec.BoxLeft, 42, spec.BoxWidth, 20);
     if (spec.Value == TListPageSpec::TValue::Password)
         FValueBox->setEchoMode(QLineEdit::Password);
     FEnterButton =
-        Make<QPushButton>(FEntryPanel, "EnterButton", spec.Enter.x(), spec.Enter.y(), 49, 25);
+        Make<QPushButton>(entryPanel, "EnterButton", spec.Enter.x(), spec.Enter.y(), 49, 25);
     FEnterButton->setText(QStringLiteral("确定"));
     FEnterButton->setAutoDefault(false);
     if (!spec.Note.isEmpty()) {
-        FNote = MakeLabel(FEntryPanel, "Note", spec.Note, {16, 114, 217, 103});
-        FNote->setWordWrap(true);
-        FNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        QLabel* note = MakeLabel(entryPanel, "Note", spec.Note, {16, 114, 217, 103});
+        note->setWordWrap(true);
+        note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
 
     // Names for screen readers: the buttons' labels alone do not say what they act on.
@@ -114,8 +114,8 @@ TListPage::TListPage(const TListPageSpec& spec, QWidget* parent)
     Name(FValueBox, spec.ValueField, spec.ValueDescription);
     Name(FEnterButton, QStringLiteral("保存") + spec.Noun, spec.EnterDescription);
     // A reader names a field by the label tied to it.
-    FNameLabel->setBuddy(FNameBox);
-    FValueLabel->setBuddy(FValueBox);
+    nameLabel->setBuddy(FNameBox);
+    valueLabel->setBuddy(FValueBox);
 
     connect(FAddButton, &QPushButton::clicked, this, &TListPage::AddClick);
     connect(FEditButton, &QPushButton::clicked, this, &TListPage::EditClick);

@@ -16,8 +16,6 @@
 #include <QWidget>
 #include <array>
 
-class QFrame;
-class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -83,13 +81,9 @@ public:
     QPushButton* AddButton() const { return FAddButton; }
     QPushButton* EditButton() const { return FEditButton; }
     QPushButton* DeleteButton() const { return FDeleteButton; }
-    QFrame* EntryPanel() const { return FEntryPanel; }
-    QLabel* NameLabel() const { return FNameLabel; }
-    QLabel* ValueLabel() const { return FValueLabel; }
     QLineEdit* NameBox() const { return FNameBox; }
     QLineEdit* ValueBox() const { return FValueBox; }
     QPushButton* EnterButton() const { return FEnterButton; }
-    QLabel* Note() const { return FNote; }
 
     // The controls in the page's keyboard order.
     QList<QWidget*> TabOrder() const;
@@ -114,11 +108,7 @@ private:
     QPushButton* FAddButton;
     QPushButton* FEditButton;
     QPushButton* FDeleteButton;
-    QFrame* FEntryPanel;
-    QLabel* FNameLabel;
-    QLabel* FValueLabel;
     QLineEdit* FNameBox;
     QLineEdit* FValueBox;
     QPushButton* FEnterButton;
-    QLabel* FNote = nullptr;
 };
