@@ -136,10 +136,10 @@ private slots:
         QVERIFY(form);
         // A room tab brings its close button.
         QVERIFY(OpenRoom(QStringLiteral("甲"), "alice", "/room"));
-        std::unique_ptr<TForm2> dialog;
+        std::unique_ptr<TSettingsDialog> dialog;
         QWidget* top = form;
         if (settings) {
-            dialog = std::make_unique<TForm2>(form);
+            dialog = std::make_unique<TSettingsDialog>(form);
             top = dialog.get();
         }
         const QList<QWidget*> controls = Controls(top);

@@ -3,6 +3,7 @@
 
 #include "formfixture.h"
 
+#include "app/settings/listpage.h"
 #include "app/settings/setting.h"
 #include "app/window/loadmeter.h"
 #include "core/conf.h"
@@ -254,17 +255,17 @@ private slots:
         QVERIFY(form);
         form->RoomList()->setCurrentIndex(1);
         form->NameList()->setEditText(QStringLiteral("typed"));
-        QPointer<TForm2> dialog;
+        QPointer<TSettingsDialog> dialog;
         bool modal = false;
         QTimer::singleShot(0, form, [&] {
-            dialog = qobject_cast<TForm2*>(QApplication::activeModalWidget());
+            dialog = qobject_cast<TSettingsDialog*>(QApplication::activeModalWidget());
             if (!dialog)
                 return;
             modal = dialog->isModal() && dialog->parentWidget() == form;
-            dialog->TrayIcon->click();
-            dialog->FavName->setText(QStringLiteral("新站"));
-            dialog->FavUrl->setText(QStringLiteral("http://127.0.0.1:9/"));
-            dialog->FavEnter->click();
+            dialog->TrayIcon()->click();
+            dialog->SitePage()->NameBox()->setText(QStringLiteral("新站"));
+            dialog->SitePage()->ValueBox()->setText(QStringLiteral("http://127.0.0.1:9/"));
+            dialog->SitePage()->EnterButton()->click();
             dialog->close();
         });
         if (from == u"SettingsAction")

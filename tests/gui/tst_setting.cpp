@@ -1,6 +1,7 @@
 // The settings dialog, driven through its real widgets, with chat.ini checked on disk
 // after each click.
 
+#include "app/settings/listpage.h"
 #include "app/settings/setting.h"
 #include "core/conf.h"
 #include "core/cp936.h"
@@ -27,6 +28,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace {
@@ -190,17 +192,15 @@ QString Error(const QString& text)
     return QStringLiteral("error: ") + text;
 }
 
-// The widgets of one list page, found by name as a user finds them by place.
-struct TListPage {
-    int Node = 0;
-    QListWidget* List = nullptr;
-    QLineEdit* NameBox = nullptr;
-    QLineEdit* ValueBox = nullptr;
-    QPushButton* Add = nullptr;
-    QPushButton* Edit = nullptr;
-    QPushButton* Del = nullptr;
-    QPushButton* Enter = nullptr;
-};
+// A control as the keyboard order names it: its name, after its page's for a list page's.
+QString Named(const QWidget* w)
+{
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (qobject_cast<const TListPage*>(p))
+            return p->objectName() + u'/' + w->objectName();
+    }
+    return w->objectName();
+}
 
 } // namespace
 
@@ -210,69 +210,62 @@ class TSettingTest : public QObject {
 private:
     std::unique_ptr<TProgramFolder> FDir;
     std::unique_ptr<QWidget> FOwner;
-    std::unique_ptr<TForm2> FForm;
+    std::unique_ptr<TSettingsDialog> FForm;
 
-    TForm2* Open(QWidget* owner = nullptr)
+    TSettingsDialog* Open(QWidget* owner = nullptr)
     {
-        FForm = std::make_unique<TForm2>(owner);
+        FForm = std::make_unique<TSettingsDialog>(owner);
         FForm->show();
         if (!QTest::qWaitForWindowExposed(FForm.get()))
             return nullptr;
         return FForm.get();
     }
 
-    template <class T> T* Find(const QString& name) const { return FForm->findChild<T*>(name); }
+    // The control at a path of object names from the dialog, each a child of the one before.
+    QWidget* Find(const QString& path) const
+    {
+        QWidget* w = FForm.get();
+        for (const QString& name : path.split(u'/')) {
+            if (w)
+                w = w->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
+        }
+        return w;
+    }
 
     void ShowPage(int node)
     {
-        auto* tree = Find<QTreeWidget>(QStringLiteral("TreeView1"));
+        QTreeWidget* tree = FForm->PageTree();
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
                           tree->visualItemRect(tree->topLevelItem(node)).center());
     }
 
-    TListPage Page(int node, const QString& list, const QString& nameBox, const QString& valueBox,
-                   const QString& add, const QString& edit, const QString& del,
-                   const QString& enter)
+    // The list page that a node of the tree shows.
+    TListPage* PageAt(int node) const
     {
-        TListPage p;
-        p.Node = node;
-        p.List = Find<QListWidget>(list);
-        p.NameBox = Find<QLineEdit>(nameBox);
-        p.ValueBox = Find<QLineEdit>(valueBox);
-        p.Add = Find<QPushButton>(add);
-        p.Edit = Find<QPushButton>(edit);
-        p.Del = Find<QPushButton>(del);
-        p.Enter = Find<QPushButton>(enter);
+        const std::array<TListPage*, 4> pages = {nullptr, FForm->UserPage(), FForm->RoomPage(),
+                                                 FForm->SitePage()};
+        return pages.at(node);
+    }
+
+    // Shows the list page of a node, as a click on the tree does.
+    TListPage* Page(int node)
+    {
         ShowPage(node);
-        return p;
+        return PageAt(node);
     }
 
     // Opens the dialog on the page of the current _data() row.
-    TListPage OpenListPage()
+    TListPage* OpenListPage()
     {
         QFETCH(int, node);
-        QFETCH(QString, list);
-        QFETCH(QString, nameBox);
-        QFETCH(QString, valueBox);
-        QFETCH(QString, add);
-        QFETCH(QString, edit);
-        QFETCH(QString, del);
-        QFETCH(QString, enter);
         if (!Open())
-            return {};
-        return Page(node, list, nameBox, valueBox, add, edit, del, enter);
+            return nullptr;
+        return Page(node);
     }
 
     static void ListPageColumns()
     {
         QTest::addColumn<int>("node");
-        QTest::addColumn<QString>("list");
-        QTest::addColumn<QString>("nameBox");
-        QTest::addColumn<QString>("valueBox");
-        QTest::addColumn<QString>("add");
-        QTest::addColumn<QString>("edit");
-        QTest::addColumn<QString>("del");
-        QTest::addColumn<QString>("enter");
         QTest::addColumn<int>("firstEntry"); // line of the section's first entry in BaseIni
         QTest::addColumn<bool>("protectedValue");
         QTest::addColumn<QString>("pickMessage");
@@ -281,31 +274,12 @@ private:
 
     static void ListPageRows()
     {
-        QTest::newRow("users") << 1 << "NameList"
-                               << "UserName"
-                               << "UserPass"
-                               << "UserAddBtn"
-                               << "UserEditBtn"
-                               << "UserDelBtn"
-                               << "UserEnter" << 3 << true << QStringLiteral("请选择用户名    ")
+        QTest::newRow("users") << 1 << 3 << true << QStringLiteral("请选择用户名    ")
                                << QStringLiteral("请输入用户名    ");
-        QTest::newRow("rooms") << 2 << "RoomList"
-                               << "RoomName"
-                               << "RoomUrl"
-                               << "RoomAdd"
-                               << "RoomEdit"
-                               << "RoomDel"
-                               << "RoomEnter" << 6 << false << QStringLiteral("请选择聊天室    ")
+        QTest::newRow("rooms") << 2 << 6 << false << QStringLiteral("请选择聊天室    ")
                                << QStringLiteral("请输入聊天室名称和地址    ");
-        QTest::newRow("favourites")
-            << 3 << "favList"
-            << "FavName"
-            << "FavUrl"
-            << "favAdd"
-            << "favEdit"
-            << "favDel"
-            << "FavEnter" << 9 << false << QStringLiteral("请选择收藏项    ")
-            << QStringLiteral("请输入名称和地址    ");
+        QTest::newRow("favourites") << 3 << 9 << false << QStringLiteral("请选择收藏项    ")
+                                    << QStringLiteral("请输入名称和地址    ");
     }
 
     // The value as it stands in the file: users' passwords only in protected form.
@@ -354,11 +328,10 @@ private slots:
         FOwner->setGeometry(0, 0, 200, 120);
         FOwner->show();
         QVERIFY(QTest::qWaitForWindowExposed(FOwner.get()));
-        TForm2* form = Open(FOwner.get());
+        TSettingsDialog* form = Open(FOwner.get());
         QVERIFY(form);
         QCOMPARE(form->windowTitle(), QStringLiteral("基本设置"));
-        QCOMPARE(Find<QStackedWidget>(QStringLiteral("PageControl"))->currentWidget()->objectName(),
-                 QStringLiteral("TabSheet2"));
+        QCOMPARE(form->PageControl()->currentWidget(), form->OptionsPage());
         QCOMPARE(form->size(), QSize(519, 254));
         QCOMPARE(form->minimumSize(), QSize(519, 254));
         QCOMPARE(form->maximumSize(), QSize(519, 254));
@@ -378,70 +351,80 @@ private slots:
         COMPARE_INI(BaseIni);
     }
 
+    // Each row names a control by its path of object names from the dialog, which also says
+    // whose child it is.
     void controlsStandWhereTheyBelong_data()
     {
-        QTest::addColumn<QString>("parent");
         QTest::addColumn<QRect>("place");
         QTest::addColumn<QString>("caption");
-        auto row = [](const char* name, const char* parent, QRect place, const QString& caption) {
-            QTest::newRow(name) << QString::fromLatin1(parent) << place << caption;
+        auto row = [](const char* path, QRect place, const QString& caption) {
+            QTest::newRow(path) << place << caption;
         };
-        row("PageControl", "Form2", {113, 0, 406, 254}, {});
-        row("Panel1", "Form2", {0, 0, 113, 254}, {});
-        row("GroupBox1", "TabSheet2", {0, 0, 406, 254}, QStringLiteral(" 基本设置 "));
-        row("TrayIcon", "GroupBox1", {24, 24, 217, 17}, QStringLiteral("最小化到右下角"));
-        row("DBCclose", "GroupBox1", {24, 47, 217, 17}, QStringLiteral("双击标签时关闭标签页面"));
-        row("ReopenRooms", "GroupBox1", {24, 70, 360, 17},
+        row("PageControl", {113, 0, 406, 254}, {});
+        row("TreePanel", {0, 0, 113, 254}, {});
+        row("TreePanel/PageTree", {6, 6, 101, 242}, {});
+        row("PageControl/OptionsPage/OptionsBox", {0, 0, 406, 254}, QStringLiteral(" 基本设置 "));
+        row("PageControl/OptionsPage/OptionsBox/TrayIcon", {24, 24, 217, 17},
+            QStringLiteral("最小化到右下角"));
+        row("PageControl/OptionsPage/OptionsBox/DBCclose", {24, 47, 217, 17},
+            QStringLiteral("双击标签时关闭标签页面"));
+        row("PageControl/OptionsPage/OptionsBox/ReopenRooms", {24, 70, 360, 17},
             QStringLiteral("启动时重新进入上次打开的聊天室"));
-        row("NameList", "TabSheet1", {0, 0, 137, 241}, {});
-        row("UserAddBtn", "TabSheet1", {147, 0, 52, 25}, QStringLiteral("增加"));
-        row("UserEditBtn", "TabSheet1", {147, 29, 52, 25}, QStringLiteral("编辑"));
-        row("UserDelBtn", "TabSheet1", {147, 58, 52, 25}, QStringLiteral("删除"));
-        row("Panel2", "TabSheet1", {208, 0, 188, 241}, {});
-        row("Label1", "Panel2", {12, 18, 48, 12}, QStringLiteral("用户名："));
-        row("Label2", "Panel2", {12, 46, 48, 12}, QStringLiteral("密  码："));
-        row("UserName", "Panel2", {60, 15, 112, 20}, {});
-        row("UserPass", "Panel2", {60, 42, 112, 20}, {});
-        row("UserEnter", "Panel2", {59, 72, 49, 25}, QStringLiteral("确定"));
-        row("RoomList", "TabSheet3", {0, 0, 137, 241}, {});
-        row("RoomAdd", "TabSheet3", {147, 0, 52, 25}, QStringLiteral("增加"));
-        row("RoomEdit", "TabSheet3", {205, 0, 52, 25}, QStringLiteral("编辑"));
-        row("RoomDel", "TabSheet3", {263, 0, 52, 25}, QStringLiteral("删除"));
-        row("Panel3", "TabSheet3", {147, 31, 248, 210}, {});
-        row("Label3", "Panel3", {9, 18, 48, 12}, QStringLiteral("聊室名："));
-        row("Label4", "Panel3", {9, 46, 48, 12}, QStringLiteral("网  址："));
-        row("RoomName", "Panel3", {57, 15, 181, 20}, {});
-        row("RoomUrl", "Panel3", {57, 42, 181, 20}, {});
-        row("RoomEnter", "Panel3", {59, 72, 49, 25}, QStringLiteral("确定"));
-        row("Label5", "Panel3", {16, 114, 217, 103},
+        row("PageControl/UserPage/List", {0, 0, 137, 241}, {});
+        row("PageControl/UserPage/AddButton", {147, 0, 52, 25}, QStringLiteral("增加"));
+        row("PageControl/UserPage/EditButton", {147, 29, 52, 25}, QStringLiteral("编辑"));
+        row("PageControl/UserPage/DeleteButton", {147, 58, 52, 25}, QStringLiteral("删除"));
+        row("PageControl/UserPage/EntryPanel", {208, 0, 188, 241}, {});
+        row("PageControl/UserPage/EntryPanel/NameLabel", {12, 18, 48, 12},
+            QStringLiteral("用户名："));
+        row("PageControl/UserPage/EntryPanel/ValueLabel", {12, 46, 48, 12},
+            QStringLiteral("密  码："));
+        row("PageControl/UserPage/EntryPanel/NameBox", {60, 15, 112, 20}, {});
+        row("PageControl/UserPage/EntryPanel/ValueBox", {60, 42, 112, 20}, {});
+        row("PageControl/UserPage/EntryPanel/EnterButton", {59, 72, 49, 25},
+            QStringLiteral("确定"));
+        row("PageControl/RoomPage/List", {0, 0, 137, 241}, {});
+        row("PageControl/RoomPage/AddButton", {147, 0, 52, 25}, QStringLiteral("增加"));
+        row("PageControl/RoomPage/EditButton", {205, 0, 52, 25}, QStringLiteral("编辑"));
+        row("PageControl/RoomPage/DeleteButton", {263, 0, 52, 25}, QStringLiteral("删除"));
+        row("PageControl/RoomPage/EntryPanel", {147, 31, 248, 210}, {});
+        row("PageControl/RoomPage/EntryPanel/NameLabel", {9, 18, 48, 12},
+            QStringLiteral("聊室名："));
+        row("PageControl/RoomPage/EntryPanel/ValueLabel", {9, 46, 48, 12},
+            QStringLiteral("网  址："));
+        row("PageControl/RoomPage/EntryPanel/NameBox", {57, 15, 181, 20}, {});
+        row("PageControl/RoomPage/EntryPanel/ValueBox", {57, 42, 181, 20}, {});
+        row("PageControl/RoomPage/EntryPanel/EnterButton", {59, 72, 49, 25},
+            QStringLiteral("确定"));
+        row("PageControl/RoomPage/EntryPanel/Note", {16, 114, 217, 103},
             QStringLiteral("注意： 1.网址是指用浏览器成功登录聊天室后地址栏中所显示地址,如："
                            "http://chat.quorvex.example:4243/") +
                 QString(45, u' ') +
                 QStringLiteral("2.因为碧聊的网址不是固定的,所以此处不适合添加碧聊的网址"));
-        row("favList", "TabSheet4", {0, 0, 137, 241}, {});
-        row("favAdd", "TabSheet4", {147, 0, 52, 25}, QStringLiteral("增加"));
-        row("favEdit", "TabSheet4", {205, 0, 52, 25}, QStringLiteral("编辑"));
-        row("favDel", "TabSheet4", {263, 0, 52, 25}, QStringLiteral("删除"));
-        row("Panel4", "TabSheet4", {147, 31, 248, 210}, {});
-        row("Label6", "Panel4", {9, 18, 36, 12}, QStringLiteral("名称："));
-        row("Label7", "Panel4", {9, 46, 36, 12}, QStringLiteral("网址："));
-        row("FavName", "Panel4", {47, 15, 187, 20}, {});
-        row("FavUrl", "Panel4", {47, 42, 187, 20}, {});
-        row("FavEnter", "Panel4", {46, 68, 49, 25}, QStringLiteral("确定"));
-        row("Label8", "Panel4", {16, 114, 217, 103},
+        row("PageControl/SitePage/List", {0, 0, 137, 241}, {});
+        row("PageControl/SitePage/AddButton", {147, 0, 52, 25}, QStringLiteral("增加"));
+        row("PageControl/SitePage/EditButton", {205, 0, 52, 25}, QStringLiteral("编辑"));
+        row("PageControl/SitePage/DeleteButton", {263, 0, 52, 25}, QStringLiteral("删除"));
+        row("PageControl/SitePage/EntryPanel", {147, 31, 248, 210}, {});
+        row("PageControl/SitePage/EntryPanel/NameLabel", {9, 18, 36, 12}, QStringLiteral("名称："));
+        row("PageControl/SitePage/EntryPanel/ValueLabel", {9, 46, 36, 12},
+            QStringLiteral("网址："));
+        row("PageControl/SitePage/EntryPanel/NameBox", {47, 15, 187, 20}, {});
+        row("PageControl/SitePage/EntryPanel/ValueBox", {47, 42, 187, 20}, {});
+        row("PageControl/SitePage/EntryPanel/EnterButton", {46, 68, 49, 25},
+            QStringLiteral("确定"));
+        row("PageControl/SitePage/EntryPanel/Note", {16, 114, 217, 103},
             QStringLiteral("可以将常用的聊天网站收藏起来，方便浏览登录。"));
     }
 
     void controlsStandWhereTheyBelong()
     {
-        QFETCH(QString, parent);
         QFETCH(QRect, place);
         QFETCH(QString, caption);
         QVERIFY(FDir->WriteIni(BaseIni));
         QVERIFY(Open());
-        auto* w = Find<QWidget>(QString::fromLatin1(QTest::currentDataTag()));
+        QWidget* w = Find(QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY(w);
-        QCOMPARE(w->parentWidget()->objectName(), parent);
         QCOMPARE(w->geometry(), place);
         QString text;
         if (auto* b = qobject_cast<QAbstractButton*>(w))
@@ -455,20 +438,98 @@ private slots:
             QVERIFY(l->wordWrap());
     }
 
+    // What a screen reader says of each control, and the label that names a box.
+    void controlsAreNamedForReaders_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("label"); // path of the label tied to the control, if any
+        auto row = [](const char* path, const QString& name, const QString& description,
+                      const char* label = "") {
+            QTest::newRow(path) << name << description << QString::fromLatin1(label);
+        };
+        row("TreePanel/PageTree", QStringLiteral("设置项目"), QStringLiteral("选择要显示的设置页"));
+        row("PageControl", QStringLiteral("设置页"), {});
+        row("PageControl/OptionsPage/OptionsBox/TrayIcon", QStringLiteral("最小化到右下角"),
+            QStringLiteral("最小化时窗口只留通知区域的图标"));
+        row("PageControl/OptionsPage/OptionsBox/DBCclose", QStringLiteral("双击标签时关闭标签页面"),
+            QStringLiteral("总是开启，不能更改"));
+        row("PageControl/OptionsPage/OptionsBox/ReopenRooms",
+            QStringLiteral("启动时重新进入上次打开的聊天室"), {});
+
+        row("PageControl/UserPage/List", QStringLiteral("用户名列表"),
+            QStringLiteral("已保存的用户名"));
+        row("PageControl/UserPage/AddButton", QStringLiteral("增加用户名"), {});
+        row("PageControl/UserPage/EditButton", QStringLiteral("编辑用户名"),
+            QStringLiteral("编辑列表中选中的用户名"));
+        row("PageControl/UserPage/DeleteButton", QStringLiteral("删除用户名"),
+            QStringLiteral("删除列表中选中的用户名"));
+        row("PageControl/UserPage/EntryPanel/NameBox", QStringLiteral("用户名"), {},
+            "PageControl/UserPage/EntryPanel/NameLabel");
+        row("PageControl/UserPage/EntryPanel/ValueBox", QStringLiteral("密码"),
+            QStringLiteral("可以不填，登录时再输入"), "PageControl/UserPage/EntryPanel/ValueLabel");
+        row("PageControl/UserPage/EntryPanel/EnterButton", QStringLiteral("保存用户名"),
+            QStringLiteral("保存上面的用户名和密码"));
+
+        row("PageControl/RoomPage/List", QStringLiteral("聊天室列表"),
+            QStringLiteral("已保存的聊天室"));
+        row("PageControl/RoomPage/AddButton", QStringLiteral("增加聊天室"), {});
+        row("PageControl/RoomPage/EditButton", QStringLiteral("编辑聊天室"),
+            QStringLiteral("编辑列表中选中的聊天室"));
+        row("PageControl/RoomPage/DeleteButton", QStringLiteral("删除聊天室"),
+            QStringLiteral("删除列表中选中的聊天室"));
+        row("PageControl/RoomPage/EntryPanel/NameBox", QStringLiteral("聊天室名称"), {},
+            "PageControl/RoomPage/EntryPanel/NameLabel");
+        row("PageControl/RoomPage/EntryPanel/ValueBox", QStringLiteral("聊天室地址"),
+            QStringLiteral("用浏览器登录聊天室后地址栏中显示的地址"),
+            "PageControl/RoomPage/EntryPanel/ValueLabel");
+        row("PageControl/RoomPage/EntryPanel/EnterButton", QStringLiteral("保存聊天室"),
+            QStringLiteral("保存上面的聊天室名称和地址"));
+
+        row("PageControl/SitePage/List", QStringLiteral("收藏的网站列表"),
+            QStringLiteral("已收藏的聊天网站"));
+        row("PageControl/SitePage/AddButton", QStringLiteral("增加网站"), {});
+        row("PageControl/SitePage/EditButton", QStringLiteral("编辑网站"),
+            QStringLiteral("编辑列表中选中的网站"));
+        row("PageControl/SitePage/DeleteButton", QStringLiteral("删除网站"),
+            QStringLiteral("删除列表中选中的网站"));
+        row("PageControl/SitePage/EntryPanel/NameBox", QStringLiteral("网站名称"), {},
+            "PageControl/SitePage/EntryPanel/NameLabel");
+        row("PageControl/SitePage/EntryPanel/ValueBox", QStringLiteral("网站地址"), {},
+            "PageControl/SitePage/EntryPanel/ValueLabel");
+        row("PageControl/SitePage/EntryPanel/EnterButton", QStringLiteral("保存网站"),
+            QStringLiteral("保存上面的网站名称和地址"));
+    }
+
+    void controlsAreNamedForReaders()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, description);
+        QFETCH(QString, label);
+        QVERIFY(FDir->WriteIni(BaseIni));
+        QVERIFY(Open());
+        QWidget* w = Find(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(w);
+        QCOMPARE(w->accessibleName(), name);
+        QCOMPARE(w->accessibleDescription(), description);
+        if (!label.isEmpty()) {
+            auto* tied = qobject_cast<QLabel*>(Find(label));
+            QVERIFY(tied);
+            QCOMPARE(tied->buddy(), w);
+        }
+    }
+
     void rowsHaveTheirFixedHeights()
     {
         QVERIFY(FDir->WriteIni(BaseIni));
         QVERIFY(Open());
-        auto* tree = Find<QTreeWidget>(QStringLiteral("TreeView1"));
+        QTreeWidget* tree = FForm->PageTree();
         QCOMPARE(tree->topLevelItemCount(), 4);
         for (int i = 0; i < 4; ++i)
             QVERIFY(tree->visualItemRect(tree->topLevelItem(i)).height() >=
                     std::max(18, TRowHeightDelegate::LineHeight(tree->font())));
-        const QStringList lists = {QStringLiteral("NameList"), QStringLiteral("RoomList"),
-                                   QStringLiteral("favList")};
         for (int node = 1; node <= 3; ++node) {
-            ShowPage(node);
-            auto* list = Find<QListWidget>(lists.at(node - 1));
+            QListWidget* list = Page(node)->List();
             QVERIFY(!list->isSortingEnabled());
             QVERIFY(list->visualItemRect(list->item(1)).height() >=
                     std::max(12, TRowHeightDelegate::LineHeight(list->font())));
@@ -480,10 +541,10 @@ private slots:
         QTest::addColumn<int>("node");
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("users") << 1 << "TabSheet1" << QStringLiteral("用户名管理");
-        QTest::newRow("rooms") << 2 << "TabSheet3" << QStringLiteral("聊天室管理");
-        QTest::newRow("favourites") << 3 << "TabSheet4" << QStringLiteral("聊天网站收藏");
-        QTest::newRow("back to options") << 0 << "TabSheet2" << QStringLiteral("基本设置");
+        QTest::newRow("users") << 1 << "UserPage" << QStringLiteral("用户名管理");
+        QTest::newRow("rooms") << 2 << "RoomPage" << QStringLiteral("聊天室管理");
+        QTest::newRow("favourites") << 3 << "SitePage" << QStringLiteral("聊天网站收藏");
+        QTest::newRow("back to options") << 0 << "OptionsPage" << QStringLiteral("基本设置");
     }
 
     void nodeShowsItsPage()
@@ -495,7 +556,7 @@ private slots:
         QVERIFY(Open());
         ShowPage(node == 0 ? 3 : 0);
         ShowPage(node);
-        auto* pages = Find<QStackedWidget>(QStringLiteral("PageControl"));
+        QStackedWidget* pages = FForm->PageControl();
         QCOMPARE(pages->currentWidget()->objectName(), page);
         QVERIFY(pages->currentWidget()->isVisible());
         QCOMPARE(FForm->windowTitle(), caption);
@@ -506,16 +567,22 @@ private slots:
         QTest::addColumn<int>("node");
         QTest::addColumn<QStringList>("order");
         QTest::newRow("options") << 0
-                                 << QStringList{"TrayIcon", "ReopenRooms", "TreeView1", "TrayIcon"};
-        QTest::newRow("users") << 1 << QStringList{"NameList",   "UserName",    "UserPass",
-                                                   "UserEnter",  "UserEditBtn", "UserDelBtn",
-                                                   "UserAddBtn", "TreeView1",   "NameList"};
-        QTest::newRow("rooms") << 2 << QStringList{"RoomList",  "RoomDel",   "RoomEdit",
-                                                   "RoomAdd",   "RoomName",  "RoomUrl",
-                                                   "RoomEnter", "TreeView1", "RoomList"};
+                                 << QStringList{"TrayIcon", "ReopenRooms", "PageTree", "TrayIcon"};
+        QTest::newRow("users") << 1 << QStringList{"UserPage/List",       "UserPage/NameBox",
+                                                   "UserPage/ValueBox",   "UserPage/EnterButton",
+                                                   "UserPage/EditButton", "UserPage/DeleteButton",
+                                                   "UserPage/AddButton",  "PageTree",
+                                                   "UserPage/List"};
+        QTest::newRow("rooms") << 2 << QStringList{"RoomPage/List",        "RoomPage/DeleteButton",
+                                                   "RoomPage/EditButton",  "RoomPage/AddButton",
+                                                   "RoomPage/NameBox",     "RoomPage/ValueBox",
+                                                   "RoomPage/EnterButton", "PageTree",
+                                                   "RoomPage/List"};
         QTest::newRow("favourites")
-            << 3 << QStringList{"FavName", "FavUrl", "FavEnter",  "favList", "favAdd",
-                                "favEdit", "favDel", "TreeView1", "FavName"};
+            << 3
+            << QStringList{"SitePage/NameBox",      "SitePage/ValueBox",  "SitePage/EnterButton",
+                           "SitePage/List",         "SitePage/AddButton", "SitePage/EditButton",
+                           "SitePage/DeleteButton", "PageTree",           "SitePage/NameBox"};
     }
 
     void keyboardOrderPerPage()
@@ -527,11 +594,15 @@ private slots:
         FForm->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
         ShowPage(node);
-        Find<QWidget>(order.first())->setFocus(Qt::TabFocusReason);
-        QStringList seen{QApplication::focusWidget()->objectName()};
+        const QList<QWidget*> all = FForm->findChildren<QWidget*>();
+        const auto first = std::find_if(
+            all.begin(), all.end(), [&](const QWidget* w) { return Named(w) == order.first(); });
+        QVERIFY(first != all.end());
+        (*first)->setFocus(Qt::TabFocusReason);
+        QStringList seen{Named(QApplication::focusWidget())};
         for (qsizetype i = 1; i < order.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            seen << QApplication::focusWidget()->objectName();
+            seen << Named(QApplication::focusWidget());
         }
         QCOMPARE(seen, order);
     }
@@ -549,17 +620,17 @@ private slots:
         QFETCH(int, node);
         QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
-        const TListPage p = OpenListPage();
-        QVERIFY(p.List);
-        Pick(p.List, 0);
-        Click(p.Add);
-        QVERIFY(p.NameBox->text().isEmpty() && p.ValueBox->text().isEmpty());
-        QCOMPARE(QApplication::focusWidget(), p.NameBox);
+        TListPage* p = OpenListPage();
+        QVERIFY(p);
+        Pick(p->List(), 0);
+        Click(p->AddButton());
+        QVERIFY(p->NameBox()->text().isEmpty() && p->ValueBox()->text().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), p->NameBox());
         COMPARE_INI(BaseIni);
 
-        Type(p.NameBox, QStringLiteral("新条目 one"));
-        Type(p.ValueBox, QStringLiteral("http://new.quorvex.example/登录"));
-        Click(p.Enter);
+        Type(p->NameBox(), QStringLiteral("新条目 one"));
+        Type(p->ValueBox(), QStringLiteral("http://new.quorvex.example/登录"));
+        Click(p->EnterButton());
 
         const QStringList want =
             Inserted(BaseIni, firstEntry + 2,
@@ -568,10 +639,10 @@ private slots:
         COMPARE_INI(want);
         QVERIFY(ReadBack(node, QStringLiteral("新条目 one")) ==
                 Cp936::Encode(QStringLiteral("http://new.quorvex.example/登录")));
-        QCOMPARE(Items(p.List), KeysOf(want, firstEntry));
-        QVERIFY(p.List->selectedItems().isEmpty());
-        QVERIFY(p.NameBox->text().isEmpty() && p.ValueBox->text().isEmpty());
-        QCOMPARE(QApplication::focusWidget(), p.NameBox);
+        QCOMPARE(Items(p->List()), KeysOf(want, firstEntry));
+        QVERIFY(p->List()->selectedItems().isEmpty());
+        QVERIFY(p->NameBox()->text().isEmpty() && p->ValueBox()->text().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), p->NameBox());
         QCOMPARE(Shown(boxes), QStringList());
     }
 
@@ -588,12 +659,12 @@ private slots:
         QFETCH(int, node);
         QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
-        const TListPage p = OpenListPage();
-        QVERIFY(p.List);
-        const QString first = p.List->item(0)->text();
-        Type(p.NameBox, first);
-        Type(p.ValueBox, QStringLiteral("http://changed.quorvex.example/"));
-        Click(p.Enter);
+        TListPage* p = OpenListPage();
+        QVERIFY(p);
+        const QString first = p->List()->item(0)->text();
+        Type(p->NameBox(), first);
+        Type(p->ValueBox(), QStringLiteral("http://changed.quorvex.example/"));
+        Click(p->EnterButton());
 
         const QStringList want =
             Replaced(BaseIni, firstEntry,
@@ -601,7 +672,7 @@ private slots:
                          Stored(QStringLiteral("http://changed.quorvex.example/"), protectedValue));
         COMPARE_INI(want);
         QVERIFY(ReadBack(node, first) == "http://changed.quorvex.example/");
-        QCOMPARE(Items(p.List), KeysOf(BaseIni, firstEntry));
+        QCOMPARE(Items(p->List()), KeysOf(BaseIni, firstEntry));
         QCOMPARE(Shown(boxes), QStringList());
     }
 
@@ -618,24 +689,24 @@ private slots:
         QFETCH(int, node);
         QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
-        const TListPage p = OpenListPage();
-        QVERIFY(p.List);
-        Pick(p.List, 1);
-        Click(p.Edit);
+        TListPage* p = OpenListPage();
+        QVERIFY(p);
+        Pick(p->List(), 1);
+        Click(p->EditButton());
         const QString name = BaseIni.at(firstEntry + 1).section(u'=', 0, 0);
         const QString value = BaseIni.at(firstEntry + 1).section(u'=', 1);
-        QCOMPARE(p.NameBox->text(), name);
-        QVERIFY2(p.ValueBox->text() == value, "the value box does not hold the stored value");
-        QCOMPARE(QApplication::focusWidget(), p.NameBox);
+        QCOMPARE(p->NameBox()->text(), name);
+        QVERIFY2(p->ValueBox()->text() == value, "the value box does not hold the stored value");
+        QCOMPARE(QApplication::focusWidget(), p->NameBox());
         COMPARE_INI(BaseIni);
 
-        Retype(p.NameBox, name + QStringLiteral("二"));
-        Click(p.Enter);
+        Retype(p->NameBox(), name + QStringLiteral("二"));
+        Click(p->EnterButton());
         const QStringList want = Inserted(
             BaseIni, firstEntry + 2, name + QStringLiteral("二=") + Stored(value, protectedValue));
         COMPARE_INI(want);
         QVERIFY(ReadBack(node, name + QStringLiteral("二")) == Cp936::Encode(value));
-        QCOMPARE(Items(p.List), KeysOf(want, firstEntry));
+        QCOMPARE(Items(p->List()), KeysOf(want, firstEntry));
         QCOMPARE(Shown(boxes), QStringList());
     }
 
@@ -651,23 +722,23 @@ private slots:
         QFETCH(QString, pickMessage);
         QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
-        const TListPage p = OpenListPage();
-        QVERIFY(p.List);
-        Pick(p.List, 1);
-        Click(p.Del);
+        TListPage* p = OpenListPage();
+        QVERIFY(p);
+        Pick(p->List(), 1);
+        Click(p->DeleteButton());
         COMPARE_INI(Removed(BaseIni, firstEntry + 1));
-        QCOMPARE(Items(p.List), QStringList{BaseIni.at(firstEntry).section(u'=', 0, 0)});
-        QVERIFY(p.List->selectedItems().isEmpty());
+        QCOMPARE(Items(p->List()), QStringList{BaseIni.at(firstEntry).section(u'=', 0, 0)});
+        QVERIFY(p->List()->selectedItems().isEmpty());
 
         // The refresh left nothing picked, so a second press asks for a pick.
-        Click(p.Del);
+        Click(p->DeleteButton());
         QCOMPARE(Shown(boxes), QStringList{Plain(pickMessage)});
         COMPARE_INI(Removed(BaseIni, firstEntry + 1));
 
-        Pick(p.List, 0);
-        Click(p.Del);
+        Pick(p->List(), 0);
+        Click(p->DeleteButton());
         COMPARE_INI(Removed(BaseIni, firstEntry, 2));
-        QCOMPARE(p.List->count(), 0);
+        QCOMPARE(p->List()->count(), 0);
     }
 
     void nothingPickedShowsThePageMessage_data()
@@ -681,18 +752,18 @@ private slots:
         QFETCH(QString, pickMessage);
         QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
-        const TListPage p = OpenListPage();
-        QVERIFY(p.List);
-        Type(p.NameBox, QStringLiteral("typed"));
-        Type(p.ValueBox, QStringLiteral("kept"));
+        TListPage* p = OpenListPage();
+        QVERIFY(p);
+        Type(p->NameBox(), QStringLiteral("typed"));
+        Type(p->ValueBox(), QStringLiteral("kept"));
         // The focus alone makes a row current; that is no pick.
-        p.List->setFocus();
-        Click(p.Edit);
-        Click(p.Del);
+        p->List()->setFocus();
+        Click(p->EditButton());
+        Click(p->DeleteButton());
         QCOMPARE(Shown(boxes), (QStringList{Plain(pickMessage), Plain(pickMessage)}));
-        QCOMPARE(p.NameBox->text(), QStringLiteral("typed"));
-        QVERIFY(p.ValueBox->text() == QStringLiteral("kept"));
-        QCOMPARE(p.List->count(), 2);
+        QCOMPARE(p->NameBox()->text(), QStringLiteral("typed"));
+        QVERIFY(p->ValueBox()->text() == QStringLiteral("kept"));
+        QCOMPARE(p->List()->count(), 2);
         COMPARE_INI(BaseIni);
     }
 
@@ -809,16 +880,12 @@ private slots:
         QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
         QVERIFY(Open());
-        const char* const names[4][4] = {{},
-                                         {"UserName", "UserPass", "UserEnter"},
-                                         {"RoomName", "RoomUrl", "RoomEnter"},
-                                         {"FavName", "FavUrl", "FavEnter"}};
-        ShowPage(node);
-        auto* nameBox = Find<QLineEdit>(QString::fromLatin1(names[node][0]));
-        auto* valueBox = Find<QLineEdit>(QString::fromLatin1(names[node][1]));
+        TListPage* page = Page(node);
+        QLineEdit* nameBox = page->NameBox();
+        QLineEdit* valueBox = page->ValueBox();
         Type(nameBox, name);
         Type(valueBox, value);
-        Click(Find<QPushButton>(QString::fromLatin1(names[node][2])));
+        Click(page->EnterButton());
         COMPARE_INI(want);
         if (message.isEmpty()) {
             QCOMPARE(Shown(boxes), QStringList());
@@ -841,21 +908,21 @@ private slots:
         QFETCH(int, firstEntry);
         QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
-        const TListPage p = OpenListPage();
-        QVERIFY(p.List);
+        TListPage* p = OpenListPage();
+        QVERIFY(p);
         QVERIFY(QFile::setPermissions(IniPath(),
                                       QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-        Pick(p.List, 0);
-        Type(p.NameBox, QStringLiteral("只读"));
-        Type(p.ValueBox, QStringLiteral("http://ro.quorvex.example/"));
-        Click(p.Enter);
+        Pick(p->List(), 0);
+        Type(p->NameBox(), QStringLiteral("只读"));
+        Type(p->ValueBox(), QStringLiteral("http://ro.quorvex.example/"));
+        Click(p->EnterButton());
         QCOMPARE(Shown(boxes),
                  QStringList{Error(QStringLiteral("Unable to write to ") + IniPath())});
-        QCOMPARE(p.NameBox->text(), QStringLiteral("只读"));
-        QVERIFY(p.ValueBox->text() == QStringLiteral("http://ro.quorvex.example/"));
+        QCOMPARE(p->NameBox()->text(), QStringLiteral("只读"));
+        QVERIFY(p->ValueBox()->text() == QStringLiteral("http://ro.quorvex.example/"));
         // Not refreshed: the pick is still there.
-        QCOMPARE(p.List->selectedItems().size(), 1);
-        QCOMPARE(Items(p.List), KeysOf(BaseIni, firstEntry));
+        QCOMPARE(p->List()->selectedItems().size(), 1);
+        QCOMPARE(Items(p->List()), KeysOf(BaseIni, firstEntry));
         COMPARE_INI(BaseIni);
     }
 
@@ -885,34 +952,27 @@ private slots:
         QCOMPARE(Shown(boxes), QStringList{Plain(warning)});
         boxes.Boxes.clear();
 
-        auto* tray = Find<QCheckBox>(QStringLiteral("TrayIcon"));
+        auto* tray = FForm->TrayIcon();
         Tick(tray);
         QCOMPARE(Shown(boxes), QStringList{Plain(warning)});
         boxes.Boxes.clear();
 
-        const TListPage pages[] = {
-            Page(1, "NameList", "UserName", "UserPass", "UserAddBtn", "UserEditBtn", "UserDelBtn",
-                 "UserEnter"),
-            Page(2, "RoomList", "RoomName", "RoomUrl", "RoomAdd", "RoomEdit", "RoomDel",
-                 "RoomEnter"),
-            Page(3, "favList", "FavName", "FavUrl", "favAdd", "favEdit", "favDel", "FavEnter"),
-        };
-        for (const TListPage& p : pages) {
-            ShowPage(p.Node);
-            const QStringList items = Items(p.List);
-            Type(p.NameBox, QStringLiteral("新名"));
-            Type(p.ValueBox, QStringLiteral("http://new.quorvex.example/"));
-            Click(p.Enter);
+        for (int node = 1; node <= 3; ++node) {
+            const TListPage* p = Page(node);
+            const QStringList items = Items(p->List());
+            Type(p->NameBox(), QStringLiteral("新名"));
+            Type(p->ValueBox(), QStringLiteral("http://new.quorvex.example/"));
+            Click(p->EnterButton());
             QCOMPARE(Shown(boxes), QStringList{Plain(warning)});
             boxes.Boxes.clear();
-            QCOMPARE(p.NameBox->text(), QStringLiteral("新名"));
+            QCOMPARE(p->NameBox()->text(), QStringLiteral("新名"));
             // What the file's own names read as, garbled, cannot be deleted either.
             if (!items.isEmpty()) {
-                Pick(p.List, 0);
-                Click(p.Del);
+                Pick(p->List(), 0);
+                Click(p->DeleteButton());
                 QCOMPARE(Shown(boxes), QStringList{Plain(warning)});
                 boxes.Boxes.clear();
-                QCOMPARE(Items(p.List), items);
+                QCOMPARE(Items(p->List()), items);
             }
         }
         QVERIFY(FileBytes(IniPath()) == bytes);
@@ -937,7 +997,7 @@ private slots:
         QVERIFY(FDir->WriteIni(ini));
         TBoxRecorder boxes;
         QVERIFY(Open());
-        QCOMPARE(Find<QCheckBox>(QStringLiteral("TrayIcon"))->isChecked(), ticked);
+        QCOMPARE(FForm->TrayIcon()->isChecked(), ticked);
         // Opening reads only.
         COMPARE_INI(ini);
         QCOMPARE(Shown(boxes), QStringList());
@@ -948,7 +1008,7 @@ private slots:
         QVERIFY(FDir->WriteIni(Removed(BaseIni, 1)));
         TBoxRecorder boxes;
         QVERIFY(Open());
-        auto* tray = Find<QCheckBox>(QStringLiteral("TrayIcon"));
+        auto* tray = FForm->TrayIcon();
         Tick(tray);
         QVERIFY(tray->isChecked());
         COMPARE_INI(Inserted(Removed(BaseIni, 1), 1, QStringLiteral("tray=1")));
@@ -977,7 +1037,7 @@ private slots:
         QVERIFY(FDir->WriteIni(ini));
         TBoxRecorder boxes;
         QVERIFY(Open());
-        QCOMPARE(Find<QCheckBox>(QStringLiteral("ReopenRooms"))->isChecked(), ticked);
+        QCOMPARE(FForm->ReopenRooms()->isChecked(), ticked);
         COMPARE_INI(ini);
         QCOMPARE(Shown(boxes), QStringList());
     }
@@ -987,7 +1047,7 @@ private slots:
         QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
         QVERIFY(Open());
-        auto* reopen = Find<QCheckBox>(QStringLiteral("ReopenRooms"));
+        auto* reopen = FForm->ReopenRooms();
         Tick(reopen);
         QVERIFY(reopen->isChecked());
         COMPARE_INI(Inserted(BaseIni, 2, QStringLiteral("reopen=1")));
@@ -1003,7 +1063,7 @@ private slots:
         TBoxRecorder boxes;
         QVERIFY(Open());
         QVERIFY(QFile::setPermissions(IniPath(), QFile::ReadOwner));
-        auto* tray = Find<QCheckBox>(QStringLiteral("TrayIcon"));
+        auto* tray = FForm->TrayIcon();
         Tick(tray);
         QCOMPARE(Shown(boxes),
                  QStringList{Error(QStringLiteral("Unable to write to ") + IniPath())});
@@ -1016,7 +1076,7 @@ private slots:
         QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
         QVERIFY(Open());
-        auto* box = Find<QCheckBox>(QStringLiteral("DBCclose"));
+        auto* box = FForm->DBCclose();
         QVERIFY(box->isChecked());
         QVERIFY(!box->isEnabled());
         Tick(box);
@@ -1030,34 +1090,33 @@ private slots:
         QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
         QVERIFY(Open());
-        const TListPage p = Page(1, "NameList", "UserName", "UserPass", "UserAddBtn", "UserEditBtn",
-                                 "UserDelBtn", "UserEnter");
-        QCOMPARE(p.ValueBox->echoMode(), QLineEdit::Password);
+        const TListPage* p = Page(1);
+        QCOMPARE(p->ValueBox()->echoMode(), QLineEdit::Password);
 
         // A plain password from an old file comes back masked and goes back protected.
-        Pick(p.List, 1);
-        Click(p.Edit);
-        QVERIFY(p.ValueBox->text() == QStringLiteral("pa55word"));
-        Click(p.Enter);
+        Pick(p->List(), 1);
+        Click(p->EditButton());
+        QVERIFY(p->ValueBox()->text() == QStringLiteral("pa55word"));
+        Click(p->EnterButton());
         COMPARE_INI(Replaced(BaseIni, 4, QStringLiteral("Alice=*")));
         QVERIFY(!FileBytes(IniPath()).contains("pa55word"));
         QVERIFY(TConf(IniPath()).ReadUser("Alice") == "pa55word");
 
         const QString secret = QStringLiteral("秘密 pass=1");
-        Type(p.NameBox, QStringLiteral("小红"));
-        Type(p.ValueBox, secret);
-        QVERIFY(p.ValueBox->displayText() != secret);
-        Click(p.Enter);
+        Type(p->NameBox(), QStringLiteral("小红"));
+        Type(p->ValueBox(), secret);
+        QVERIFY(p->ValueBox()->displayText() != secret);
+        Click(p->EnterButton());
         COMPARE_INI(
             Inserted(Replaced(BaseIni, 4, QStringLiteral("Alice=*")), 5, QStringLiteral("小红=*")));
         QVERIFY(!FileBytes(IniPath()).contains(Cp936::Encode(secret)));
         QVERIFY(TConf(IniPath()).ReadUser(Cp936::Encode(QStringLiteral("小红"))) ==
                 Cp936::Encode(secret));
 
-        Pick(p.List, 2);
-        Click(p.Edit);
-        QVERIFY(p.ValueBox->text() == secret);
-        QVERIFY(p.ValueBox->displayText() != secret);
+        Pick(p->List(), 2);
+        Click(p->EditButton());
+        QVERIFY(p->ValueBox()->text() == secret);
+        QVERIFY(p->ValueBox()->displayText() != secret);
         QCOMPARE(Shown(boxes), QStringList());
     }
 
@@ -1075,38 +1134,31 @@ private slots:
                  qPrintable(why));
         boxes.Boxes.clear();
 
-        auto* tray = Find<QCheckBox>(QStringLiteral("TrayIcon"));
+        auto* tray = FForm->TrayIcon();
         QVERIFY(!tray->isChecked());
         Tick(tray);
         QCOMPARE(Shown(boxes), QStringList{Error(why)});
         boxes.Boxes.clear();
 
-        const TListPage pages[] = {
-            Page(1, "NameList", "UserName", "UserPass", "UserAddBtn", "UserEditBtn", "UserDelBtn",
-                 "UserEnter"),
-            Page(2, "RoomList", "RoomName", "RoomUrl", "RoomAdd", "RoomEdit", "RoomDel",
-                 "RoomEnter"),
-            Page(3, "favList", "FavName", "FavUrl", "favAdd", "favEdit", "favDel", "FavEnter"),
-        };
         const QString picks[] = {QStringLiteral("请选择用户名    "),
                                  QStringLiteral("请选择聊天室    "),
                                  QStringLiteral("请选择收藏项    ")};
         for (int i = 0; i < 3; ++i) {
-            const TListPage& p = pages[i];
-            ShowPage(p.Node);
-            QCOMPARE(p.List->count(), 0);
-            Click(p.Add);
-            Click(p.Edit);
-            Click(p.Del);
-            Type(p.NameBox, QStringLiteral("名"));
+            const TListPage* p = Page(i + 1);
+            QCOMPARE(p->List()->count(), 0);
+            Click(p->AddButton());
+            Click(p->EditButton());
+            Click(p->DeleteButton());
+            Type(p->NameBox(), QStringLiteral("名"));
             // A password, or an address that passes its own check, so that the store is asked.
-            Type(p.ValueBox, i == 0 ? QStringLiteral("值") : QStringLiteral("http://v.example/"));
-            Click(p.Enter);
+            Type(p->ValueBox(),
+                 i == 0 ? QStringLiteral("值") : QStringLiteral("http://v.example/"));
+            Click(p->EnterButton());
             QCOMPARE(Shown(boxes), (QStringList{Plain(picks[i]), Plain(picks[i]), Error(why)}));
             boxes.Boxes.clear();
-            QCOMPARE(p.NameBox->text(), QStringLiteral("名"));
-            Click(p.Add);
-            QVERIFY(p.NameBox->text().isEmpty() && p.ValueBox->text().isEmpty());
+            QCOMPARE(p->NameBox()->text(), QStringLiteral("名"));
+            Click(p->AddButton());
+            QVERIFY(p->NameBox()->text().isEmpty() && p->ValueBox()->text().isEmpty());
         }
         QVERIFY(QFileInfo(IniPath()).isDir());
     }
@@ -1115,7 +1167,7 @@ private slots:
     {
         QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
-        TForm2 form(nullptr);
+        TSettingsDialog form(nullptr);
         bool modal = false;
         QString caption;
         QTimer::singleShot(0, &form, [&] {
@@ -1151,20 +1203,16 @@ private slots:
         QFETCH(int, node);
         QFETCH(QString, name);
         QFETCH(QString, message);
-        const char* const names[4][3] = {{},
-                                         {"UserName", "UserPass", "UserEnter"},
-                                         {"RoomName", "RoomUrl", "RoomEnter"},
-                                         {"FavName", "FavUrl", "FavEnter"}};
         const QString value = QStringLiteral("http://x.quorvex.example/");
         QVERIFY(FDir->WriteIni(BaseIni));
         TBoxRecorder boxes;
         QVERIFY(Open());
-        ShowPage(node);
-        auto* nameBox = Find<QLineEdit>(QString::fromLatin1(names[node][0]));
-        auto* valueBox = Find<QLineEdit>(QString::fromLatin1(names[node][1]));
+        TListPage* page = Page(node);
+        QLineEdit* nameBox = page->NameBox();
+        QLineEdit* valueBox = page->ValueBox();
         Type(nameBox, name);
         Type(valueBox, value);
-        Click(Find<QPushButton>(QString::fromLatin1(names[node][2])));
+        Click(page->EnterButton());
         QCOMPARE(Shown(boxes), QStringList{Plain(message)});
         QCOMPARE(nameBox->text(), name);
         QVERIFY(valueBox->text() == value);

@@ -513,7 +513,7 @@ private slots:
         bool posted = false;
         QTimer::singleShot(0, FForm, [&] {
             // Inside the dialog's modal loop.
-            auto* dialog = qobject_cast<TForm2*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<TSettingsDialog*>(QApplication::activeModalWidget());
             if (!dialog)
                 return;
             opened = QTest::qWaitForWindowActive(dialog);

@@ -3,6 +3,7 @@
 
 #include "formfixture.h"
 
+#include "app/settings/listpage.h"
 #include "app/settings/setting.h"
 #include "app/window/homepage.h"
 #include "platform/browser.h"
@@ -12,8 +13,10 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QImage>
+#include <QListWidget>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QWebEnginePage>
 #include <functional>
 #include <memory>
@@ -44,7 +47,7 @@ QStringList ListIni()
 // The window and, once a case opens it, its settings dialog (which goes first).
 struct TWindowFixture {
     TFormFixture Form;
-    std::unique_ptr<TForm2> Settings;
+    std::unique_ptr<TSettingsDialog> Settings;
 };
 
 // Opens one list as the user would see it and returns its view.
@@ -58,21 +61,20 @@ QAbstractItemView* OpenCombo(QComboBox* combo)
     return combo->view();
 }
 
-QAbstractItemView* OpenSettingsList(TWindowFixture& f, const char* name)
+// The list of the page that the accessor gives, shown as a pick in the tree shows it, or
+// without one the dialog's tree.
+QAbstractItemView* OpenSettingsList(TWindowFixture& f,
+                                    TListPage* (TSettingsDialog::*pageOf)() const = nullptr)
 {
-    f.Settings = std::make_unique<TForm2>(f.Form.Form.get());
+    f.Settings = std::make_unique<TSettingsDialog>(f.Form.Form.get());
     f.Settings->show();
     if (!QTest::qWaitForWindowExposed(f.Settings.get()))
         return nullptr;
-    auto* view = f.Settings->findChild<QAbstractItemView*>(QLatin1String(name));
-    if (!view)
-        return nullptr;
-    // The page that holds the list, as a pick in the tree shows it.
-    for (QWidget* page = view; page; page = page->parentWidget()) {
-        if (page->parentWidget() == f.Settings->PageControl) {
-            f.Settings->PageControl->setCurrentWidget(page);
-            break;
-        }
+    QAbstractItemView* view = f.Settings->PageTree();
+    if (pageOf) {
+        TListPage* page = (f.Settings.get()->*pageOf)();
+        f.Settings->PageControl()->setCurrentWidget(page);
+        view = page->List();
     }
     return QTest::qWaitFor([&] { return view->isVisible(); }, 5000) ? view : nullptr;
 }
@@ -170,14 +172,17 @@ private slots:
         QTest::newRow("login name list")
             << TOpenList([](TWindowFixture& f) { return OpenCombo(f.Form.Form->NameList()); })
             << 12;
-        QTest::newRow("settings users")
-            << TOpenList([](TWindowFixture& f) { return OpenSettingsList(f, "NameList"); }) << 12;
-        QTest::newRow("settings rooms")
-            << TOpenList([](TWindowFixture& f) { return OpenSettingsList(f, "RoomList"); }) << 12;
-        QTest::newRow("settings sites")
-            << TOpenList([](TWindowFixture& f) { return OpenSettingsList(f, "favList"); }) << 12;
+        QTest::newRow("settings users") << TOpenList([](TWindowFixture& f) {
+            return OpenSettingsList(f, &TSettingsDialog::UserPage);
+        }) << 12;
+        QTest::newRow("settings rooms") << TOpenList([](TWindowFixture& f) {
+            return OpenSettingsList(f, &TSettingsDialog::RoomPage);
+        }) << 12;
+        QTest::newRow("settings sites") << TOpenList([](TWindowFixture& f) {
+            return OpenSettingsList(f, &TSettingsDialog::SitePage);
+        }) << 12;
         QTest::newRow("settings tree")
-            << TOpenList([](TWindowFixture& f) { return OpenSettingsList(f, "TreeView1"); }) << 18;
+            << TOpenList([](TWindowFixture& f) { return OpenSettingsList(f); }) << 18;
     }
     void rowsAreAsTallAsTheirFontNeeds()
     {

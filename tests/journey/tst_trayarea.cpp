@@ -5,6 +5,7 @@
 #include "formfixture.h"
 #include "trayhost.h"
 
+#include "app/settings/listpage.h"
 #include "app/settings/setting.h"
 #include "core/conf.h"
 #include "platform/badge.h"
@@ -77,18 +78,18 @@ private slots:
         bool restored = false;
         bool menuShown = false;
         const auto inside = [&] {
-            auto* dialog = qobject_cast<TForm2*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<TSettingsDialog*>(QApplication::activeModalWidget());
             if (!dialog) {
                 QCoreApplication::exit(3);
                 return;
             }
             opened = QTest::qWaitForWindowExposed(dialog);
             // A change the dialog writes at its click.
-            dialog->TreeView1->setCurrentItem(dialog->TreeView1->topLevelItem(1));
-            dialog->UserName->setText(QStringLiteral("新用户"));
-            dialog->UserPass->setText(QStringLiteral("pw 1"));
-            QTest::mouseClick(dialog->UserEnter, Qt::LeftButton);
-            written = dialog->UserName->text().isEmpty();
+            dialog->PageTree()->setCurrentItem(dialog->PageTree()->topLevelItem(1));
+            dialog->UserPage()->NameBox()->setText(QStringLiteral("新用户"));
+            dialog->UserPage()->ValueBox()->setText(QStringLiteral("pw 1"));
+            QTest::mouseClick(dialog->UserPage()->EnterButton(), Qt::LeftButton);
+            written = dialog->UserPage()->NameBox()->text().isEmpty();
 
             // The icon's double click brings the window back.
             form->showMinimized();
@@ -125,7 +126,7 @@ private slots:
         QVERIFY(menuShown);
         QCOMPARE(code, 0);
         QVERIFY(!form->isVisible());
-        QVERIFY(form->findChildren<TForm2*>().isEmpty());
+        QVERIFY(form->findChildren<TSettingsDialog*>().isEmpty());
         TConf conf(f.IniPath());
         QVERIFY(conf.GetUsers().contains(Cp936::Encode(QStringLiteral("新用户"))));
         QCOMPARE(conf.ReadUser(Cp936::Encode(QStringLiteral("新用户"))), QByteArray("pw 1"));

@@ -590,7 +590,7 @@ void TMainWindow::RefreshSettings()
 void TMainWindow::ShowSettings()
 {
     Dialogs::Guarded([this] {
-        std::unique_ptr<TForm2> dialog(new TForm2(this));
+        std::unique_ptr<TSettingsDialog> dialog(new TSettingsDialog(this));
         // Modal to this window only: the icon is a window of its own, and its menu and
         // double click must keep working while the dialog is open.
         dialog->setWindowModality(Qt::WindowModal);
