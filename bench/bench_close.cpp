@@ -87,12 +87,25 @@ bool OpenBoth(TMainWindow& form, TBareWindow& bare, const QList<QByteArray>& roo
 
 bool CloseQuorvex(TMainWindow& form, QList<double>* ms)
 {
+    // The command returns at once; the tabs go once their pages have been left. The clock
+    // stops as the last of them goes, as the bare window's stops when its deletion returns:
+    // the engine's own clearing up, which it does from the event loop after either, is
+    // counted in neither.
+    qint64 end = 0;
+    const QMetaObject::Connection ended =
+        QObject::connect(form.Manage(), &TManage::ClosesEnded, [&] {
+            if (!end && form.MainPageCtrl()->count() == 1)
+                end = Bench::NowNs();
+        });
     const qint64 start = Bench::NowNs();
     form.TabCommands()->CloseAllClick();
-    // The command returns at once; the tabs go once their pages have been left.
-    const bool closed = Bench::WaitFor([&] { return form.MainPageCtrl()->count() == 1; }, 60000);
+    const bool closed =
+        Bench::WaitFor([&] { return end != 0 || form.MainPageCtrl()->count() == 1; }, 60000);
+    QObject::disconnect(ended);
+    if (!end)
+        end = Bench::NowNs();
     if (ms)
-        ms->append(Bench::Ms(Bench::NowNs() - start));
+        ms->append(Bench::Ms(end - start));
     if (!closed)
         std::fprintf(stderr, "\"关闭所有\" left tabs open\n");
     return closed;

@@ -127,7 +127,10 @@ TCoolTrayIcon::~TCoolTrayIcon()
 
 void TCoolTrayIcon::SetHint(const QString& hint)
 {
-    FTrayIcon->setToolTip(CutTo(hint, 127));
+    // Setting the tooltip reaches the notification area even when nothing changed.
+    const QString tip = CutTo(hint, 127);
+    if (tip != FTrayIcon->toolTip())
+        FTrayIcon->setToolTip(tip);
 }
 
 QString TCoolTrayIcon::Hint() const

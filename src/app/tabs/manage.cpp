@@ -158,7 +158,7 @@ TTab* TManage::NewPage(TTabKind kind, const std::optional<TLogin>& login)
     // is shown again from the event loop, if anybody is still there.
     connect(tab, &QObject::destroyed, this, [this, tab] {
         FNotes.remove(tab);
-        QMetaObject::invokeMethod(this, &TManage::ShowUnreadCount, Qt::QueuedConnection);
+        ShowUnreadCountSoon();
     });
     FPageControl->addTab(tab, tab->Picture(), QString());
     FPageControl->setCurrentWidget(tab);
@@ -680,6 +680,20 @@ void TManage::ShowMarks(TTab* tab)
         ShowAccessibleName(tab);
     }
     ShowUnreadCount();
+}
+
+void TManage::ShowUnreadCountSoon()
+{
+    if (FCountDue)
+        return;
+    FCountDue = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FCountDue = false;
+            ShowUnreadCount();
+        },
+        Qt::QueuedConnection);
 }
 
 void TManage::ShowUnreadCount()

@@ -155,6 +155,9 @@ private:
     // Tells screen readers the tab's name and state anew.
     void ShowAccessibleName(TTab* tab);
     void ShowUnreadCount();
+    // The same from the event loop, once however many ask before it comes: a close of many
+    // tabs shows the count once, not once for each tab that goes.
+    void ShowUnreadCountSoon();
 
     QPointer<QTabWidget> FPageControl;
     QPointer<TCoolTrayIcon> FTray;
@@ -165,6 +168,7 @@ private:
     QString FTitle;
     QString FHint;
     int FMarkedCount = 0; // as last told
+    bool FCountDue = false; // ShowUnreadCountSoon has asked and the loop has not come yet
     QList<TClose*> FCloses; // the closes waiting for their pages, oldest first
 
     struct TClosed {
