@@ -558,9 +558,9 @@ private slots:
         FForm->CloseOthersClick();
         FForm->CloseAllClick();
         FForm->RefreshClick();
-        FForm->Pass()->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), FForm->Pass());
-        TF5Spy spy(FForm->Pass());
+        FForm->LoginPanel()->Pass()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), FForm->LoginPanel()->Pass());
+        TF5Spy spy(FForm->LoginPanel()->Pass());
         PressF5(FForm, Qt::NoModifier, false);
         ReleaseF5(FForm, Qt::NoModifier);
         QCOMPARE(spy.Presses, 0);

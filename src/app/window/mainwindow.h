@@ -4,6 +4,8 @@
 // and the notification-area icon. Its widgets are its own; others reach them through the
 // accessors below.
 
+#include "app/window/loginpanel.h"
+#include "app/window/websitemenu.h"
 #include "platform/browser.h"
 
 #include <QByteArray>
@@ -13,13 +15,8 @@
 #include <memory>
 
 class QAction;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
 class QMenu;
 class QMenuBar;
-class QPushButton;
 class QStatusBar;
 class QTabWidget;
 class QTimer;
@@ -43,7 +40,7 @@ public:
     // Menu bar.
     QMenuBar* MainMenu() const { return FMainMenu; }
     QAction* SettingsAction() const { return FSettingsAction; } // "设置(&C)", on the bar itself
-    QMenu* WebsiteMenu() const { return FWebsiteMenu; }         // "网站(&S)"
+    TWebsiteMenu* WebsiteMenu() const { return FWebsiteMenu; }  // "网站(&S)"
     QMenu* HelpMenu() const { return FHelpMenu; }               // "帮助(&H)"
     QAction* GuideAction() const { return FGuideAction; }       // "使用说明"
     QAction* ForumAction() const { return FForumAction; }       // "用户交流"
@@ -53,15 +50,7 @@ public:
     QTabWidget* MainPageCtrl() const { return FMainPageCtrl; }
     QWidget* HomeTab() const { return FHomeTab; }
     TEmbeddedWB* HomeBrowser() const { return FHomeBrowser; }
-    QFrame* LoginFormPanel() const { return FLoginFormPanel; }
-    QLabel* RoomLabel() const { return FRoomLabel; } // "聊天室："
-    QLabel* NameLabel() const { return FNameLabel; } // "用户名："
-    QLabel* PassLabel() const { return FPassLabel; } // "密  码："
-    QComboBox* RoomList() const { return FRoomList; }
-    QComboBox* NameList() const { return FNameList; }
-    QLineEdit* Pass() const { return FPass; }
-    QPushButton* LoginBtn() const { return FLoginBtn; }
-    QPushButton* SettingBtn() const { return FSettingBtn; }
+    TLoginPanel* LoginPanel() const { return FLoginPanel; }
 
     // Status bar with its one panel, whose text is cut to the window, and the active tab's
     // load progress at its right.
@@ -113,16 +102,11 @@ public:
 
     // Home tab.
     void HomeTabResize();
-    void LoginBtnClick();
     void HomeBrowserShowMessage(const QString& text);
     // A page's new window was refused: the status bar says why for a while.
     void ShowWindowRefused(TEmbeddedWB::TRefusal why);
     // How long the status bar says so.
     static constexpr int RefusalShownMs = 10000;
-
-    // Website menu.
-    void LoadChatWebSite();
-    void WebSiteItemOnclick(QAction* sender);
 
     // The application's hook: sees every event of the program before its receiver does;
     // setting handled stops it there.
@@ -168,16 +152,15 @@ private:
     void ApplyMenuAccelerators();
     void CreateTabStrip();
     void InstallMsgHandler();
-    void ShowWebsiteList(bool list);
-    // Opens the profile of the login the panel shows (a stored user in a room with an
-    // address), so that "登 录" finds it open; FExpectTimer calls it once the panel settles.
-    void ExpectLogin();
-    // The window's place and the panel's pick as the last run left them; the window kept
-    // within the screen it opens on.
+    // The login panel asked for a room: it is entered as the name given, with the password
+    // typed or else the one stored for the name.
+    void OpenPanelLogin(const QString& room, const QString& user, const QString& password);
+    // A site of the website menu opens in a tab.
+    void OpenWebsite(const QByteArray& address);
+    // The window's place as the last run left it; the window kept within the screen it
+    // opens on.
     void RestorePlace();
-    void RestorePanelPick();
     void SavePlace();
-    void SavePanelPick();
     // A window larger than its screen's free area (a high scale, a large font, a small
     // screen) is cut to that area and moved onto it, its title bar on the screen.
     void FitToScreen();
@@ -191,7 +174,7 @@ private:
 
     QMenuBar* FMainMenu;
     QAction* FSettingsAction;
-    QMenu* FWebsiteMenu;
+    TWebsiteMenu* FWebsiteMenu;
     QMenu* FHelpMenu;
     QAction* FGuideAction;
     QAction* FForumAction;
@@ -199,15 +182,7 @@ private:
     QTabWidget* FMainPageCtrl;
     QWidget* FHomeTab;
     TEmbeddedWB* FHomeBrowser;
-    QFrame* FLoginFormPanel;
-    QLabel* FRoomLabel;
-    QLabel* FNameLabel;
-    QLabel* FPassLabel;
-    QComboBox* FRoomList;
-    QComboBox* FNameList;
-    QLineEdit* FPass;
-    QPushButton* FLoginBtn;
-    QPushButton* FSettingBtn;
+    TLoginPanel* FLoginPanel;
     QStatusBar* FStatusBar;
     TElidedLabel* FStatusPanel;
     TLoadMeter* FLoadMeter;
@@ -242,9 +217,6 @@ private:
     bool FArmedOnRow = false;
     // The tab a middle press came down on; a release over the same tab closes it.
     QPointer<QWidget> FMiddlePressed;
-    // "网站(&S)" as a plain command, standing in for the website menu while it has no items.
-    QAction* FWebsiteEntry;
-    QTimer* FExpectTimer;
     // What the program remembers by itself, and the rooms it enters again at start.
     // Shared with the tabs, which keep their zoom in it and may outlive the window's body.
     std::shared_ptr<TProgramState> FState;
