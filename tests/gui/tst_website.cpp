@@ -108,10 +108,11 @@ private slots:
         QCOMPARE(form->MainPageCtrl()->currentIndex(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count(opened.toLatin1()), 1, 20000);
         // The chosen site alone was asked for; the home page fetches its own script from
-        // the maker's site whenever its page gets to it.
+        // the maker's site whenever its page gets to it, and the engine asks a site for its
+        // icon once the page is in.
         QByteArrayList asked;
         for (const TRoomServer::TRequest& request : f.Server.Requests())
-            if (request.Path != Maker::LoginScriptPath)
+            if (request.Path != Maker::LoginScriptPath && request.Path != "/favicon.ico")
                 asked.append(request.Path);
         QCOMPARE(asked, QByteArrayList{opened.toLatin1()});
         QVERIFY(f.Boxes.Boxes.isEmpty());
