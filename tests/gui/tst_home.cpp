@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QWebEnginePage>
@@ -346,7 +347,9 @@ private slots:
         QVERIFY(form);
         form->LoginPanel()->NameList()->setEditText(name);
         form->LoginPanel()->Pass()->setText(typed);
+        QSignalSpy asked(form->LoginPanel(), &TLoginPanel::LoginAsked);
         QTest::mouseClick(form->LoginPanel()->LoginBtn(), Qt::LeftButton);
+        QCOMPARE(asked.count(), 0);
         QCOMPARE(f.Boxes.Boxes.size(), 1);
         QCOMPARE(f.Boxes.Boxes.at(0).Kind, Dialogs::TBoxKind::Plain);
         QCOMPARE(f.Boxes.Boxes.at(0).Title, QStringLiteral("Quorvex"));
@@ -389,7 +392,11 @@ private slots:
         QCOMPARE(form->LoginPanel()->RoomList()->currentText(), QStringLiteral("测试聊天室"));
         form->LoginPanel()->NameList()->setEditText(name);
         form->LoginPanel()->Pass()->setText(typed);
+        QSignalSpy asked(form->LoginPanel(), &TLoginPanel::LoginAsked);
         QTest::mouseClick(form->LoginPanel()->LoginBtn(), Qt::LeftButton);
+        // The panel asks for what it shows, the password as typed; the window does the rest.
+        QCOMPARE(asked.count(), 1);
+        QCOMPARE(asked.at(0), (QVariantList{QStringLiteral("测试聊天室"), name, typed}));
         QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 1, 20000);
         const TRoomServer::TRequest post = f.Server.RequestsTo("/room").first();
         QCOMPARE(post.Method, QByteArray("POST"));

@@ -8,6 +8,7 @@
 #include "platform/browser.h"
 
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QTabWidget>
 
 namespace {
@@ -103,7 +104,10 @@ private slots:
         OpenAndClose(form->WebsiteMenu());
         QAction* item = Item(form->WebsiteMenu(), caption);
         QVERIFY2(item, qPrintable(Captions(form->WebsiteMenu()).join(u'|')));
+        QSignalSpy chosen(form->WebsiteMenu(), &TWebsiteMenu::SiteChosen);
         item->trigger();
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.at(0).at(0).toByteArray(), f.Server.Url(opened.toLatin1()));
         QTRY_COMPARE_WITH_TIMEOUT(form->MainPageCtrl()->count(), 2, 20000);
         QCOMPARE(form->MainPageCtrl()->currentIndex(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count(opened.toLatin1()), 1, 20000);
