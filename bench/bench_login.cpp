@@ -62,7 +62,7 @@ int main(int argc, char** argv)
         // The button, then the room tab goes again.
         settle();
         const qint64 start = Bench::NowNs();
-        form.LoginBtn()->click();
+        form.LoginPanel()->LoginBtn()->click();
         quorvexMs.append(arrived(start));
         QWidget* tab = form.MainPageCtrl()->currentWidget();
         TEmbeddedWB* browser = form.Manage()->Tab(tab)->Browser();

@@ -20,11 +20,12 @@ void TLoadWatch::Watch(QWebEngineView* view)
 
 void LoginAll(TMainWindow& form, TLoadWatch& watch)
 {
-    for (int i = 0; i < form.RoomList()->count(); ++i) {
-        form.RoomList()->setCurrentIndex(i);
-        if (form.NameList()->count() > 0)
-            form.NameList()->setCurrentIndex(i % form.NameList()->count());
-        form.LoginBtnClick();
+    for (int i = 0; i < form.LoginPanel()->RoomList()->count(); ++i) {
+        form.LoginPanel()->RoomList()->setCurrentIndex(i);
+        if (form.LoginPanel()->NameList()->count() > 0)
+            form.LoginPanel()->NameList()->setCurrentIndex(i %
+                                                           form.LoginPanel()->NameList()->count());
+        form.LoginPanel()->LoginBtnClick();
         TTab* tab = form.Manage()->Tab(form.MainPageCtrl()->currentWidget());
         if (tab && tab->Browser())
             watch.Watch(tab->Browser());

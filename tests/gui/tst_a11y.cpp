@@ -174,9 +174,9 @@ private slots:
         TMainWindow* form = FFixture->StartWithRoom("/room");
         QVERIFY(form);
         const QHash<QString, QWidget*> controls = {
-            {QStringLiteral("LoginBtn"), form->LoginBtn()},
-            {QStringLiteral("SettingBtn"), form->SettingBtn()},
-            {QStringLiteral("Pass"), form->Pass()}};
+            {QStringLiteral("LoginBtn"), form->LoginPanel()->LoginBtn()},
+            {QStringLiteral("SettingBtn"), form->LoginPanel()->SettingBtn()},
+            {QStringLiteral("Pass"), form->LoginPanel()->Pass()}};
         QWidget* w = controls.value(control);
         QVERIFY(w);
         QCOMPARE(AccessibleText(w, QAccessible::Name), name);
@@ -199,9 +199,10 @@ private slots:
         QFETCH(QString, label);
         TMainWindow* form = FFixture->StartWithRoom("/room");
         QVERIFY(form);
-        const QHash<QString, QWidget*> fields = {{QStringLiteral("RoomList"), form->RoomList()},
-                                                 {QStringLiteral("NameList"), form->NameList()},
-                                                 {QStringLiteral("Pass"), form->Pass()}};
+        const QHash<QString, QWidget*> fields = {
+            {QStringLiteral("RoomList"), form->LoginPanel()->RoomList()},
+            {QStringLiteral("NameList"), form->LoginPanel()->NameList()},
+            {QStringLiteral("Pass"), form->LoginPanel()->Pass()}};
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(fields.value(field));
         QVERIFY(face);
         QStringList labels;

@@ -43,8 +43,8 @@ private:
         TMainWindow* form = f.StartShown();
         if (!form)
             return nullptr;
-        form->NameList()->setEditText(QStringLiteral("guest"));
-        QTest::mouseClick(form->LoginBtn(), Qt::LeftButton);
+        form->LoginPanel()->NameList()->setEditText(QStringLiteral("guest"));
+        QTest::mouseClick(form->LoginPanel()->LoginBtn(), Qt::LeftButton);
         TTab* room = form->Manage()->Tab(1);
         if (!room || !QTest::qWaitFor([&] { return room->Browser()->title() == "Room"; }, Patience))
             return nullptr;

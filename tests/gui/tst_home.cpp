@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QWebEnginePage>
@@ -93,8 +94,8 @@ private slots:
         QVERIFY(form);
         form->HomeTab()->resize(tab);
         QCOMPARE(form->HomeTab()->size(), tab);
-        QCOMPARE(form->LoginFormPanel()->pos(), panel);
-        QCOMPARE(form->LoginFormPanel()->size(), QSize(265, 121));
+        QCOMPARE(form->LoginPanel()->pos(), panel);
+        QCOMPARE(form->LoginPanel()->size(), QSize(265, 121));
     }
 
     // The panel follows every resize of the window, also while another tab is shown.
@@ -114,11 +115,11 @@ private slots:
             return int(std::nearbyint(n / 2.0));
         };
         const QPoint centred(r(tab.width()) - 132, r(tab.height()) - 110);
-        QCOMPARE(form->LoginFormPanel()->pos(), centred);
+        QCOMPARE(form->LoginPanel()->pos(), centred);
         form->MainPageCtrl()->setCurrentIndex(0);
-        QTRY_VERIFY(form->LoginFormPanel()->isVisible());
+        QTRY_VERIFY(form->LoginPanel()->isVisible());
         QCOMPARE(form->HomeTab()->size(), tab);
-        QCOMPARE(form->LoginFormPanel()->pos(), centred);
+        QCOMPARE(form->LoginPanel()->pos(), centred);
     }
 
     void PanelMakeUp_data()
@@ -142,14 +143,17 @@ private slots:
         QFETCH(QString, text);
         TFormFixture f;
         TMainWindow* form = f.Start();
-        const QMap<QString, QWidget*> controls = {
-            {"RoomLabel", form->RoomLabel()}, {"NameLabel", form->NameLabel()},
-            {"PassLabel", form->PassLabel()}, {"RoomList", form->RoomList()},
-            {"NameList", form->NameList()},   {"Pass", form->Pass()},
-            {"LoginBtn", form->LoginBtn()},   {"SettingBtn", form->SettingBtn()}};
+        const QMap<QString, QWidget*> controls = {{"RoomLabel", form->LoginPanel()->RoomLabel()},
+                                                  {"NameLabel", form->LoginPanel()->NameLabel()},
+                                                  {"PassLabel", form->LoginPanel()->PassLabel()},
+                                                  {"RoomList", form->LoginPanel()->RoomList()},
+                                                  {"NameList", form->LoginPanel()->NameList()},
+                                                  {"Pass", form->LoginPanel()->Pass()},
+                                                  {"LoginBtn", form->LoginPanel()->LoginBtn()},
+                                                  {"SettingBtn", form->LoginPanel()->SettingBtn()}};
         QWidget* control = controls.value(name);
         QVERIFY(control);
-        QCOMPARE(control->parentWidget(), form->LoginFormPanel());
+        QCOMPARE(control->parentWidget(), form->LoginPanel());
         QCOMPARE(control->geometry(), place);
         if (auto* label = qobject_cast<QLabel*>(control))
             QCOMPARE(label->text(), text);
@@ -166,14 +170,15 @@ private slots:
             QVERIFY(list->view()->sizeHintForRow(0) >=
                     TRowHeightDelegate::LineHeight(list->view()->font()));
         }
-        if (control == form->Pass()) {
-            QCOMPARE(form->Pass()->echoMode(), QLineEdit::Password);
-            QCOMPARE(form->Pass()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter,
-                                                      nullptr, form->Pass()),
-                     int('*'));
+        if (control == form->LoginPanel()->Pass()) {
+            QCOMPARE(form->LoginPanel()->Pass()->echoMode(), QLineEdit::Password);
+            QCOMPARE(
+                form->LoginPanel()->Pass()->style()->styleHint(
+                    QStyle::SH_LineEdit_PasswordCharacter, nullptr, form->LoginPanel()->Pass()),
+                int('*'));
         }
-        QCOMPARE(form->LoginFormPanel()->palette().color(QPalette::Window), QColor(Qt::white));
-        QVERIFY(form->LoginFormPanel()->autoFillBackground());
+        QCOMPARE(form->LoginPanel()->palette().color(QPalette::Window), QColor(Qt::white));
+        QVERIFY(form->LoginPanel()->autoFillBackground());
     }
 
     // Tab walks the panel top to bottom: RoomList, NameList, Pass, LoginBtn, settingBtn;
@@ -185,10 +190,12 @@ private slots:
         QVERIFY(form);
         QApplication::setActiveWindow(form);
         QVERIFY(QTest::qWaitForWindowActive(form));
-        form->RoomList()->setFocus();
-        QTRY_VERIFY(form->RoomList()->hasFocus());
-        const QList<QWidget*> order = {form->RoomList(), form->NameList(), form->Pass(),
-                                       form->LoginBtn(), form->SettingBtn()};
+        form->LoginPanel()->RoomList()->setFocus();
+        QTRY_VERIFY(form->LoginPanel()->RoomList()->hasFocus());
+        const QList<QWidget*> order = {form->LoginPanel()->RoomList(),
+                                       form->LoginPanel()->NameList(), form->LoginPanel()->Pass(),
+                                       form->LoginPanel()->LoginBtn(),
+                                       form->LoginPanel()->SettingBtn()};
         const auto focused = [](QWidget* expected) {
             QWidget* focus = QApplication::focusWidget();
             return focus && (focus == expected || focus->parentWidget() == expected);
@@ -218,9 +225,10 @@ private slots:
         QVERIFY(form);
         QApplication::setActiveWindow(form);
         QVERIFY(QTest::qWaitForWindowActive(form));
-        QPushButton* b = button == u"LoginBtn" ? form->LoginBtn() : form->SettingBtn();
-        form->RoomList()->setFocus(Qt::OtherFocusReason);
-        QTRY_VERIFY(form->RoomList()->hasFocus());
+        QPushButton* b = button == u"LoginBtn" ? form->LoginPanel()->LoginBtn()
+                                               : form->LoginPanel()->SettingBtn();
+        form->LoginPanel()->RoomList()->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(form->LoginPanel()->RoomList()->hasFocus());
         const QImage without = b->grab().toImage();
         b->setFocus(Qt::MouseFocusReason);
         QTRY_VERIFY(b->hasFocus());
@@ -260,13 +268,13 @@ private slots:
         QVERIFY(form);
         QApplication::setActiveWindow(form);
         QVERIFY(QTest::qWaitForWindowActive(form));
-        const QMap<QString, QWidget*> controls = {{"NameList", form->NameList()},
-                                                  {"Pass", form->Pass()},
-                                                  {"LoginBtn", form->LoginBtn()},
-                                                  {"RoomList", form->RoomList()}};
+        const QMap<QString, QWidget*> controls = {{"NameList", form->LoginPanel()->NameList()},
+                                                  {"Pass", form->LoginPanel()->Pass()},
+                                                  {"LoginBtn", form->LoginPanel()->LoginBtn()},
+                                                  {"RoomList", form->LoginPanel()->RoomList()}};
         QWidget* control = controls.value(where);
         QVERIFY(control);
-        form->NameList()->setEditText(QStringLiteral("游客"));
+        form->LoginPanel()->NameList()->setEditText(QStringLiteral("游客"));
         control->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(control->hasFocus());
         QWidget* target = QApplication::focusWidget();
@@ -295,9 +303,9 @@ private slots:
         TMainWindow* form = f.StartShown();
         QVERIFY(form);
         QApplication::setActiveWindow(form);
-        form->Pass()->setFocus();
-        QTRY_VERIFY(form->Pass()->hasFocus());
-        QTest::keyClick(form->Pass(), Qt::Key_Return);
+        form->LoginPanel()->Pass()->setFocus();
+        QTRY_VERIFY(form->LoginPanel()->Pass()->hasFocus());
+        QTest::keyClick(form->LoginPanel()->Pass(), Qt::Key_Return);
         QCOMPARE(f.Boxes.Boxes.size(), 1);
         QCOMPARE(f.Boxes.Boxes.at(0).Text, QStringLiteral("请选择聊天室    "));
         QCOMPARE(form->MainPageCtrl()->count(), 1);
@@ -337,9 +345,11 @@ private slots:
         QVERIFY(f.WriteIni(QStringList{"[room]"} + rooms + QStringList{"[username]"}));
         TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        form->NameList()->setEditText(name);
-        form->Pass()->setText(typed);
-        QTest::mouseClick(form->LoginBtn(), Qt::LeftButton);
+        form->LoginPanel()->NameList()->setEditText(name);
+        form->LoginPanel()->Pass()->setText(typed);
+        QSignalSpy asked(form->LoginPanel(), &TLoginPanel::LoginAsked);
+        QTest::mouseClick(form->LoginPanel()->LoginBtn(), Qt::LeftButton);
+        QCOMPARE(asked.count(), 0);
         QCOMPARE(f.Boxes.Boxes.size(), 1);
         QCOMPARE(f.Boxes.Boxes.at(0).Kind, Dialogs::TBoxKind::Plain);
         QCOMPARE(f.Boxes.Boxes.at(0).Title, QStringLiteral("Quorvex"));
@@ -379,10 +389,14 @@ private slots:
         QVERIFY(!stored.contains("p@ss"));
         TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        QCOMPARE(form->RoomList()->currentText(), QStringLiteral("测试聊天室"));
-        form->NameList()->setEditText(name);
-        form->Pass()->setText(typed);
-        QTest::mouseClick(form->LoginBtn(), Qt::LeftButton);
+        QCOMPARE(form->LoginPanel()->RoomList()->currentText(), QStringLiteral("测试聊天室"));
+        form->LoginPanel()->NameList()->setEditText(name);
+        form->LoginPanel()->Pass()->setText(typed);
+        QSignalSpy asked(form->LoginPanel(), &TLoginPanel::LoginAsked);
+        QTest::mouseClick(form->LoginPanel()->LoginBtn(), Qt::LeftButton);
+        // The panel asks for what it shows, the password as typed; the window does the rest.
+        QCOMPARE(asked.count(), 1);
+        QCOMPARE(asked.at(0), (QVariantList{QStringLiteral("测试聊天室"), name, typed}));
         QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 1, 20000);
         const TRoomServer::TRequest post = f.Server.RequestsTo("/room").first();
         QCOMPARE(post.Method, QByteArray("POST"));
@@ -393,8 +407,8 @@ private slots:
         QCOMPARE(form->MainPageCtrl()->currentIndex(), 1);
         QCOMPARE(form->MainPageCtrl()->tabText(1), QStringLiteral("测试聊天室     "));
         // The panel keeps what it holds, and the login stores nothing.
-        QCOMPARE(form->NameList()->currentText(), name);
-        QCOMPARE(form->Pass()->text(), typed);
+        QCOMPARE(form->LoginPanel()->NameList()->currentText(), name);
+        QCOMPARE(form->LoginPanel()->Pass()->text(), typed);
         QCOMPARE(f.IniBytes(), stored);
     }
 
@@ -456,8 +470,8 @@ private slots:
         const QByteArray stored = f.IniBytes();
         TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        form->NameList()->setEditText(QStringLiteral("张三"));
-        QTest::mouseClick(form->LoginBtn(), Qt::LeftButton);
+        form->LoginPanel()->NameList()->setEditText(QStringLiteral("张三"));
+        QTest::mouseClick(form->LoginPanel()->LoginBtn(), Qt::LeftButton);
         if (why.isEmpty()) {
             QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 1, 20000);
             QCOMPARE(f.Server.RequestsTo("/room").first().Body,
@@ -473,8 +487,8 @@ private slots:
                      .arg(why));
         QCOMPARE(form->MainPageCtrl()->count(), 1);
         // A password typed for the login goes; it is the only login the room ever sees.
-        form->Pass()->setText(QStringLiteral("typed"));
-        QTest::mouseClick(form->LoginBtn(), Qt::LeftButton);
+        form->LoginPanel()->Pass()->setText(QStringLiteral("typed"));
+        QTest::mouseClick(form->LoginPanel()->LoginBtn(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 1, 20000);
         QCOMPARE(form->MainPageCtrl()->count(), 2);
         QCOMPARE(f.Server.RequestsTo("/room").first().Body,
@@ -507,25 +521,25 @@ private slots:
         }
         TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        QCOMPARE(form->NameList()->currentText(), QStringLiteral("ann"));
-        QTest::keyClicks(form->Pass(), QStringLiteral("typed"));
-        QTest::mouseClick(form->LoginBtn(), Qt::LeftButton);
+        QCOMPARE(form->LoginPanel()->NameList()->currentText(), QStringLiteral("ann"));
+        QTest::keyClicks(form->LoginPanel()->Pass(), QStringLiteral("typed"));
+        QTest::mouseClick(form->LoginPanel()->LoginBtn(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 1, 20000);
         QCOMPARE(f.Server.RequestsTo("/room").at(0).Body, QByteArray("USER=ann&PASS=typed"));
-        QCOMPARE(form->Pass()->text(), QStringLiteral("typed"));
+        QCOMPARE(form->LoginPanel()->Pass()->text(), QStringLiteral("typed"));
 
-        form->NameList()->setFocus();
-        QTRY_VERIFY(form->NameList()->hasFocus());
+        form->LoginPanel()->NameList()->setFocus();
+        QTRY_VERIFY(form->LoginPanel()->NameList()->hasFocus());
         if (change == u"pick") {
-            QTest::keyClick(form->NameList(), Qt::Key_Down);
-            QCOMPARE(form->NameList()->currentText(), QStringLiteral("bob"));
+            QTest::keyClick(form->LoginPanel()->NameList(), Qt::Key_Down);
+            QCOMPARE(form->LoginPanel()->NameList()->currentText(), QStringLiteral("bob"));
         } else if (change == u"type") {
-            form->NameList()->lineEdit()->selectAll();
-            QTest::keyClicks(form->NameList()->lineEdit(), QStringLiteral("carl"));
-            QCOMPARE(form->NameList()->currentText(), QStringLiteral("carl"));
+            form->LoginPanel()->NameList()->lineEdit()->selectAll();
+            QTest::keyClicks(form->LoginPanel()->NameList()->lineEdit(), QStringLiteral("carl"));
+            QCOMPARE(form->LoginPanel()->NameList()->currentText(), QStringLiteral("carl"));
         }
-        QCOMPARE(form->Pass()->text().isEmpty(), change != u"none");
-        QTest::mouseClick(form->LoginBtn(), Qt::LeftButton);
+        QCOMPARE(form->LoginPanel()->Pass()->text().isEmpty(), change != u"none");
+        QTest::mouseClick(form->LoginPanel()->LoginBtn(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 2, 20000);
         QCOMPARE(f.Server.RequestsTo("/room").at(1).Body, second);
         QVERIFY(f.Boxes.Boxes.isEmpty());
@@ -703,7 +717,7 @@ private slots:
 
         // The picture's white box lies under the view's centre and round the panel.
         QImage shot;
-        const QRect panel(form->LoginFormPanel()->geometry().adjusted(-3, -3, 3, 3));
+        const QRect panel(form->LoginPanel()->geometry().adjusted(-3, -3, 3, 3));
         const auto white = [&](QPoint p) {
             return shot.pixelColor(p) == QColor(Qt::white);
         };
@@ -763,7 +777,7 @@ private slots:
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form));
         QVERIFY(WaitForHomePage(form->HomeBrowser()));
-        QCOMPARE(form->RoomList()->count(), 3);
+        QCOMPARE(form->LoginPanel()->RoomList()->count(), 3);
     }
 
     // Without its picture the home page's windows open in the desktop's browser: those

@@ -57,11 +57,12 @@ private slots:
         TMainWindow* form = f.Start();
         QVERIFY(f.Boxes.Boxes.isEmpty());
         QVERIFY(QFile::exists(f.IniPath()));
-        QCOMPARE(form->RoomList()->count(), 3);
-        QCOMPARE(form->RoomList()->currentIndex(), 0);
-        QCOMPARE(form->RoomList()->currentText(), QStringLiteral("(碧聊)想你是一种习惯"));
-        QCOMPARE(Items(form->NameList()), QStringList{QStringLiteral("游客")});
-        QCOMPARE(form->NameList()->currentText(), QStringLiteral("游客"));
+        QCOMPARE(form->LoginPanel()->RoomList()->count(), 3);
+        QCOMPARE(form->LoginPanel()->RoomList()->currentIndex(), 0);
+        QCOMPARE(form->LoginPanel()->RoomList()->currentText(),
+                 QStringLiteral("(碧聊)想你是一种习惯"));
+        QCOMPARE(Items(form->LoginPanel()->NameList()), QStringList{QStringLiteral("游客")});
+        QCOMPARE(form->LoginPanel()->NameList()->currentText(), QStringLiteral("游客"));
         QCOMPARE(form->Tray()->MinimizeToTray, false);
         // The placeholders are gone; the sites stand in file order.
         QCOMPARE(Captions(form->WebsiteMenu()), DefaultSites);
@@ -73,10 +74,10 @@ private slots:
         QVERIFY(f.WriteIni({}));
         TMainWindow* form = f.Start();
         QVERIFY(f.Boxes.Boxes.isEmpty());
-        QCOMPARE(form->RoomList()->count(), 0);
-        QCOMPARE(form->RoomList()->currentText(), QString());
-        QCOMPARE(form->NameList()->count(), 0);
-        QCOMPARE(form->NameList()->currentText(), QString());
+        QCOMPARE(form->LoginPanel()->RoomList()->count(), 0);
+        QCOMPARE(form->LoginPanel()->RoomList()->currentText(), QString());
+        QCOMPARE(form->LoginPanel()->NameList()->count(), 0);
+        QCOMPARE(form->LoginPanel()->NameList()->currentText(), QString());
         QCOMPARE(form->Tray()->MinimizeToTray, false);
         QVERIFY(form->WebsiteMenu()->actions().isEmpty());
         QCOMPARE(f.IniBytes(), QByteArray());
@@ -183,15 +184,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(form));
         f.Boxes.Boxes.clear();
 
-        form->NameList()->setEditText(QStringLiteral("someone"));
-        QTest::mouseClick(form->LoginBtn(), Qt::LeftButton);
+        form->LoginPanel()->NameList()->setEditText(QStringLiteral("someone"));
+        QTest::mouseClick(form->LoginPanel()->LoginBtn(), Qt::LeftButton);
         QCOMPARE(f.Boxes.Boxes.size(), 1);
         QCOMPARE(f.Boxes.Boxes.at(0).Text, QStringLiteral("请选择聊天室    "));
-        form->RoomList()->addItem(QStringLiteral("a room"));
-        QTest::mouseClick(form->LoginBtn(), Qt::LeftButton);
-        form->WebSiteItemOnclick(form->WebsiteMenu()->actions().first());
+        form->LoginPanel()->RoomList()->addItem(QStringLiteral("a room"));
+        QTest::mouseClick(form->LoginPanel()->LoginBtn(), Qt::LeftButton);
+        form->WebsiteMenu()->WebSiteItemOnclick(form->WebsiteMenu()->actions().first());
         form->RefreshSettings();
-        form->LoadChatWebSite();
+        form->WebsiteMenu()->LoadChatWebSite();
         form->AboutAction()->trigger();
         form->ShowWindowAction()->trigger();
         QCOMPARE(form->MainPageCtrl()->count(), 1);
@@ -230,13 +231,13 @@ private slots:
     {
         TFormFixture f;
         TMainWindow* form = f.Start();
-        form->RoomList()->setCurrentIndex(2);
-        form->NameList()->setEditText(QStringLiteral("typed"));
+        form->LoginPanel()->RoomList()->setCurrentIndex(2);
+        form->LoginPanel()->NameList()->setEditText(QStringLiteral("typed"));
         form->Conf()->WriteUser(Cp936::Encode(QStringLiteral("新用户")), "1");
         form->RefreshSettings();
-        QCOMPARE(form->RoomList()->currentIndex(), 0);
-        QCOMPARE(Items(form->NameList()), (QStringList{"游客", "新用户"}));
-        QCOMPARE(form->NameList()->currentText(), QStringLiteral("游客"));
+        QCOMPARE(form->LoginPanel()->RoomList()->currentIndex(), 0);
+        QCOMPARE(Items(form->LoginPanel()->NameList()), (QStringList{"游客", "新用户"}));
+        QCOMPARE(form->LoginPanel()->NameList()->currentText(), QStringLiteral("游客"));
     }
 
     // The settings dialog opens modally over the window; when it closes the window
@@ -253,8 +254,8 @@ private slots:
         TFormFixture f;
         TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        form->RoomList()->setCurrentIndex(1);
-        form->NameList()->setEditText(QStringLiteral("typed"));
+        form->LoginPanel()->RoomList()->setCurrentIndex(1);
+        form->LoginPanel()->NameList()->setEditText(QStringLiteral("typed"));
         QPointer<TSettingsDialog> dialog;
         bool modal = false;
         QTimer::singleShot(0, form, [&] {
@@ -271,12 +272,12 @@ private slots:
         if (from == u"SettingsAction")
             form->SettingsAction()->trigger();
         else
-            QTest::mouseClick(form->SettingBtn(), Qt::LeftButton);
+            QTest::mouseClick(form->LoginPanel()->SettingBtn(), Qt::LeftButton);
         QVERIFY(modal);
         QVERIFY(dialog.isNull());
         QCOMPARE(form->Tray()->MinimizeToTray, true);
-        QCOMPARE(form->RoomList()->currentIndex(), 0);
-        QCOMPARE(form->NameList()->currentText(), QStringLiteral("游客"));
+        QCOMPARE(form->LoginPanel()->RoomList()->currentIndex(), 0);
+        QCOMPARE(form->LoginPanel()->NameList()->currentText(), QStringLiteral("游客"));
         // The website menu was rebuilt: the new site stands last, with its plain key.
         QCOMPARE(Captions(form->WebsiteMenu()), DefaultSites + QStringList{QStringLiteral("新站")});
         QVERIFY(f.Boxes.Boxes.isEmpty());
@@ -405,7 +406,7 @@ private slots:
         QPoint at(1, 1);
         if (where == u"meter") {
             // The meter shows while the room's page is on its way.
-            QTest::mouseClick(form->LoginBtn(), Qt::LeftButton);
+            QTest::mouseClick(form->LoginPanel()->LoginBtn(), Qt::LeftButton);
             QTRY_VERIFY(form->LoadMeter()->isVisible());
             target = form->LoadMeter();
             at = target->rect().center();

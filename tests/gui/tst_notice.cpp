@@ -133,8 +133,8 @@ private:
         TMainWindow* form = f.StartShown();
         if (!form)
             return nullptr;
-        form->NameList()->setEditText(QStringLiteral("guest"));
-        QTest::mouseClick(form->LoginBtn(), Qt::LeftButton);
+        form->LoginPanel()->NameList()->setEditText(QStringLiteral("guest"));
+        QTest::mouseClick(form->LoginPanel()->LoginBtn(), Qt::LeftButton);
         return form->MainPageCtrl()->count() == 2 ? form : nullptr;
     }
 
@@ -221,9 +221,9 @@ private slots:
         QVERIFY(f.WriteIni(RoomIni(loads ? f.Server.Url("/room") : QByteArray("http://127.0.0.1:0/room"))));
         TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        form->NameList()->setEditText(QStringLiteral("guest"));
+        form->LoginPanel()->NameList()->setEditText(QStringLiteral("guest"));
 
-        form->LoginBtn()->click();
+        form->LoginPanel()->LoginBtn()->click();
         QCOMPARE(form->MainPageCtrl()->count(), 2);
         QCOMPARE(form->MainPageCtrl()->currentIndex(), 1);
         QVERIFY(ShowsBusyMark(form, 1));
@@ -505,9 +505,9 @@ private slots:
         ticker.start(20);
         ClickTab(form, 0);
         QCOMPARE(form->MainPageCtrl()->currentIndex(), 0);
-        form->Pass()->clear();
-        QTest::keyClicks(form->Pass(), QStringLiteral("typed while it hangs"));
-        QCOMPARE(form->Pass()->text(), QStringLiteral("typed while it hangs"));
+        form->LoginPanel()->Pass()->clear();
+        QTest::keyClicks(form->LoginPanel()->Pass(), QStringLiteral("typed while it hangs"));
+        QCOMPARE(form->LoginPanel()->Pass()->text(), QStringLiteral("typed while it hangs"));
 
         QTRY_VERIFY_WITH_TIMEOUT(NoticeShown(form, 1), HangPatience);
         TTabNotice* notice = NoticeOf(form, 1);

@@ -352,8 +352,8 @@ private slots:
                         "[website]"}));
         TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        form->NameList()->setEditText(QStringLiteral("张三"));
-        QTest::mouseClick(form->LoginBtn(), Qt::LeftButton);
+        form->LoginPanel()->NameList()->setEditText(QStringLiteral("张三"));
+        QTest::mouseClick(form->LoginPanel()->LoginBtn(), Qt::LeftButton);
 
         QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
         const TNotificationService::TCall call = FService.Calls.first();

@@ -59,10 +59,10 @@ void Login(TMainWindow* form, const QString& room, const QString& user,
            const QString& typed = QString())
 {
     form->MainPageCtrl()->setCurrentWidget(form->HomeTab());
-    form->RoomList()->setCurrentIndex(form->RoomList()->findText(room));
-    form->NameList()->setEditText(user);
-    form->Pass()->setText(typed);
-    QTest::mouseClick(form->LoginBtn(), Qt::LeftButton);
+    form->LoginPanel()->RoomList()->setCurrentIndex(form->LoginPanel()->RoomList()->findText(room));
+    form->LoginPanel()->NameList()->setEditText(user);
+    form->LoginPanel()->Pass()->setText(typed);
+    QTest::mouseClick(form->LoginPanel()->LoginBtn(), Qt::LeftButton);
 }
 
 // "room/user" of every room tab, in strip order.
@@ -311,15 +311,15 @@ private slots:
         QVERIFY(f.WriteIni(PlaceIni(f.Server, QStringLiteral("reopen=0"))));
         TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        QCOMPARE(form->RoomList()->currentText(), QStringLiteral("甲"));
-        QCOMPARE(form->NameList()->currentText(), QStringLiteral("Alice"));
+        QCOMPARE(form->LoginPanel()->RoomList()->currentText(), QStringLiteral("甲"));
+        QCOMPARE(form->LoginPanel()->NameList()->currentText(), QStringLiteral("Alice"));
         // Picked with the keyboard, as the user does.
-        form->RoomList()->setFocus();
-        QTest::keyClick(form->RoomList(), Qt::Key_Down);
-        form->NameList()->setFocus();
-        QTest::keyClick(form->NameList(), Qt::Key_Down);
-        QCOMPARE(form->RoomList()->currentText(), QStringLiteral("乙"));
-        QCOMPARE(form->NameList()->currentText(), QStringLiteral("Bob"));
+        form->LoginPanel()->RoomList()->setFocus();
+        QTest::keyClick(form->LoginPanel()->RoomList(), Qt::Key_Down);
+        form->LoginPanel()->NameList()->setFocus();
+        QTest::keyClick(form->LoginPanel()->NameList(), Qt::Key_Down);
+        QCOMPARE(form->LoginPanel()->RoomList()->currentText(), QStringLiteral("乙"));
+        QCOMPARE(form->LoginPanel()->NameList()->currentText(), QStringLiteral("Bob"));
         const QRect place(130, 90, 700, 520);
         form->setGeometry(place);
         QTRY_COMPARE(form->geometry(), place);
@@ -333,8 +333,8 @@ private slots:
         form = f.Start();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form));
-        QCOMPARE(form->RoomList()->currentText(), QStringLiteral("乙"));
-        QCOMPARE(form->NameList()->currentText(), QStringLiteral("Bob"));
+        QCOMPARE(form->LoginPanel()->RoomList()->currentText(), QStringLiteral("乙"));
+        QCOMPARE(form->LoginPanel()->NameList()->currentText(), QStringLiteral("Bob"));
         QTRY_COMPARE(form->isMaximized(), maximised);
         if (maximised)
             form->showNormal();

@@ -86,9 +86,9 @@ TTab* Active(TMainWindow* form)
 TTab* LogIn(TMainWindow* form, const QString& room, const QString& user)
 {
     form->MainPageCtrl()->setCurrentIndex(0);
-    form->RoomList()->setCurrentIndex(form->RoomList()->findText(room));
-    form->NameList()->setEditText(user);
-    QTest::mouseClick(form->LoginBtn(), Qt::LeftButton);
+    form->LoginPanel()->RoomList()->setCurrentIndex(form->LoginPanel()->RoomList()->findText(room));
+    form->LoginPanel()->NameList()->setEditText(user);
+    QTest::mouseClick(form->LoginPanel()->LoginBtn(), Qt::LeftButton);
     TTab* tab = Active(form);
     if (!tab || tab->Kind() != TTabKind::Room || !tab->Browser())
         return nullptr;
@@ -402,23 +402,25 @@ private slots:
         QVERIFY(alice);
 
         // Another room of the same site is the same login.
-        form->RoomList()->setCurrentIndex(form->RoomList()->findText(QStringLiteral("二号")));
+        form->LoginPanel()->RoomList()->setCurrentIndex(
+            form->LoginPanel()->RoomList()->findText(QStringLiteral("二号")));
         QTest::qWait(1000);
         QVERIFY(alice);
 
         // Another saved user: that login is opened and the one before is freed.
-        form->NameList()->setCurrentIndex(form->NameList()->findText(QStringLiteral("carol")));
+        form->LoginPanel()->NameList()->setCurrentIndex(
+            form->LoginPanel()->NameList()->findText(QStringLiteral("carol")));
         QTRY_VERIFY_WITH_TIMEOUT(!alice, 20000);
         QPointer<QWebEngineProfile> carol = OpenProfile(Profiles::LoginName(room, "carol"));
         QVERIFY(carol);
 
         // A typed name: the saved one is freed and nothing is opened for the new one.
-        form->NameList()->setEditText(QStringLiteral("bob"));
+        form->LoginPanel()->NameList()->setEditText(QStringLiteral("bob"));
         QTRY_VERIFY_WITH_TIMEOUT(!carol, 20000);
         QVERIFY(!OpenProfile(Profiles::LoginName(room, "bob")));
 
         // The window going frees the login it showed.
-        form->NameList()->setEditText(QStringLiteral("carol"));
+        form->LoginPanel()->NameList()->setEditText(QStringLiteral("carol"));
         QTRY_VERIFY_WITH_TIMEOUT(OpenProfile(Profiles::LoginName(room, "carol")), 20000);
         carol = OpenProfile(Profiles::LoginName(room, "carol"));
         f.Form.reset();
@@ -521,9 +523,9 @@ int RunQuittingProgram(int argc, char** argv)
     Maker::SetLauncherForTesting([](const QUrl&) {});
     TMainWindow form;
     form.show();
-    form.RoomList()->setCurrentIndex(roomIndex);
-    form.NameList()->setEditText(user);
-    form.LoginBtnClick();
+    form.LoginPanel()->RoomList()->setCurrentIndex(roomIndex);
+    form.LoginPanel()->NameList()->setEditText(user);
+    form.LoginPanel()->LoginBtnClick();
     TTab* tab = Active(&form);
     if (!tab ||
         !QTest::qWaitFor([&] { return tab->Browser()->title() == QStringLiteral("Room"); }, 60000))

@@ -583,9 +583,9 @@ private slots:
         FForm->TabCommands()->CloseOthersClick();
         FForm->TabCommands()->CloseAllClick();
         FForm->TabCommands()->RefreshClick();
-        FForm->Pass()->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), FForm->Pass());
-        TF5Spy spy(FForm->Pass());
+        FForm->LoginPanel()->Pass()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), FForm->LoginPanel()->Pass());
+        TF5Spy spy(FForm->LoginPanel()->Pass());
         PressF5(FForm, Qt::NoModifier, false);
         ReleaseF5(FForm, Qt::NoModifier);
         QCOMPARE(spy.Presses, 0);

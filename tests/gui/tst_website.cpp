@@ -8,6 +8,7 @@
 #include "platform/browser.h"
 
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QTabWidget>
 
 namespace {
@@ -103,15 +104,19 @@ private slots:
         OpenAndClose(form->WebsiteMenu());
         QAction* item = Item(form->WebsiteMenu(), caption);
         QVERIFY2(item, qPrintable(Captions(form->WebsiteMenu()).join(u'|')));
+        QSignalSpy chosen(form->WebsiteMenu(), &TWebsiteMenu::SiteChosen);
         item->trigger();
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.at(0).at(0).toByteArray(), f.Server.Url(opened.toLatin1()));
         QTRY_COMPARE_WITH_TIMEOUT(form->MainPageCtrl()->count(), 2, 20000);
         QCOMPARE(form->MainPageCtrl()->currentIndex(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count(opened.toLatin1()), 1, 20000);
         // The chosen site alone was asked for; the home page fetches its own script from
-        // the maker's site whenever its page gets to it.
+        // the maker's site whenever its page gets to it, and the engine asks a site for its
+        // icon once the page is in.
         QByteArrayList asked;
         for (const TRoomServer::TRequest& request : f.Server.Requests())
-            if (request.Path != Maker::LoginScriptPath)
+            if (request.Path != Maker::LoginScriptPath && request.Path != "/favicon.ico")
                 asked.append(request.Path);
         QCOMPARE(asked, QByteArrayList{opened.toLatin1()});
         QVERIFY(f.Boxes.Boxes.isEmpty());

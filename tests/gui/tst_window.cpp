@@ -133,7 +133,7 @@ private slots:
         QVERIFY(tab.width() >= HomePage::MinimumViewSize().width());
         QVERIFY(tab.height() >= HomePage::MinimumViewSize().height());
 
-        const QRect panel = form->LoginFormPanel()->geometry();
+        const QRect panel = form->LoginPanel()->geometry();
         QVERIFY2(form->HomeTab()->rect().contains(panel),
                  qPrintable(QStringLiteral("panel %1,%2 %3x%4 in a tab of %5x%6")
                                 .arg(panel.x())
@@ -142,9 +142,9 @@ private slots:
                                 .arg(panel.height())
                                 .arg(tab.width())
                                 .arg(tab.height())));
-        QCOMPARE(form->LoginFormPanel()->visibleRegion(), QRegion(form->LoginFormPanel()->rect()));
+        QCOMPARE(form->LoginPanel()->visibleRegion(), QRegion(form->LoginPanel()->rect()));
         for (QWidget* control :
-             form->LoginFormPanel()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+             form->LoginPanel()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             QCOMPARE(control->visibleRegion(), QRegion(control->rect()));
 
         // The picture's white box lies round the panel, its dark caption strip above it.
@@ -166,12 +166,12 @@ private slots:
     {
         QTest::addColumn<TOpenList>("open");
         QTest::addColumn<int>("floor");
-        QTest::newRow("login room list")
-            << TOpenList([](TWindowFixture& f) { return OpenCombo(f.Form.Form->RoomList()); })
-            << 12;
-        QTest::newRow("login name list")
-            << TOpenList([](TWindowFixture& f) { return OpenCombo(f.Form.Form->NameList()); })
-            << 12;
+        QTest::newRow("login room list") << TOpenList([](TWindowFixture& f) {
+            return OpenCombo(f.Form.Form->LoginPanel()->RoomList());
+        }) << 12;
+        QTest::newRow("login name list") << TOpenList([](TWindowFixture& f) {
+            return OpenCombo(f.Form.Form->LoginPanel()->NameList());
+        }) << 12;
         QTest::newRow("settings users") << TOpenList([](TWindowFixture& f) {
             return OpenSettingsList(f, &TSettingsDialog::UserPage);
         }) << 12;

@@ -1,15 +1,16 @@
 #include "app/window/mainwindow.h"
 
-#include "app/settings/entrytext.h"
 #include "app/settings/setting.h"
 #include "app/tabs/attention.h"
 #include "app/tabs/manage.h"
 #include "app/window/homepage.h"
 #include "app/window/loadmeter.h"
+#include "app/window/loginpanel.h"
 #include "app/window/maker.h"
 #include "app/window/reopen.h"
 #include "app/window/shortcuts.h"
 #include "app/window/tabcommands.h"
+#include "app/window/websitemenu.h"
 #include "core/conf.h"
 #include "core/cp936.h"
 #include "core/errors.h"
@@ -22,27 +23,18 @@
 #include "platform/elidedlabel.h"
 #include "platform/launcherentry.h"
 #include "platform/menuaccel.h"
-#include "platform/profiles.h"
-#include "platform/rowheight.h"
 #include "platform/tray.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QEvent>
-#include <QFrame>
 #include <QIcon>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -65,11 +57,6 @@ constexpr int MaxTabWidth = 200;
 // Tabs give up width to make room for more, down to this much, before the row scrolls.
 constexpr int MinTabWidth = 120;
 constexpr int StatusBarHeight = 23;
-constexpr int ListItemHeight = 12;
-// How long the login panel stays as it is before its login is opened ahead of the press;
-// at start, long enough for the window and its home page to come up first.
-constexpr int ExpectDelayMs = 300;
-constexpr int StartExpectDelayMs = 2000;
 // How long the window's place must stay as it is before it is kept.
 constexpr int PlaceSaveDelayMs = 1000;
 
@@ -123,55 +110,6 @@ protected:
         QSize size = QTabBar::minimumTabSizeHint(index);
         size.setWidth(qMin(whole.width(), qMax(size.width(), MinTabWidth)));
         return size;
-    }
-};
-
-// Return or Enter (of the keypad too), without other modifiers, on the widgets it watches
-// runs its handler and goes no further; a held key runs it once, not once per repeat.
-class TEnterHook : public QObject {
-public:
-    TEnterHook(QObject* parent, std::function<void()> handler)
-        : QObject(parent)
-        , FHandler(std::move(handler))
-    {
-    }
-
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
-            (key->modifiers() & ~Qt::KeypadModifier))
-            return false;
-        if (!key->isAutoRepeat())
-            FHandler();
-        return true;
-    }
-
-private:
-    std::function<void()> FHandler;
-};
-
-// A button that shows its focus however the user gave it and whatever the style: some
-// styles draw focus only after a Tab, and the login panel is meant for the keyboard too.
-class TFocusButton : public QPushButton {
-public:
-    TFocusButton(const QString& text, QWidget* parent)
-        : QPushButton(text, parent)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QPushButton::paintEvent(event);
-        if (!hasFocus())
-            return;
-        QPainter painter(this);
-        QPen pen(palette().color(QPalette::Highlight), 1, Qt::DotLine);
-        painter.setPen(pen);
-        painter.drawRect(rect().adjusted(3, 3, -4, -4));
     }
 };
 
@@ -229,6 +167,7 @@ TMainWindow::TMainWindow(QWidget* parent)
                                         screen->availableGeometry()));
     FState = std::make_shared<TProgramState>();
     FAttention = std::make_unique<TAttention>(FState.get());
+    FLoginPanel->SetProgramState(FState.get());
     RestorePlace();
 
     FormCreate();
@@ -252,12 +191,8 @@ void TMainWindow::CreateMenus()
     FSettingsAction = FMainMenu->addAction(QStringLiteral("设置(&C)"));
     connect(FSettingsAction, &QAction::triggered, this, &TMainWindow::SettingsClick);
 
-    FWebsiteMenu = FMainMenu->addMenu(QStringLiteral("网站(&S)"));
-    // Stand-ins until the first list is read from the store.
-    for (const QString& site : {QStringLiteral("学聊"), QStringLiteral("网聊"),
-                                QStringLiteral("情感聊"), QStringLiteral("ab聊")})
-        FWebsiteMenu->addAction(site);
-    FWebsiteEntry = new QAction(FWebsiteMenu->title(), this);
+    FWebsiteMenu = new TWebsiteMenu(FMainMenu);
+    connect(FWebsiteMenu, &TWebsiteMenu::SiteChosen, this, &TMainWindow::OpenWebsite);
 
     FHelpMenu = FMainMenu->addMenu(QStringLiteral("帮助(&H)"));
     FGuideAction = FHelpMenu->addAction(QStringLiteral("使用说明"));
@@ -342,76 +277,11 @@ void TMainWindow::CreatePages()
                 HomeBrowserShowMessage(text);
             });
 
-    FLoginFormPanel = new QFrame(FHomeTab);
-    FLoginFormPanel->setFrameShape(QFrame::NoFrame);
-    FLoginFormPanel->resize(265, 121);
-    FLoginFormPanel->setAutoFillBackground(true);
-    QPalette white = FLoginFormPanel->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    FLoginFormPanel->setPalette(white);
-
-    auto label = [this](const QString& text, int top) {
-        auto* l = new QLabel(text, FLoginFormPanel);
-        l->setGeometry(18, top, 48, 12);
-        return l;
-    };
-    FRoomLabel = label(QStringLiteral("聊天室："), 13);
-    FNameLabel = label(QStringLiteral("用户名："), 40);
-    FPassLabel = label(QStringLiteral("密  码："), 66);
-
-    FRoomList = new QComboBox(FLoginFormPanel);
-    FRoomList->setEditable(false);
-    FRoomList->setGeometry(67, 8, 180, 20);
-    FRoomList->setItemDelegate(new TRowHeightDelegate(ListItemHeight, FRoomList));
-
-    FNameList = new QComboBox(FLoginFormPanel);
-    FNameList->setEditable(true);
-    FNameList->setInsertPolicy(QComboBox::NoInsert);
-    FNameList->setGeometry(67, 35, 180, 20);
-    FNameList->setItemDelegate(new TRowHeightDelegate(ListItemHeight, FNameList));
-
-    FPass = new QLineEdit(FLoginFormPanel);
-    FPass->setEchoMode(QLineEdit::Password);
-    FPass->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
-    FPass->setGeometry(67, 62, 180, 20);
-    // A typed password belongs to the name it was typed for: once another name is picked
-    // or typed, it must not go to that name's room.
-    connect(FNameList, &QComboBox::currentTextChanged, FPass, &QLineEdit::clear);
-    // The login shown is opened ahead of the press, once the user has stopped picking.
-    FExpectTimer = new QTimer(this);
-    FExpectTimer->setSingleShot(true);
-    connect(FExpectTimer, &QTimer::timeout, this, &TMainWindow::ExpectLogin);
-    for (QComboBox* list : {FRoomList, FNameList}) {
-        connect(list, &QComboBox::currentTextChanged, FExpectTimer,
-                [this] { FExpectTimer->start(ExpectDelayMs); });
-        // Only the user's own picks are kept, not what a reload of the lists shows.
-        connect(list, &QComboBox::activated, this, &TMainWindow::SavePanelPick);
-    }
-
-    FLoginBtn = new TFocusButton(QStringLiteral("登 录"), FLoginFormPanel);
-    FLoginBtn->setGeometry(67, 88, 62, 27);
-    FSettingBtn = new TFocusButton(QStringLiteral("设 置"), FLoginFormPanel);
-    FSettingBtn->setGeometry(135, 88, 62, 27);
-    for (QPushButton* button : {FLoginBtn, FSettingBtn}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
-    connect(FLoginBtn, &QPushButton::clicked, this, &TMainWindow::LoginBtnClick);
-    connect(FSettingBtn, &QPushButton::clicked, this, &TMainWindow::SettingBtnClick);
-
-    // Enter logs in from the name, the password and "登 录" itself.
-    auto* enter = new TEnterHook(this, [this] { LoginBtnClick(); });
-    for (QObject* source :
-         std::initializer_list<QObject*>{FNameList, FNameList->lineEdit(), FPass, FLoginBtn})
-        source->installEventFilter(enter);
-
-    FLoginFormPanel->raise();
-    // Top to bottom, as the panel reads.
-    setTabOrder(FHomeBrowser, FRoomList);
-    setTabOrder(FRoomList, FNameList);
-    setTabOrder(FNameList, FPass);
-    setTabOrder(FPass, FLoginBtn);
-    setTabOrder(FLoginBtn, FSettingBtn);
+    FLoginPanel = new TLoginPanel(FHomeTab);
+    connect(FLoginPanel, &TLoginPanel::LoginAsked, this, &TMainWindow::OpenPanelLogin);
+    connect(FLoginPanel, &TLoginPanel::SettingsAsked, this, &TMainWindow::SettingBtnClick);
+    FLoginPanel->raise();
+    setTabOrder(FHomeBrowser, FLoginPanel->RoomList());
 
     // Small enough for a small screen, never so small that the login panel is cut off.
     FHomeTab->setMinimumSize(HomePage::MinimumViewSize());
@@ -487,13 +357,6 @@ void TMainWindow::NameControls()
         {FMainPageCtrl, QStringLiteral("标签页"), QStringLiteral("首页和打开的聊天室、网站")},
         {FMainPageCtrl->tabBar(), QStringLiteral("标签栏"), QStringLiteral("Ctrl+W 关闭当前标签")},
         {FHomeBrowser, QStringLiteral("首页"), QString()},
-        {FLoginFormPanel, QStringLiteral("登录"), QStringLiteral("选择聊天室和用户名后登录")},
-        {FRoomList, QStringLiteral("聊天室"), QStringLiteral("要进入的聊天室")},
-        {FNameList, QStringLiteral("用户名"),
-         QStringLiteral("进入聊天室所用的用户名，可以选择或输入")},
-        {FPass, QStringLiteral("密码"), QStringLiteral("所选用户名已保存密码时可以不填")},
-        {FLoginBtn, FLoginBtn->text(), QStringLiteral("以所选用户名进入所选聊天室")},
-        {FSettingBtn, FSettingBtn->text(), QStringLiteral("管理用户名、聊天室和收藏的网站")},
         {FStatusBar, QStringLiteral("状态栏"), QString()},
         {FStatusPanel, QStringLiteral("状态消息"), QStringLiteral("点击打开链接")},
         {FLoadMeter, QStringLiteral("载入进度"), QStringLiteral("当前标签页面的载入进度")},
@@ -508,13 +371,7 @@ void TMainWindow::NameControls()
         more->setAccessibleName(QStringLiteral("更多菜单"));
     if (auto* bar = FLoadMeter->findChild<QProgressBar*>())
         bar->setAccessibleName(FLoadMeter->accessibleName());
-    if (QLineEdit* typed = FNameList->lineEdit())
-        typed->setAccessibleName(FNameList->accessibleName());
     FMainPageCtrl->tabBar()->setAccessibleTabName(0, QStringLiteral("首页"));
-    // A reader names a field by the label tied to it.
-    FRoomLabel->setBuddy(FRoomList);
-    FNameLabel->setBuddy(FNameList);
-    FPassLabel->setBuddy(FPass);
 }
 
 void TMainWindow::FormCreate()
@@ -522,6 +379,8 @@ void TMainWindow::FormCreate()
     Dialogs::Guarded([this] {
         FIniPath = Paths::IniPath();
         FConf = std::make_unique<TConf>(FIniPath);
+        FLoginPanel->SetConf(FConf.get());
+        FWebsiteMenu->SetConf(FConf.get());
         // A file saved as UTF-8 or UTF-16 reads as garbage: say so once, change nothing.
         if (const QString warning = IniEncoding::Warning(FIniPath); !warning.isEmpty())
             Dialogs::ShowMessage(warning);
@@ -536,12 +395,12 @@ void TMainWindow::FormCreate()
         connect(FManage.get(), &TManage::ClosesEnded, this, &TMainWindow::PagesLeft);
         connect(FManage.get(), &TManage::MarkedCountChanged, this, &TMainWindow::ShowNews);
         RefreshSettings();
-        RestorePanelPick();
+        FLoginPanel->RestorePanelPick();
         // The last run's rooms, before anything else can fail; what is left out is said once.
         if (const QString leftOut = FReopen->EnterLastRooms(); !leftOut.isEmpty())
             FStatusPanel->setText(leftOut);
         // Not while the window and its home page are coming up.
-        FExpectTimer->start(StartExpectDelayMs);
+        FLoginPanel->ExpectLoginLater();
         try {
             HomePage::WritePicture();
         } catch (...) {
@@ -559,9 +418,9 @@ void TMainWindow::FormCreate()
 
 void TMainWindow::FormDestroy()
 {
-    FExpectTimer->stop();
+    FLoginPanel->SetConf(nullptr);
+    FWebsiteMenu->SetConf(nullptr);
     FReopen.reset();
-    Profiles::Expect(QString(), QByteArray());
     FConf.reset();
     FManage.reset();
 }
@@ -570,21 +429,11 @@ void TMainWindow::RefreshSettings()
 {
     if (!FConf)
         return;
-    FRoomList->clear();
-    FNameList->clear();
-    FNameList->clearEditText();
-    for (const QByteArray& room : FConf->GetRooms())
-        FRoomList->addItem(Cp936::Decode(room));
-    for (const QByteArray& user : FConf->GetUsers())
-        FNameList->addItem(Cp936::Decode(user));
+    FLoginPanel->ReadLists();
     FTray->MinimizeToTray = FConf->ReadValue(TConf::SystemSection, TConf::TrayKey) == "1";
     if (FReopen)
         FReopen->SetEnabled(FConf->ReadValue(TConf::SystemSection, TConf::ReopenKey) == "1");
-    if (FRoomList->count() > 0)
-        FRoomList->setCurrentIndex(0);
-    if (FNameList->count() > 0)
-        FNameList->setCurrentIndex(0);
-    LoadChatWebSite();
+    FWebsiteMenu->LoadChatWebSite();
 }
 
 void TMainWindow::ShowSettings()
@@ -825,86 +674,38 @@ void TMainWindow::FitToScreen()
 
 void TMainWindow::HomeTabResize()
 {
-    const int left = HalfToEven(FHomeTab->width()) - HalfToEven(FLoginFormPanel->width());
-    const int top = HalfToEven(FHomeTab->height()) - HalfToEven(FLoginFormPanel->height() + 100);
-    FLoginFormPanel->move(left, top);
+    const int left = HalfToEven(FHomeTab->width()) - HalfToEven(FLoginPanel->width());
+    const int top = HalfToEven(FHomeTab->height()) - HalfToEven(FLoginPanel->height() + 100);
+    FLoginPanel->move(left, top);
 }
 
-void TMainWindow::LoginBtnClick()
+void TMainWindow::OpenPanelLogin(const QString& room, const QString& user, const QString& password)
 {
-    if (FRoomList->currentText().isEmpty()) {
-        Dialogs::ShowMessage(QStringLiteral("请选择聊天室    "));
-        return;
-    }
-    if (FNameList->currentText().isEmpty()) {
-        Dialogs::ShowMessage(QStringLiteral("请选择/填写用户名    "));
-        return;
-    }
-    // A typed name or password that would reach the room as "?" is refused here.
-    if (!EntryText::Check(FNameList->currentText(), QStringLiteral("用户名")) ||
-        !EntryText::Check(FPass->text(), QStringLiteral("密码")))
-        return;
     if (!FConf || !FManage)
         return;
-    Dialogs::Guarded([this] {
-        const QByteArray room = Cp936::Encode(FRoomList->currentText());
-        const QByteArray user = Cp936::Encode(FNameList->currentText());
+    Dialogs::Guarded([&] {
+        const QByteArray roomName = Cp936::Encode(room);
+        const QByteArray userName = Cp936::Encode(user);
         // A password typed for this login wins over the stored one; it is never stored.
-        const QByteArray password =
-            FPass->text().isEmpty() ? FConf->ReadUser(user) : Cp936::Encode(FPass->text());
-        const QByteArray address = FConf->ReadRoom(room);
-        FState->SetPanelPick({room, user});
+        const QByteArray pass =
+            password.isEmpty() ? FConf->ReadUser(userName) : Cp936::Encode(password);
+        const QByteArray address = FConf->ReadRoom(roomName);
+        FLoginPanel->SavePanelPick();
         // A typed password that is not the one stored for the name is never kept: such a
         // room is not entered again at the next start.
-        bool panelPassword = !FPass->text().isEmpty();
+        bool panelPassword = !password.isEmpty();
         if (panelPassword) {
             try {
-                panelPassword = FConf->ReadUser(user) != password;
+                panelPassword = FConf->ReadUser(userName) != pass;
             } catch (...) {
             }
         }
         if (FReopen)
             FReopen->SetPanelPasswordNext(panelPassword);
-        FManage->OpenRoom(room, address, user, password);
+        FManage->OpenRoom(roomName, address, userName, pass);
         if (FReopen)
             FReopen->SetPanelPasswordNext(false);
     });
-}
-
-void TMainWindow::RestorePanelPick()
-{
-    const TProgramState::TLogin pick = FState->PanelPick();
-    const int room =
-        FRoomList->findText(Cp936::Decode(pick.Room), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (!pick.Room.isEmpty() && room >= 0)
-        FRoomList->setCurrentIndex(room);
-    const int user =
-        FNameList->findText(Cp936::Decode(pick.User), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (!pick.User.isEmpty() && user >= 0)
-        FNameList->setCurrentIndex(user);
-}
-
-void TMainWindow::SavePanelPick()
-{
-    FState->SetPanelPick(
-        {Cp936::Encode(FRoomList->currentText()), Cp936::Encode(FNameList->currentText())});
-}
-
-void TMainWindow::ExpectLogin()
-{
-    QString address;
-    const QString user = FNameList->currentText();
-    // A name being typed is opened by its press: no folder for every prefix of a name.
-    const bool stored = !user.isEmpty() &&
-                        FNameList->findText(user, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0;
-    if (FConf && stored && !FRoomList->currentText().isEmpty()) {
-        try {
-            address = Cp936::Decode(FConf->ReadRoom(Cp936::Encode(FRoomList->currentText())));
-        } catch (...) {
-            // An unreadable file is told when the user presses; nothing is opened ahead.
-        }
-    }
-    Profiles::Expect(address, Cp936::Encode(user));
 }
 
 void TMainWindow::HomeBrowserShowMessage(const QString& text)
@@ -928,49 +729,10 @@ void TMainWindow::ShowWindowRefused(TEmbeddedWB::TRefusal why)
     FStatusBar->showMessage(text, RefusalShownMs);
 }
 
-void TMainWindow::LoadChatWebSite()
+void TMainWindow::OpenWebsite(const QByteArray& address)
 {
-    if (!FConf)
+    if (!FManage)
         return;
-    const QByteArrayList keys = FConf->GetKeys(TConf::WebsiteSection);
-    const QList<QAction*> items = FWebsiteMenu->actions();
-    for (qsizetype i = items.size() - 1; i >= 0; --i) {
-        FWebsiteMenu->removeAction(items.at(i));
-        delete items.at(i);
-    }
-    for (const QByteArray& key : keys) {
-        if (key == "-") {
-            FWebsiteMenu->addSeparator();
-            continue;
-        }
-        QAction* item = FWebsiteMenu->addAction(Cp936::Decode(key));
-        // The item keeps its key's own bytes: the caption gains an accelerator when the
-        // menu opens, and a key need not survive the trip through a caption at all.
-        item->setData(key);
-        connect(item, &QAction::triggered, this, [this, item] { WebSiteItemOnclick(item); });
-    }
-    ShowWebsiteList(!FWebsiteMenu->actions().isEmpty());
-}
-
-void TMainWindow::ShowWebsiteList(bool list)
-{
-    // Qt would drop an empty list from the bar; without items the entry is a plain
-    // command that does nothing.
-    QAction* menuEntry = FWebsiteMenu->menuAction();
-    if (FMainMenu->actions().contains(menuEntry) == list)
-        return;
-    QAction* shown = list ? FWebsiteEntry : menuEntry;
-    FMainMenu->insertAction(shown, list ? menuEntry : FWebsiteEntry);
-    FMainMenu->removeAction(shown);
-}
-
-void TMainWindow::WebSiteItemOnclick(QAction* sender)
-{
-    if (!FConf || !FManage)
-        return;
-    // The address is read at the click, so a change made meanwhile counts.
-    const QByteArray address =
-        FConf->ReadValue(TConf::WebsiteSection, sender->data().toByteArray());
     Dialogs::Guarded([this, &address] { FManage->OpenUrl(address); });
 }
 

@@ -4,6 +4,8 @@
 // and the notification-area icon. Its widgets are its own; others reach them through the
 // accessors below.
 
+#include "app/window/loginpanel.h"
+#include "app/window/websitemenu.h"
 #include "platform/browser.h"
 
 #include <QByteArray>
@@ -12,13 +14,8 @@
 #include <memory>
 
 class QAction;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
 class QMenu;
 class QMenuBar;
-class QPushButton;
 class QStatusBar;
 class QTabWidget;
 class QTimer;
@@ -43,7 +40,7 @@ public:
     // Menu bar.
     QMenuBar* MainMenu() const { return FMainMenu; }
     QAction* SettingsAction() const { return FSettingsAction; } // "设置(&C)", on the bar itself
-    QMenu* WebsiteMenu() const { return FWebsiteMenu; }         // "网站(&S)"
+    TWebsiteMenu* WebsiteMenu() const { return FWebsiteMenu; }  // "网站(&S)"
     QMenu* HelpMenu() const { return FHelpMenu; }               // "帮助(&H)"
     QAction* GuideAction() const { return FGuideAction; }       // "使用说明"
     QAction* ForumAction() const { return FForumAction; }       // "用户交流"
@@ -53,15 +50,7 @@ public:
     QTabWidget* MainPageCtrl() const { return FMainPageCtrl; }
     QWidget* HomeTab() const { return FHomeTab; }
     TEmbeddedWB* HomeBrowser() const { return FHomeBrowser; }
-    QFrame* LoginFormPanel() const { return FLoginFormPanel; }
-    QLabel* RoomLabel() const { return FRoomLabel; } // "聊天室："
-    QLabel* NameLabel() const { return FNameLabel; } // "用户名："
-    QLabel* PassLabel() const { return FPassLabel; } // "密  码："
-    QComboBox* RoomList() const { return FRoomList; }
-    QComboBox* NameList() const { return FNameList; }
-    QLineEdit* Pass() const { return FPass; }
-    QPushButton* LoginBtn() const { return FLoginBtn; }
-    QPushButton* SettingBtn() const { return FSettingBtn; }
+    TLoginPanel* LoginPanel() const { return FLoginPanel; }
 
     // Status bar with its one panel, whose text is cut to the window, and the active tab's
     // load progress at its right.
@@ -106,16 +95,11 @@ public:
 
     // Home tab.
     void HomeTabResize();
-    void LoginBtnClick();
     void HomeBrowserShowMessage(const QString& text);
     // A page's new window was refused: the status bar says why for a while.
     void ShowWindowRefused(TEmbeddedWB::TRefusal why);
     // How long the status bar says so.
     static constexpr int RefusalShownMs = 10000;
-
-    // Website menu.
-    void LoadChatWebSite();
-    void WebSiteItemOnclick(QAction* sender);
 
     // The "about" balloon's title and text, its lines ended by CR.
     static QString AboutTitle();
@@ -146,16 +130,15 @@ private:
     void CreateQuietMenu();
     void ApplyMenuAccelerators();
     void CreateTabStrip();
-    void ShowWebsiteList(bool list);
-    // Opens the profile of the login the panel shows (a stored user in a room with an
-    // address), so that "登 录" finds it open; FExpectTimer calls it once the panel settles.
-    void ExpectLogin();
-    // The window's place and the panel's pick as the last run left them; the window kept
-    // within the screen it opens on.
+    // The login panel asked for a room: it is entered as the name given, with the password
+    // typed or else the one stored for the name.
+    void OpenPanelLogin(const QString& room, const QString& user, const QString& password);
+    // A site of the website menu opens in a tab.
+    void OpenWebsite(const QByteArray& address);
+    // The window's place as the last run left it; the window kept within the screen it
+    // opens on.
     void RestorePlace();
-    void RestorePanelPick();
     void SavePlace();
-    void SavePanelPick();
     // A window larger than its screen's free area (a high scale, a large font, a small
     // screen) is cut to that area and moved onto it, its title bar on the screen.
     void FitToScreen();
@@ -169,7 +152,7 @@ private:
 
     QMenuBar* FMainMenu;
     QAction* FSettingsAction;
-    QMenu* FWebsiteMenu;
+    TWebsiteMenu* FWebsiteMenu;
     QMenu* FHelpMenu;
     QAction* FGuideAction;
     QAction* FForumAction;
@@ -177,15 +160,7 @@ private:
     QTabWidget* FMainPageCtrl;
     QWidget* FHomeTab;
     TEmbeddedWB* FHomeBrowser;
-    QFrame* FLoginFormPanel;
-    QLabel* FRoomLabel;
-    QLabel* FNameLabel;
-    QLabel* FPassLabel;
-    QComboBox* FRoomList;
-    QComboBox* FNameList;
-    QLineEdit* FPass;
-    QPushButton* FLoginBtn;
-    QPushButton* FSettingBtn;
+    TLoginPanel* FLoginPanel;
     QStatusBar* FStatusBar;
     TElidedLabel* FStatusPanel;
     TLoadMeter* FLoadMeter;
@@ -206,9 +181,6 @@ private:
     QString FIniPath;
     std::unique_ptr<TConf> FConf;
     std::unique_ptr<TManage> FManage;
-    // "网站(&S)" as a plain command, standing in for the website menu while it has no items.
-    QAction* FWebsiteEntry;
-    QTimer* FExpectTimer;
     // What the program remembers by itself, and the rooms it enters again at start.
     // Shared with the tabs, which keep their zoom in it and may outlive the window's body.
     std::shared_ptr<TProgramState> FState;
