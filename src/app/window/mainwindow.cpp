@@ -392,6 +392,7 @@ void TMainWindow::CreateStatusBar()
 void TMainWindow::CreateTray()
 {
     FTrayWiring = new TTrayWiring(this);
+    // The window comes back as the icon brings it back.
     connect(FTrayWiring, &TTrayWiring::ShowWindowAsked, FTrayWiring, &TTrayWiring::ShowWindow);
     connect(FTrayWiring, &TTrayWiring::ShowTabAsked, this, &TMainWindow::ShowBalloonTab);
     connect(FTrayWiring, &TTrayWiring::AboutAsked, this, &TMainWindow::AboutClick);

@@ -179,8 +179,8 @@ private:
     QLineEdit* FPass;
     QPushButton* FLoginBtn;
     QPushButton* FSettingBtn;
-    TStatusArea* FStatusArea;
-    TTrayWiring* FTrayWiring;
+    TStatusArea* FStatusArea = nullptr;
+    TTrayWiring* FTrayWiring = nullptr;
     QTimer* FDoublePressTimer;
     QMenu* FTabMenu;
     QAction* FCloseAction;

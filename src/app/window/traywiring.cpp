@@ -19,7 +19,7 @@ TTrayWiring::TTrayWiring(QWidget* window)
     FShowWindowAction = FMenu->addAction(QStringLiteral("显示窗口(&S)"));
     FAboutAction = FMenu->addAction(QStringLiteral("关于软件(&A)"));
     CreateQuietMenu();
-    FSeparator = FMenu->addSeparator();
+    FMenu->addSeparator();
     FQuitAction = FMenu->addAction(QStringLiteral("退出(&X)"));
     connect(FShowWindowAction, &QAction::triggered, this, &TTrayWiring::ShowWindowClick);
     connect(FAboutAction, &QAction::triggered, this, &TTrayWiring::AboutAsked);

@@ -24,7 +24,6 @@ public:
     QMenu* Menu() const { return FMenu; }
     QAction* ShowWindowAction() const { return FShowWindowAction; } // "显示窗口(&S)"
     QAction* AboutAction() const { return FAboutAction; }           // "关于软件(&A)"
-    QAction* Separator() const { return FSeparator; }
     QAction* QuitAction() const { return FQuitAction; } // "退出(&X)"
     // "免打扰(&M)" for the whole program, with its choices "开启", "1 小时", "直到明天" and
     // "关闭", the one in force checked.
@@ -65,7 +64,6 @@ private:
     QMenu* FMenu;
     QAction* FShowWindowAction;
     QAction* FAboutAction;
-    QAction* FSeparator;
     QAction* FQuitAction;
     QMenu* FQuietMenu;
     QAction* FQuietOnAction;
