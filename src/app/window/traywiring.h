@@ -2,7 +2,7 @@
 // TTrayWiring: the main window's notification-area icon with its menu ("显示窗口(&S)",
 // "关于软件(&A)", "免打扰(&M)", "退出(&X)"), the program-wide "do not disturb" choices, and
 // the count of tabs with news on the icon and the docks' launcher. What the user asks for
-// there it tells with signals; bringing the window back is the icon's own business.
+// there it tells with signals, for the window to answer.
 
 #include <QObject>
 #include <QPointer>
@@ -36,7 +36,7 @@ public:
     // Where the quiet choices go and are read from; until it is set they do nothing.
     void SetAttention(TAttention* attention);
 
-    // Restore, make visible, bring to the front.
+    // Brings the window back from the tray or a minimise: restored, shown, in front.
     void ShowWindow();
     // The count of tabs with news on the icon and the docks' launcher, which calls for
     // attention while the window is not the active one.
