@@ -6,6 +6,7 @@
 // download, cancels, retries and opens them; a lost connection ends a download once.
 
 #include "app/tabs/manage.h"
+#include "app/window/traywiring.h"
 #include "formfixture.h"
 #include "platform/browser.h"
 #include "platform/downloadlist.h"
@@ -667,14 +668,14 @@ private slots:
             asked.append(text);
             return yes;
         });
-        FForm->QuitAction()->trigger();
+        FForm->TrayWiring()->QuitAction()->trigger();
         QTRY_COMPARE(asked, QStringList{QStringLiteral(
                                 "有 1 个文件正在下载，退出将取消这些下载。确定退出吗？")});
         QVERIFY(FForm->isVisible());
         QCOMPARE(TDownloads::Instance()->Running(), 1);
 
         yes = true;
-        FForm->QuitAction()->trigger();
+        FForm->TrayWiring()->QuitAction()->trigger();
         QTRY_COMPARE(asked.size(), 2);
         QTRY_VERIFY(!FForm->isVisible());
         QTRY_COMPARE(TDownloads::Instance()->Running(), 0);

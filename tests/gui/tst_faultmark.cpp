@@ -4,6 +4,7 @@
 // well again or the user makes it active. The same on the active tab marks nothing.
 
 #include "app/tabs/manage.h"
+#include "app/window/traywiring.h"
 #include "formfixture.h"
 #include "platform/browser.h"
 #include "platform/tray.h"
@@ -96,7 +97,7 @@ private:
         const QString title =
             count ? QStringLiteral("Quorvex (%1)").arg(count) : QStringLiteral("Quorvex");
         QTRY_COMPARE(FForm->windowTitle(), title);
-        QCOMPARE(FForm->Tray()->Hint(), title);
+        QCOMPARE(FForm->TrayWiring()->Tray()->Hint(), title);
         QCOMPARE(FForm->Manage()->MarkedCount(), count);
     }
 

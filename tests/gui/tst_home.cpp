@@ -7,6 +7,7 @@
 
 #include "app/tabs/manage.h"
 #include "app/window/homepage.h"
+#include "app/window/statusarea.h"
 #include "core/conf.h"
 #include "core/protect.h"
 #include "platform/browser.h"
@@ -566,8 +567,8 @@ private slots:
                          QJsonDocument(QJsonObject{{"t", text}}).toJson(QJsonDocument::Compact))
                          .mid(5)
                          .chopped(1)));
-        QTRY_COMPARE_WITH_TIMEOUT(form->StatusPanel()->text(), text, 20000);
-        QCOMPARE(form->StatusPanel()->textFormat(), Qt::PlainText);
+        QTRY_COMPARE_WITH_TIMEOUT(form->StatusArea()->Panel()->text(), text, 20000);
+        QCOMPARE(form->StatusArea()->Panel()->textFormat(), Qt::PlainText);
         QVERIFY(f.Boxes.Boxes.isEmpty());
         QCOMPARE(form->MainPageCtrl()->count(), 1);
     }
@@ -599,13 +600,13 @@ private slots:
                          QJsonDocument(QJsonObject{{"t", text}}).toJson(QJsonDocument::Compact))
                          .mid(5)
                          .chopped(1)));
-        QTRY_COMPARE_WITH_TIMEOUT(form->StatusPanel()->text(), text, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(form->StatusArea()->Panel()->text(), text, 20000);
         QCoreApplication::processEvents();
         QCOMPARE(form->size(), size);
         QVERIFY(form->minimumSizeHint().width() < size.width());
-        const QString shown = form->StatusPanel()->ShownText();
-        QVERIFY(form->StatusPanel()->fontMetrics().horizontalAdvance(shown) <=
-                form->StatusPanel()->contentsRect().width());
+        const QString shown = form->StatusArea()->Panel()->ShownText();
+        QVERIFY(form->StatusArea()->Panel()->fontMetrics().horizontalAdvance(shown) <=
+                form->StatusArea()->Panel()->contentsRect().width());
         if (cut) {
             QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
             QVERIFY(shown.size() < text.size());
@@ -616,7 +617,7 @@ private slots:
         // Narrower still: the text follows the window, not the other way round.
         form->resize(size.width() / 2, size.height());
         QTRY_COMPARE(form->width(), size.width() / 2);
-        QVERIFY(form->StatusPanel()->ShownText().size() <= shown.size());
+        QVERIFY(form->StatusArea()->Panel()->ShownText().size() <= shown.size());
     }
 
     // A surrogate that a page's text holds without its partner shows as a stand-in and
@@ -643,7 +644,7 @@ private slots:
         QVERIFY(form);
         QVERIFY(WaitForHomePage(form->HomeBrowser()));
         form->HomeBrowser()->page()->runJavaScript(QStringLiteral("alert(%1)").arg(literal));
-        QTRY_COMPARE_WITH_TIMEOUT(form->StatusPanel()->text(), shown, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(form->StatusArea()->Panel()->text(), shown, 20000);
     }
 
     // The page as the program carries it, line for line.

@@ -6,6 +6,8 @@
 #include "app/settings/listpage.h"
 #include "app/settings/setting.h"
 #include "app/window/loadmeter.h"
+#include "app/window/statusarea.h"
+#include "app/window/traywiring.h"
 #include "core/conf.h"
 #include "platform/browser.h"
 #include "platform/elidedlabel.h"
@@ -63,7 +65,7 @@ private slots:
                  QStringLiteral("(碧聊)想你是一种习惯"));
         QCOMPARE(Items(form->LoginPanel()->NameList()), QStringList{QStringLiteral("游客")});
         QCOMPARE(form->LoginPanel()->NameList()->currentText(), QStringLiteral("游客"));
-        QCOMPARE(form->Tray()->MinimizeToTray, false);
+        QCOMPARE(form->TrayWiring()->Tray()->MinimizeToTray, false);
         // The placeholders are gone; the sites stand in file order.
         QCOMPARE(Captions(form->WebsiteMenu()), DefaultSites);
     }
@@ -78,7 +80,7 @@ private slots:
         QCOMPARE(form->LoginPanel()->RoomList()->currentText(), QString());
         QCOMPARE(form->LoginPanel()->NameList()->count(), 0);
         QCOMPARE(form->LoginPanel()->NameList()->currentText(), QString());
-        QCOMPARE(form->Tray()->MinimizeToTray, false);
+        QCOMPARE(form->TrayWiring()->Tray()->MinimizeToTray, false);
         QVERIFY(form->WebsiteMenu()->actions().isEmpty());
         QCOMPARE(f.IniBytes(), QByteArray());
     }
@@ -176,7 +178,7 @@ private slots:
         QVERIFY(!form->Conf());
         QVERIFY(!form->Manage());
         // The steps after the store did not run: the form's settings stay.
-        QCOMPARE(form->Tray()->MinimizeToTray, true);
+        QCOMPARE(form->TrayWiring()->Tray()->MinimizeToTray, true);
         QCOMPARE(form->WebsiteMenu()->actions().size(), 4);
         QVERIFY(!form->HomeBrowser()->OpensNewWindows());
 
@@ -194,7 +196,7 @@ private slots:
         form->RefreshSettings();
         form->WebsiteMenu()->LoadChatWebSite();
         form->AboutAction()->trigger();
-        form->ShowWindowAction()->trigger();
+        form->TrayWiring()->ShowWindowAction()->trigger();
         QCOMPARE(form->MainPageCtrl()->count(), 1);
         QVERIFY(form->isVisible());
     }
@@ -218,12 +220,12 @@ private slots:
         QVERIFY(f.WriteIni(QStringList{"[system]"} + system +
                            QStringList{"[room]", "r=http://127.0.0.1:9/"}));
         TMainWindow* form = f.Start();
-        QCOMPARE(form->Tray()->MinimizeToTray, minimizeToTray);
+        QCOMPARE(form->TrayWiring()->Tray()->MinimizeToTray, minimizeToTray);
         // The reload after the settings dialog follows a change at once.
         f.Form->Conf()->WriteValue(TConf::SystemSection, TConf::TrayKey,
                                    minimizeToTray ? "0" : "1");
         form->RefreshSettings();
-        QCOMPARE(form->Tray()->MinimizeToTray, !minimizeToTray);
+        QCOMPARE(form->TrayWiring()->Tray()->MinimizeToTray, !minimizeToTray);
     }
 
     // The reload always ends on the lists' first names, whatever was chosen or typed.
@@ -275,7 +277,7 @@ private slots:
             QTest::mouseClick(form->LoginPanel()->SettingBtn(), Qt::LeftButton);
         QVERIFY(modal);
         QVERIFY(dialog.isNull());
-        QCOMPARE(form->Tray()->MinimizeToTray, true);
+        QCOMPARE(form->TrayWiring()->Tray()->MinimizeToTray, true);
         QCOMPARE(form->LoginPanel()->RoomList()->currentIndex(), 0);
         QCOMPARE(form->LoginPanel()->NameList()->currentText(), QStringLiteral("游客"));
         // The website menu was rebuilt: the new site stands last, with its plain key.
@@ -294,27 +296,27 @@ private slots:
         // The client area below the menu bar: tab strip at 0,5 over the status bar.
         const QWidget* client = form->centralWidget();
         QCOMPARE(client->width(), 892);
-        QCOMPARE(client->height() + form->StatusBar()->height(), 616);
+        QCOMPARE(client->height() + form->StatusArea()->Bar()->height(), 616);
         QCOMPARE(form->MainPageCtrl()->geometry(), QRect(0, 5, 892, 588));
         QCOMPARE(form->MainPageCtrl()->tabBar()->tabRect(0).height(), 24);
         QCOMPARE(form->MainPageCtrl()->count(), 1);
         QCOMPARE(form->MainPageCtrl()->currentWidget(), form->HomeTab());
         QCOMPARE(form->MainPageCtrl()->tabText(0), QStringLiteral("首页    "));
         QVERIFY(!form->MainPageCtrl()->tabIcon(0).isNull());
-        QCOMPARE(form->StatusBar()->height(), 23);
+        QCOMPARE(form->StatusArea()->Bar()->height(), 23);
         // The panel is the link: it alone has the hint and the hand.
-        QCOMPARE(form->StatusPanel()->toolTip(), QStringLiteral("点击打开链接"));
-        QCOMPARE(form->StatusPanel()->cursor().shape(), Qt::PointingHandCursor);
-        QCOMPARE(form->StatusBar()->toolTip(), QString());
-        QCOMPARE(form->StatusBar()->cursor().shape(), Qt::ArrowCursor);
-        QCOMPARE(form->LoadMeter()->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(form->StatusArea()->Panel()->toolTip(), QStringLiteral("点击打开链接"));
+        QCOMPARE(form->StatusArea()->Panel()->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(form->StatusArea()->Bar()->toolTip(), QString());
+        QCOMPARE(form->StatusArea()->Bar()->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(form->StatusArea()->LoadMeter()->cursor().shape(), Qt::ArrowCursor);
         // One panel across the bar, within the bar's own small margins.
-        QVERIFY(form->StatusPanel()->width() >= form->StatusBar()->width() - 4);
-        QCOMPARE(form->StatusBar()->findChildren<QLabel*>().size(), 1);
-        QCOMPARE(form->Tray()->Hint(), QStringLiteral("Quorvex"));
-        QVERIFY(form->Tray()->IconVisible());
-        QVERIFY(!form->Tray()->Icon().isNull());
-        QCOMPARE(form->Tray()->PopupMenu(), form->TrayMenu());
+        QVERIFY(form->StatusArea()->Panel()->width() >= form->StatusArea()->Bar()->width() - 4);
+        QCOMPARE(form->StatusArea()->Bar()->findChildren<QLabel*>().size(), 1);
+        QCOMPARE(form->TrayWiring()->Tray()->Hint(), QStringLiteral("Quorvex"));
+        QVERIFY(form->TrayWiring()->Tray()->IconVisible());
+        QVERIFY(!form->TrayWiring()->Tray()->Icon().isNull());
+        QCOMPARE(form->TrayWiring()->Tray()->PopupMenu(), form->TrayWiring()->Menu());
     }
 
     // Captions as each menu shows them once it has opened.
@@ -344,7 +346,7 @@ private slots:
             QVERIFY(!form->SettingsAction()->menu());
             return;
         }
-        QMenu* m = menu == u"help" ? form->HelpMenu() : form->TrayMenu();
+        QMenu* m = menu == u"help" ? form->HelpMenu() : form->TrayWiring()->Menu();
         OpenAndClose(m);
         QCOMPARE(Captions(m), captions);
         OpenAndClose(m);
@@ -375,11 +377,11 @@ private slots:
         else if (source == u"ForumAction")
             form->ForumAction()->trigger();
         else
-            QTest::mouseClick(form->StatusPanel(), Qt::LeftButton, {},
-                              QPoint(form->StatusPanel()->width() - 2, 5));
+            QTest::mouseClick(form->StatusArea()->Panel(), Qt::LeftButton, {},
+                              QPoint(form->StatusArea()->Panel()->width() - 2, 5));
         QCOMPARE(f.Launched.size(), 1);
         QCOMPARE(f.Launched.at(0), QUrl(QString::fromLatin1(f.Server.Url(path.toLatin1()))));
-        QTest::mouseClick(form->StatusPanel(), Qt::RightButton, {}, QPoint(5, 5));
+        QTest::mouseClick(form->StatusArea()->Panel(), Qt::RightButton, {}, QPoint(5, 5));
         QCOMPARE(f.Launched.size(), 1);
     }
 
@@ -402,18 +404,18 @@ private slots:
         f.Server.SetPage("/held", held);
         TMainWindow* form = f.StartWithRoom("/held");
         QVERIFY(form);
-        QWidget* target = form->StatusBar();
+        QWidget* target = form->StatusArea()->Bar();
         QPoint at(1, 1);
         if (where == u"meter") {
             // The meter shows while the room's page is on its way.
             QTest::mouseClick(form->LoginPanel()->LoginBtn(), Qt::LeftButton);
-            QTRY_VERIFY(form->LoadMeter()->isVisible());
-            target = form->LoadMeter();
+            QTRY_VERIFY(form->StatusArea()->LoadMeter()->isVisible());
+            target = form->StatusArea()->LoadMeter();
             at = target->rect().center();
         } else if (where == u"download") {
             // A download's progress stands at the bar's right as the meter does.
-            auto* progress = new QLabel(QStringLiteral("下载 1 个文件"), form->StatusBar());
-            form->StatusBar()->addPermanentWidget(progress);
+            auto* progress = new QLabel(QStringLiteral("下载 1 个文件"), form->StatusArea()->Bar());
+            form->StatusArea()->Bar()->addPermanentWidget(progress);
             QTRY_VERIFY(progress->isVisible());
             target = progress;
             at = target->rect().center();
@@ -421,7 +423,7 @@ private slots:
         QTest::mouseClick(target, Qt::LeftButton, {}, at);
         QTest::mouseClick(target, Qt::LeftButton, {}, at);
         QCOMPARE(f.Launched.size(), 0);
-        QTest::mouseClick(form->StatusPanel(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(form->StatusArea()->Panel(), Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(f.Launched.size(), 1);
         f.Server.Release("/held");
     }
@@ -438,18 +440,19 @@ private slots:
         TFormFixture f;
         TMainWindow* form = f.StartShown();
         QVERIFY(form);
-        (item == u"AboutAction" ? form->AboutAction() : form->TrayAboutAction())->trigger();
-        QCOMPARE(form->Tray()->BalloonTitle(), QStringLiteral("关于软件"));
+        (item == u"AboutAction" ? form->AboutAction() : form->TrayWiring()->AboutAction())
+            ->trigger();
+        QCOMPARE(form->TrayWiring()->Tray()->BalloonTitle(), QStringLiteral("关于软件"));
         // The file in use is named last; each line ends with a break but the last.
         const QString text = QStringLiteral("名称：Quorvex                    \n版本：1.0\n"
                                             "功能：适用于Orvane系统的聊天网站，方便您登录、聊天。\n"
                                             "配置文件：") +
                              f.IniPath();
-        QCOMPARE(form->Tray()->BalloonText(), text);
-        QCOMPARE(form->Tray()->BalloonIcon(), TBalloonIcon::Own);
-        QCOMPARE(form->Tray()->BalloonMilliseconds(), 10000);
+        QCOMPARE(form->TrayWiring()->Tray()->BalloonText(), text);
+        QCOMPARE(form->TrayWiring()->Tray()->BalloonIcon(), TBalloonIcon::Own);
+        QCOMPARE(form->TrayWiring()->Tray()->BalloonMilliseconds(), 10000);
         // Shown where no notification area exists: four lines, each on its own.
-        QWidget* popup = form->Tray()->BalloonPopup();
+        QWidget* popup = form->TrayWiring()->Tray()->BalloonPopup();
         QVERIFY(popup);
         const auto* shown = popup->findChild<QLabel*>(QStringLiteral("BalloonText"));
         QVERIFY(shown);
@@ -476,9 +479,9 @@ private slots:
         form->hide();
         QVERIFY(!form->isVisible());
         if (how == u"ShowWindowAction")
-            form->ShowWindowAction()->trigger();
+            form->TrayWiring()->ShowWindowAction()->trigger();
         else
-            form->Tray()->DblClick();
+            form->TrayWiring()->Tray()->DblClick();
         QTRY_VERIFY(form->isVisible());
         QVERIFY(!form->isMinimized());
     }
@@ -500,7 +503,7 @@ private slots:
             form->hide();
         // The program's own loop runs, and must end through the closing alone; the guard
         // only keeps a broken build from hanging the run.
-        QTimer::singleShot(0, form, [form] { form->QuitAction()->trigger(); });
+        QTimer::singleShot(0, form, [form] { form->TrayWiring()->QuitAction()->trigger(); });
         QTimer guard;
         guard.setSingleShot(true);
         connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(2); });

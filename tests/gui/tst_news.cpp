@@ -6,6 +6,7 @@
 #include "formfixture.h"
 
 #include "app/tabs/manage.h"
+#include "app/window/traywiring.h"
 #include "platform/badge.h"
 #include "platform/launcherentry.h"
 #include "platform/tray.h"
@@ -199,7 +200,7 @@ private slots:
         FFixture->Server.SetPage("/lab/quorvex2009/login.js", script);
         FForm = FFixture->StartWithRoom(RoomPath, true);
         QVERIFY(FForm);
-        TCoolTrayIcon* tray = FForm->Tray();
+        TCoolTrayIcon* tray = FForm->TrayWiring()->Tray();
         QWidget* a = OpenRoom(QStringLiteral("甲"));
         QWidget* b = OpenRoom(QStringLiteral("乙"));
         QVERIFY(a && b);

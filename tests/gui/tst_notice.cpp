@@ -7,6 +7,7 @@
 #include "app/tabs/manage.h"
 #include "app/tabs/tabnotice.h"
 #include "app/window/loadmeter.h"
+#include "app/window/statusarea.h"
 #include "app/window/tabcommands.h"
 #include "formfixture.h"
 #include "platform/browser.h"
@@ -171,30 +172,30 @@ private slots:
         QCOMPARE(form->MainPageCtrl()->currentIndex(), 1);
         QVERIFY(ShowsBusyMark(form, 1));
         QVERIFY(!ShowsPicture(form, 1));
-        QVERIFY(form->LoadMeter()->isVisible());
-        QVERIFY2(form->LoadMeter()->Text().startsWith(QStringLiteral("载入 ")),
-                 qPrintable(form->LoadMeter()->Text()));
-        QVERIFY(form->LoadMeter()->Text().endsWith(u'%'));
+        QVERIFY(form->StatusArea()->LoadMeter()->isVisible());
+        QVERIFY2(form->StatusArea()->LoadMeter()->Text().startsWith(QStringLiteral("载入 ")),
+                 qPrintable(form->StatusArea()->LoadMeter()->Text()));
+        QVERIFY(form->StatusArea()->LoadMeter()->Text().endsWith(u'%'));
         // At the bar's right, beside the link panel, which stays.
-        QVERIFY(form->StatusPanel()->isVisible());
-        QTRY_VERIFY(form->LoadMeter()->geometry().left() >=
-                    form->StatusPanel()->geometry().right());
+        QVERIFY(form->StatusArea()->Panel()->isVisible());
+        QTRY_VERIFY(form->StatusArea()->LoadMeter()->geometry().left() >=
+                    form->StatusArea()->Panel()->geometry().right());
 
         // The home tab loads nothing: no progress while it is active.
         ClickTab(form, 0);
         QCOMPARE(form->MainPageCtrl()->currentIndex(), 0);
-        QVERIFY(!form->LoadMeter()->isVisible());
+        QVERIFY(!form->StatusArea()->LoadMeter()->isVisible());
         QVERIFY(ShowsBusyMark(form, 1));
         ClickTab(form, 1);
         QCOMPARE(form->MainPageCtrl()->currentIndex(), 1);
-        QVERIFY(form->LoadMeter()->isVisible());
+        QVERIFY(form->StatusArea()->LoadMeter()->isVisible());
 
         f.Server.Release(held);
         QTRY_VERIFY_WITH_TIMEOUT(ShowsPicture(form, 1), Patience);
         QCOMPARE(Tab(form, 1)->Browser()->title(), QStringLiteral("Room"));
         QCOMPARE(f.Server.Count("/picture.png"), 1);
-        QVERIFY(!form->LoadMeter()->isVisible());
-        QTRY_VERIFY(form->StatusPanel()->width() >= form->StatusBar()->width() - 4);
+        QVERIFY(!form->StatusArea()->LoadMeter()->isVisible());
+        QTRY_VERIFY(form->StatusArea()->Panel()->width() >= form->StatusArea()->Bar()->width() - 4);
         QVERIFY(!NoticeShown(form, 1));
         // The home tab kept its own picture throughout.
         QCOMPARE(Image(form->MainPageCtrl()->tabIcon(0)),
@@ -227,7 +228,7 @@ private slots:
         QCOMPARE(form->MainPageCtrl()->count(), 2);
         QCOMPARE(form->MainPageCtrl()->currentIndex(), 1);
         QVERIFY(ShowsBusyMark(form, 1));
-        QVERIFY(form->LoadMeter()->isVisible());
+        QVERIFY(form->StatusArea()->LoadMeter()->isVisible());
 
         if (loads) {
             QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 1, Patience);
@@ -235,7 +236,7 @@ private slots:
             f.Server.Release("/room");
         }
         QTRY_VERIFY_WITH_TIMEOUT(ShowsPicture(form, 1), Patience);
-        QVERIFY(!form->LoadMeter()->isVisible());
+        QVERIFY(!form->StatusArea()->LoadMeter()->isVisible());
         QCOMPARE(NoticeShown(form, 1), !loads);
         if (loads)
             QCOMPARE(Tab(form, 1)->Browser()->title(), QStringLiteral("Room"));
@@ -303,7 +304,7 @@ private slots:
         // The notice covers the tab, the engine's own error page under it.
         QCOMPARE(notice->geometry(), Tab(form, 1)->rect());
         QTRY_VERIFY_WITH_TIMEOUT(ShowsPicture(form, 1), Patience);
-        QVERIFY(!form->LoadMeter()->isVisible());
+        QVERIFY(!form->StatusArea()->LoadMeter()->isVisible());
 
         // The server comes back; the button reaches it.
         TRoomServer* server = &f.Server;
@@ -363,7 +364,7 @@ private slots:
         QCOMPARE(Tab(form, 1)->Trouble(), TTab::TTrouble::BadAddress);
         QVERIFY(!Tab(form, 1)->IsWaitingToRetry());
         QVERIFY(ShowsPicture(form, 1));
-        QVERIFY(!form->LoadMeter()->isVisible());
+        QVERIFY(!form->StatusArea()->LoadMeter()->isVisible());
 
         // The button finds the same address.
         QTest::mouseClick(notice->ActionButton(), Qt::LeftButton);

@@ -11,6 +11,7 @@
 #include "app/tabs/attention.h"
 #include "app/tabs/manage.h"
 #include "app/window/tabcommands.h"
+#include "app/window/traywiring.h"
 #include "core/programstate.h"
 #include "platform/browser.h"
 #include "platform/notifier.h"
@@ -226,7 +227,7 @@ private:
     // The notification showing, once the program knows its id.
     static bool KnowsId(TMainWindow* form, uint id)
     {
-        auto* notifier = form->Tray()->findChild<TDesktopNotifier*>();
+        auto* notifier = form->TrayWiring()->Tray()->findChild<TDesktopNotifier*>();
         return notifier && QTest::qWaitFor([&] { return notifier->CurrentId() == id; }, Patience);
     }
 
@@ -286,15 +287,15 @@ private:
 
     static bool SaysQuiet(TMainWindow* form)
     {
-        return form->Tray()->Hint().split(u'\n').contains(QStringLiteral("免打扰"));
+        return form->TrayWiring()->Tray()->Hint().split(u'\n').contains(QStringLiteral("免打扰"));
     }
 
     static QAction* QuietAction(TMainWindow* form, const QString& kind)
     {
-        return kind == u"on"     ? form->QuietOnAction()
-               : kind == u"hour" ? form->QuietHourAction()
-               : kind == u"off"  ? form->QuietOffAction()
-                                 : form->QuietTomorrowAction();
+        return kind == u"on"     ? form->TrayWiring()->QuietOnAction()
+               : kind == u"hour" ? form->TrayWiring()->QuietHourAction()
+               : kind == u"off"  ? form->TrayWiring()->QuietOffAction()
+                                 : form->TrayWiring()->QuietTomorrowAction();
     }
 
     // The window again over the same state folder, its home tab alone.
@@ -366,8 +367,9 @@ private slots:
         // The program's own picture goes along, as the balloon's icon kind 4 asks.
         QVERIFY(call.Hints.contains(QStringLiteral("image-data")));
         // The balloon as the program keeps it, and no popup besides.
-        QCOMPARE(form->Tray()->BalloonText(), QStringLiteral("【测试聊天室】欢迎光临"));
-        QVERIFY(!VisiblePopup(form->Tray()));
+        QCOMPARE(form->TrayWiring()->Tray()->BalloonText(),
+                 QStringLiteral("【测试聊天室】欢迎光临"));
+        QVERIFY(!VisiblePopup(form->TrayWiring()->Tray()));
         QVERIFY(f.Boxes.Boxes.isEmpty());
     }
 
@@ -554,8 +556,8 @@ private slots:
         QVERIFY(browser);
         browser->page()->runJavaScript(
             QStringLiteral("for (let i = 1; i <= 20; ++i) alert('m' + i);"));
-        QTRY_COMPARE_WITH_TIMEOUT(form->Tray()->BalloonText(), QStringLiteral("【大厅】m20"),
-                                  Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(form->TrayWiring()->Tray()->BalloonText(),
+                                  QStringLiteral("【大厅】m20"), Patience);
         QCOMPARE(FService.Calls.size(), 1);
 
         FService.Hold = false;
@@ -590,8 +592,8 @@ private slots:
         TMainWindow* form = f.StartShown();
         QVERIFY(form);
         QWidget* loud = OpenRoom(f, QStringLiteral("大厅"), "/loud");
-        QTRY_VERIFY_WITH_TIMEOUT(VisiblePopup(form->Tray()), Patience);
-        QWidget* popup = VisiblePopup(form->Tray());
+        QTRY_VERIFY_WITH_TIMEOUT(VisiblePopup(form->TrayWiring()->Tray()), Patience);
+        QWidget* popup = VisiblePopup(form->TrayWiring()->Tray());
         QCOMPARE(popup->findChild<QLabel*>(QStringLiteral("BalloonTitle"))->text(), MessageTitle());
         QCOMPARE(popup->findChild<QLabel*>(QStringLiteral("BalloonText"))->text(),
                  QStringLiteral("【大厅】hello"));
@@ -600,7 +602,7 @@ private slots:
         SendAway(form, false);
 
         if (byTray) {
-            auto* icon = form->Tray()->findChild<QSystemTrayIcon*>();
+            auto* icon = form->TrayWiring()->Tray()->findChild<QSystemTrayIcon*>();
             QVERIFY(icon);
             emit icon->messageClicked();
         } else {
@@ -718,7 +720,7 @@ private slots:
             return quiet ? QuietAction(form, how) : form->TabCommands()->MuteAction();
         };
         const auto menu = [&] {
-            return quiet ? form->QuietMenu() : form->TabCommands()->TabMenu();
+            return quiet ? form->TrayWiring()->QuietMenu() : form->TabCommands()->TabMenu();
         };
         OpenAndClose(menu());
         QVERIFY(!silence()->isChecked());
@@ -738,11 +740,11 @@ private slots:
         QVERIFY(Alerted(form, tab, QStringLiteral("hush")));
         QTRY_VERIFY_WITH_TIMEOUT(form->Manage()->Tab(tab)->IsUnread(), Patience);
         QCOMPARE(form->Manage()->MarkedCount(), 1);
-        QVERIFY(!VisiblePopup(form->Tray()));
+        QVERIFY(!VisiblePopup(form->TrayWiring()->Tray()));
 
         // Heard again.
         if (quiet) {
-            form->QuietOffAction()->trigger();
+            form->TrayWiring()->QuietOffAction()->trigger();
         } else {
             form->MainPageCtrl()->setCurrentWidget(tab);
             OpenAndClose(form->TabCommands()->TabMenu());
@@ -857,8 +859,8 @@ private slots:
         QCOMPARE(FService.Calls.first().Body, QStringLiteral("【大厅】back"));
         QVERIFY(!SaysQuiet(form));
         QCOMPARE(TProgramState().Quiet().Kind, TProgramState::TQuiet::TKind::Off);
-        OpenAndClose(form->QuietMenu());
-        QVERIFY(form->QuietOffAction()->isChecked());
+        OpenAndClose(form->TrayWiring()->QuietMenu());
+        QVERIFY(form->TrayWiring()->QuietOffAction()->isChecked());
         QVERIFY(!QuietAction(form, kind)->isChecked());
     }
 

@@ -6,6 +6,7 @@
 #include "formfixture.h"
 
 #include "app/tabs/manage.h"
+#include "app/window/statusarea.h"
 #include "core/programstate.h"
 #include "platform/elidedlabel.h"
 
@@ -144,7 +145,7 @@ private slots:
         QCOMPARE(Bodies(f.Server, "/a"), QByteArrayList{Body("Alice", AlicePassword)});
         QCOMPARE(Bodies(f.Server, "/b"),
                  (QByteArrayList{Body("Alice", AlicePassword), Body("Bob", BobPassword)}));
-        QCOMPARE(form->StatusPanel()->text(), QString());
+        QCOMPARE(form->StatusArea()->Panel()->text(), QString());
     }
 
     // What is open is kept as tabs open and close: a run that ends without quitting (the
@@ -282,7 +283,7 @@ private slots:
         form = f.StartShown();
         QVERIFY(form);
         QCOMPARE(RoomTabs(form), QStringList{"甲/Alice"});
-        QCOMPARE(form->StatusPanel()->text(),
+        QCOMPARE(form->StatusArea()->Panel()->text(),
                  QStringLiteral("上次打开的聊天室未能重新进入：“%1”（用户 %2）：%3")
                      .arg(room, user, why));
         QTRY_COMPARE(Posts(f.Server), 1);
@@ -293,7 +294,7 @@ private slots:
         form = f.StartShown();
         QVERIFY(form);
         QCOMPARE(RoomTabs(form), QStringList{"甲/Alice"});
-        QCOMPARE(form->StatusPanel()->text(), QString());
+        QCOMPARE(form->StatusArea()->Panel()->text(), QString());
     }
 
     // The room and user last picked in the panel and the window's place come back.

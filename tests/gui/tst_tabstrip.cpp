@@ -4,6 +4,7 @@
 
 #include "app/settings/setting.h"
 #include "app/tabs/manage.h"
+#include "app/window/statusarea.h"
 #include "app/window/tabcommands.h"
 #include "formfixture.h"
 #include "platform/browser.h"
@@ -319,7 +320,7 @@ private slots:
 
         QTest::keyClick(menu, Qt::Key_Down); // N7 under the cursor
         QCOMPARE(menu->activeAction(), FForm->TabCommands()->CloseAction());
-        QCOMPARE(FForm->StatusBar()->currentMessage(), QString());
+        QCOMPARE(FForm->StatusArea()->Bar()->currentMessage(), QString());
         QTest::keyClick(menu, Qt::Key_Escape);
         QTRY_VERIFY(!menu->isVisible());
         QCOMPARE(Labels(), (QStringList{"H", "A"}));

@@ -3,6 +3,7 @@
 // window title and the icon's tool tip count the marked tabs.
 
 #include "app/tabs/manage.h"
+#include "app/window/traywiring.h"
 #include "formfixture.h"
 #include "platform/browser.h"
 #include "platform/tray.h"
@@ -88,7 +89,7 @@ private:
         const QString title =
             count ? QStringLiteral("Quorvex (%1)").arg(count) : QStringLiteral("Quorvex");
         QTRY_COMPARE(FForm->windowTitle(), title);
-        QCOMPARE(FForm->Tray()->Hint(), title);
+        QCOMPARE(FForm->TrayWiring()->Tray()->Hint(), title);
         QCOMPARE(FForm->Manage()->UnreadCount(), count);
     }
 

@@ -4,7 +4,9 @@
 // strip, the requests that arrive, the balloon.
 
 #include "app/tabs/manage.h"
+#include "app/window/statusarea.h"
 #include "app/window/tabcommands.h"
+#include "app/window/traywiring.h"
 #include "formfixture.h"
 #include "pageinput.h"
 #include "platform/browser.h"
@@ -171,7 +173,7 @@ private:
     // bar then says why).
     QWidget* OpenCopy(QWidget* tab)
     {
-        FForm->StatusBar()->clearMessage();
+        FForm->StatusArea()->Bar()->clearMessage();
         const int count = Strip()->count();
         if (Strip()->currentWidget() != tab ||
             !PageInput::Click(
@@ -181,7 +183,7 @@ private:
         if (!QTest::qWaitFor(
                 [&] {
                     return Strip()->count() > count ||
-                           !FForm->StatusBar()->currentMessage().isEmpty();
+                           !FForm->StatusArea()->Bar()->currentMessage().isEmpty();
                 },
                 20000) ||
             Strip()->count() == count)
@@ -197,8 +199,9 @@ private:
     // Nothing of the page's reached the tray.
     bool NoBalloon() const
     {
-        return FForm->Tray()->BalloonText().isEmpty() &&
-               (!FForm->Tray()->BalloonPopup() || !FForm->Tray()->BalloonPopup()->isVisible());
+        return FForm->TrayWiring()->Tray()->BalloonText().isEmpty() &&
+               (!FForm->TrayWiring()->Tray()->BalloonPopup() ||
+                !FForm->TrayWiring()->Tray()->BalloonPopup()->isVisible());
     }
 
 private slots:
@@ -577,7 +580,7 @@ document.addEventListener('click', function () {
         // Each copy is a window of the family: its click is refused too.
         QVERIFY(!OpenCopy(last));
         QCOMPARE(Strip()->count(), 2 + burst);
-        QCOMPARE(FForm->StatusBar()->currentMessage(),
+        QCOMPARE(FForm->StatusArea()->Bar()->currentMessage(),
                  QStringLiteral("已阻止页面打开新窗口：这个页面和它打开的窗口在 600 秒内已打开了 "
                                 "%1 个窗口，请稍后再试。")
                      .arg(burst));
@@ -612,11 +615,11 @@ document.addEventListener('click', function () {
                 .arg(TEmbeddedWB::MaxFamilyWindows);
         // Neither the newest copy nor the tab that began it gets another.
         QVERIFY(!OpenCopy(last));
-        QCOMPARE(FForm->StatusBar()->currentMessage(), refused);
-        FForm->StatusBar()->clearMessage();
+        QCOMPARE(FForm->StatusArea()->Bar()->currentMessage(), refused);
+        FForm->StatusArea()->Bar()->clearMessage();
         Strip()->setCurrentWidget(room);
         QVERIFY(!OpenCopy(room));
-        QCOMPARE(FForm->StatusBar()->currentMessage(), refused);
+        QCOMPARE(FForm->StatusArea()->Bar()->currentMessage(), refused);
         QCOMPARE(Strip()->count(), 2 + TEmbeddedWB::MaxFamilyWindows);
 
         // One copy closed, one may come.

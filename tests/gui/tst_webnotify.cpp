@@ -4,6 +4,7 @@
 
 #include "app/tabs/manage.h"
 #include "app/tabs/webnotify.h"
+#include "app/window/traywiring.h"
 #include "core/cp936.h"
 #include "formfixture.h"
 #include "pageinput.h"
@@ -105,12 +106,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(FFixture->Server.Count("/answer"), 1, 20000);
         QCOMPARE(FFixture->Server.RequestsTo("/answer").first().Query, QByteArray("granted"));
         QTRY_COMPARE_WITH_TIMEOUT(FFixture->Server.Count("/shown"), 1, 20000);
-        QTRY_COMPARE(FForm->Tray()->BalloonText(),
+        QTRY_COMPARE(FForm->TrayWiring()->Tray()->BalloonText(),
                      QStringLiteral("【聊天室】新消息\nline 0"));
         QVERIFY(FForm->Manage()->Tab(room)->IsUnread());
 
         // A click on the balloon leads back to the room.
-        emit FForm->Tray()->BalloonClicked(room);
+        emit FForm->TrayWiring()->Tray()->BalloonClicked(room);
         QTRY_COMPARE(Strip()->currentWidget(), room);
     }
 
@@ -129,7 +130,7 @@ private slots:
         Ask(window, 1);
         QTRY_COMPARE_WITH_TIMEOUT(FFixture->Server.Count("/answer"), 1, 20000);
         QCOMPARE(FFixture->Server.RequestsTo("/answer").first().Query, QByteArray("granted"));
-        QTRY_COMPARE(FForm->Tray()->BalloonText(),
+        QTRY_COMPARE(FForm->TrayWiring()->Tray()->BalloonText(),
                      QStringLiteral("【聊天室】新消息\nline 0"));
     }
 
@@ -163,7 +164,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(asked->Count("/answer"), 1, 20000);
         QCOMPARE(asked->RequestsTo("/answer").first().Query, QByteArray("denied"));
         QCOMPARE(asked->Count("/shown"), 0);
-        QCOMPARE(FForm->Tray()->BalloonText(), QString());
+        QCOMPARE(FForm->TrayWiring()->Tray()->BalloonText(), QString());
     }
 
     // A page showing notifications without end gets a few through, then none.

@@ -7,6 +7,7 @@
 
 #include "app/settings/listpage.h"
 #include "app/settings/setting.h"
+#include "app/window/traywiring.h"
 #include "core/conf.h"
 #include "platform/badge.h"
 #include "platform/tray.h"
@@ -98,15 +99,15 @@ private slots:
 
             // Its menu opens at a right click, and "退出(&X)" in it ends the program.
             QTest::mouseClick(icon, Qt::RightButton, Qt::NoModifier, middle);
-            menuShown = QTest::qWaitFor([&] { return form->TrayMenu()->isVisible(); });
+            menuShown = QTest::qWaitFor([&] { return form->TrayWiring()->Menu()->isVisible(); });
             if (!menuShown) {
                 dialog->reject();
                 QCoreApplication::exit(4);
                 return;
             }
-            QMenu* menu = form->TrayMenu();
+            QMenu* menu = form->TrayWiring()->Menu();
             QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
-                              menu->actionGeometry(form->QuitAction()).center());
+                              menu->actionGeometry(form->TrayWiring()->QuitAction()).center());
         };
         QTimer::singleShot(0, form, [&] {
             QTimer::singleShot(0, form, inside);
@@ -143,9 +144,9 @@ private slots:
         QTRY_VERIFY(FHost->Icons().contains(icon->winId()));
         QTRY_VERIFY(icon->isExposed());
         QCOMPARE(BadgePixels(icon), 0);
-        form->Tray()->SetBadgeCount(3);
+        form->TrayWiring()->Tray()->SetBadgeCount(3);
         QTRY_VERIFY(BadgePixels(icon) * 16 > icon->width() * icon->height());
-        form->Tray()->SetBadgeCount(0);
+        form->TrayWiring()->Tray()->SetBadgeCount(0);
         QTRY_COMPARE(BadgePixels(icon), 0);
     }
 };

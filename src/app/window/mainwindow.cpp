@@ -4,12 +4,13 @@
 #include "app/tabs/attention.h"
 #include "app/tabs/manage.h"
 #include "app/window/homepage.h"
-#include "app/window/loadmeter.h"
 #include "app/window/loginpanel.h"
 #include "app/window/maker.h"
 #include "app/window/reopen.h"
 #include "app/window/shortcuts.h"
+#include "app/window/statusarea.h"
 #include "app/window/tabcommands.h"
+#include "app/window/traywiring.h"
 #include "app/window/websitemenu.h"
 #include "core/conf.h"
 #include "core/cp936.h"
@@ -20,23 +21,17 @@
 #include "platform/browser.h"
 #include "platform/dialogs.h"
 #include "platform/downloads.h"
-#include "platform/elidedlabel.h"
-#include "platform/launcherentry.h"
 #include "platform/menuaccel.h"
 #include "platform/tray.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMouseEvent>
-#include <QProgressBar>
 #include <QScreen>
-#include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -56,7 +51,6 @@ constexpr int TabHeight = 24;
 constexpr int MaxTabWidth = 200;
 // Tabs give up width to make room for more, down to this much, before the row scrolls.
 constexpr int MinTabWidth = 120;
-constexpr int StatusBarHeight = 23;
 // How long the window's place must stay as it is before it is kept.
 constexpr int PlaceSaveDelayMs = 1000;
 
@@ -168,6 +162,7 @@ TMainWindow::TMainWindow(QWidget* parent)
     FState = std::make_shared<TProgramState>();
     FAttention = std::make_unique<TAttention>(FState.get());
     FLoginPanel->SetProgramState(FState.get());
+    FTrayWiring->SetAttention(FAttention.get());
     RestorePlace();
 
     FormCreate();
@@ -202,47 +197,7 @@ void TMainWindow::CreateMenus()
     connect(FForumAction, &QAction::triggered, this, &TMainWindow::ForumClick);
     connect(FAboutAction, &QAction::triggered, this, &TMainWindow::AboutClick);
 
-    FTrayMenu = new QMenu(this);
-    FShowWindowAction = FTrayMenu->addAction(QStringLiteral("显示窗口(&S)"));
-    FTrayAboutAction = FTrayMenu->addAction(QStringLiteral("关于软件(&A)"));
-    CreateQuietMenu();
-    FTraySeparator = FTrayMenu->addSeparator();
-    FQuitAction = FTrayMenu->addAction(QStringLiteral("退出(&X)"));
-    connect(FShowWindowAction, &QAction::triggered, this, &TMainWindow::ShowWindowClick);
-    connect(FTrayAboutAction, &QAction::triggered, this, &TMainWindow::AboutClick);
-    connect(FQuitAction, &QAction::triggered, this, &TMainWindow::QuitClick);
-
     ApplyMenuAccelerators();
-}
-
-void TMainWindow::CreateQuietMenu()
-{
-    FQuietMenu = FTrayMenu->addMenu(QStringLiteral("免打扰(&M)"));
-    FQuietOnAction = FQuietMenu->addAction(QStringLiteral("开启"));
-    FQuietHourAction = FQuietMenu->addAction(QStringLiteral("1 小时"));
-    FQuietTomorrowAction = FQuietMenu->addAction(QStringLiteral("直到明天"));
-    FQuietOffAction = FQuietMenu->addAction(QStringLiteral("关闭"));
-    auto* group = new QActionGroup(FQuietMenu);
-    const std::pair<QAction*, TAttention::TKind> choices[] = {
-        {FQuietOnAction, TAttention::TKind::On},
-        {FQuietHourAction, TAttention::TKind::Hour},
-        {FQuietTomorrowAction, TAttention::TKind::Tomorrow},
-        {FQuietOffAction, TAttention::TKind::Off}};
-    for (const auto& [action, kind] : choices) {
-        action->setCheckable(true);
-        group->addAction(action);
-        connect(action, &QAction::triggered, this, [this, kind = kind] {
-            if (FAttention)
-                FAttention->SetQuiet(kind);
-        });
-    }
-    // What is in force now: a timed one may have ended since the menu was last open.
-    connect(FQuietMenu, &QMenu::aboutToShow, this, [this, choices] {
-        const TAttention::TKind now =
-            FAttention && FAttention->IsQuiet() ? FAttention->QuietKind() : TAttention::TKind::Off;
-        for (const auto& [action, kind] : choices)
-            action->setChecked(kind == now);
-    });
 }
 
 void TMainWindow::ApplyMenuAccelerators()
@@ -250,7 +205,6 @@ void TMainWindow::ApplyMenuAccelerators()
     // Every menu gives its items accelerators of their own: the bar now, each list each
     // time it opens.
     InstallAutoHotkeys(FMainMenu);
-    InstallAutoHotkeys(FTrayMenu);
 }
 
 void TMainWindow::CreatePages()
@@ -307,41 +261,17 @@ void TMainWindow::CreateTabStrip()
 
 void TMainWindow::CreateStatusBar()
 {
-    FStatusBar = new QStatusBar(this);
-    FStatusBar->setSizeGripEnabled(false);
-    FStatusBar->setFixedHeight(StatusBarHeight);
-    // Page scripts set this text: shown as plain text, cut to the window, so that no
-    // message of theirs can be markup or make the window wider. It alone is the maker's
-    // link: the other parts of the bar (downloads, the load meter) are no link.
-    FStatusPanel = new TElidedLabel(FStatusBar);
-    FStatusPanel->setCursor(Qt::PointingHandCursor);
-    FStatusPanel->setToolTip(QStringLiteral("点击打开链接"));
-    FStatusBar->addWidget(FStatusPanel, 1);
-    FLoadMeter = new TLoadMeter(FMainPageCtrl, FStatusBar);
-    FStatusBar->addPermanentWidget(FLoadMeter);
-    setStatusBar(FStatusBar);
-    // Downloads show their progress at the bar's right.
-    TDownloads::SetStatusBar(FStatusBar);
-
-    new TEventHook(FStatusPanel, QEvent::MouseButtonRelease, [this](QEvent* event) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton &&
-            FStatusPanel->rect().contains(mouse->position().toPoint()))
-            StatusBarClick();
-    });
+    FStatusArea = new TStatusArea(this, FMainPageCtrl);
 }
 
 void TMainWindow::CreateTray()
 {
-    FTray = new TCoolTrayIcon(this);
-    FTray->SetHint(QStringLiteral("Quorvex"));
-    FTray->SetIcon(QIcon(QStringLiteral(":/resources/quorvex.svg")));
-    FTray->SetPopupMenu(FTrayMenu);
-    FTray->MinimizeToTray = true;
-    connect(FTray, &TCoolTrayIcon::DoubleClicked, this, &TMainWindow::TrayDblClick);
-    connect(FTray, &TCoolTrayIcon::BalloonClicked, this, &TMainWindow::TrayBalloonClick);
-    FTray->SetIconVisible(true);
-    FLauncher = new TLauncherEntry(this);
+    FTrayWiring = new TTrayWiring(this);
+    // The window comes back as the icon brings it back.
+    connect(FTrayWiring, &TTrayWiring::ShowWindowAsked, FTrayWiring, &TTrayWiring::ShowWindow);
+    connect(FTrayWiring, &TTrayWiring::ShowTabAsked, this, &TMainWindow::ShowBalloonTab);
+    connect(FTrayWiring, &TTrayWiring::AboutAsked, this, &TMainWindow::AboutClick);
+    connect(FTrayWiring, &TTrayWiring::QuitAsked, this, &TMainWindow::QuitClick);
 }
 
 void TMainWindow::NameControls()
@@ -353,13 +283,9 @@ void TMainWindow::NameControls()
     };
     const QList<TName> names = {
         {FMainMenu, QStringLiteral("主菜单"), QString()},
-        {FTrayMenu, QStringLiteral("通知区域图标菜单"), QString()},
         {FMainPageCtrl, QStringLiteral("标签页"), QStringLiteral("首页和打开的聊天室、网站")},
         {FMainPageCtrl->tabBar(), QStringLiteral("标签栏"), QStringLiteral("Ctrl+W 关闭当前标签")},
         {FHomeBrowser, QStringLiteral("首页"), QString()},
-        {FStatusBar, QStringLiteral("状态栏"), QString()},
-        {FStatusPanel, QStringLiteral("状态消息"), QStringLiteral("点击打开链接")},
-        {FLoadMeter, QStringLiteral("载入进度"), QStringLiteral("当前标签页面的载入进度")},
     };
     for (const TName& name : names) {
         name.Control->setAccessibleName(name.Name);
@@ -369,8 +295,6 @@ void TMainWindow::NameControls()
     // The bar's button for the menus that do not fit.
     if (auto* more = FMainMenu->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button")))
         more->setAccessibleName(QStringLiteral("更多菜单"));
-    if (auto* bar = FLoadMeter->findChild<QProgressBar*>())
-        bar->setAccessibleName(FLoadMeter->accessibleName());
     FMainPageCtrl->tabBar()->setAccessibleTabName(0, QStringLiteral("首页"));
 }
 
@@ -384,7 +308,7 @@ void TMainWindow::FormCreate()
         // A file saved as UTF-8 or UTF-16 reads as garbage: say so once, change nothing.
         if (const QString warning = IniEncoding::Warning(FIniPath); !warning.isEmpty())
             Dialogs::ShowMessage(warning);
-        FManage = std::make_unique<TManage>(FMainPageCtrl, FTray);
+        FManage = std::make_unique<TManage>(FMainPageCtrl, FTrayWiring->Tray());
         FTabCommands->SetManage(FManage.get());
         FManage->SetAttention(FAttention.get());
         FManage->SetProgramState(FState);
@@ -393,12 +317,12 @@ void TMainWindow::FormCreate()
         connect(static_cast<TPageControl*>(FMainPageCtrl), &TPageControl::TabsChanged,
                 FReopen.get(), &TReopen::Record);
         connect(FManage.get(), &TManage::ClosesEnded, this, &TMainWindow::PagesLeft);
-        connect(FManage.get(), &TManage::MarkedCountChanged, this, &TMainWindow::ShowNews);
+        connect(FManage.get(), &TManage::MarkedCountChanged, FTrayWiring, &TTrayWiring::ShowNews);
         RefreshSettings();
         FLoginPanel->RestorePanelPick();
         // The last run's rooms, before anything else can fail; what is left out is said once.
         if (const QString leftOut = FReopen->EnterLastRooms(); !leftOut.isEmpty())
-            FStatusPanel->setText(leftOut);
+            FStatusArea->SetText(leftOut);
         // Not while the window and its home page are coming up.
         FLoginPanel->ExpectLoginLater();
         try {
@@ -411,9 +335,11 @@ void TMainWindow::FormCreate()
             [this](TEmbeddedWB* sender) { return FManage->DoNewWindow2(sender); });
     });
     if (FManage)
-        connect(FManage.get(), &TManage::WindowRefused, this, &TMainWindow::ShowWindowRefused);
-    connect(FHomeBrowser, &TEmbeddedWB::WindowRefused, this,
-            [this](TEmbeddedWB*, TEmbeddedWB::TRefusal why) { ShowWindowRefused(why); });
+        connect(FManage.get(), &TManage::WindowRefused, FStatusArea,
+                &TStatusArea::ShowWindowRefused);
+    connect(
+        FHomeBrowser, &TEmbeddedWB::WindowRefused, this,
+        [this](TEmbeddedWB*, TEmbeddedWB::TRefusal why) { FStatusArea->ShowWindowRefused(why); });
 }
 
 void TMainWindow::FormDestroy()
@@ -430,7 +356,8 @@ void TMainWindow::RefreshSettings()
     if (!FConf)
         return;
     FLoginPanel->ReadLists();
-    FTray->MinimizeToTray = FConf->ReadValue(TConf::SystemSection, TConf::TrayKey) == "1";
+    FTrayWiring->Tray()->MinimizeToTray =
+        FConf->ReadValue(TConf::SystemSection, TConf::TrayKey) == "1";
     if (FReopen)
         FReopen->SetEnabled(FConf->ReadValue(TConf::SystemSection, TConf::ReopenKey) == "1");
     FWebsiteMenu->LoadChatWebSite();
@@ -463,11 +390,6 @@ void TMainWindow::ForumClick()
     Maker::OpenPage(Maker::ForumPath);
 }
 
-void TMainWindow::StatusBarClick()
-{
-    Maker::OpenPage(Maker::GoPath);
-}
-
 QString TMainWindow::AboutTitle()
 {
     return QStringLiteral("关于软件");
@@ -483,25 +405,15 @@ void TMainWindow::AboutClick()
 {
     // chat.ini may be beside the program or in the user's configuration folder: say which.
     const QString inUse = QStringLiteral("配置文件：") + FIniPath + u'\r';
-    FTray->ShowBalloonHint(AboutTitle(), AboutText() + inUse, TBalloonIcon::Own, 10);
+    FTrayWiring->Tray()->ShowBalloonHint(AboutTitle(), AboutText() + inUse, TBalloonIcon::Own, 10);
 }
 
-void TMainWindow::ShowWindowClick()
-{
-    FTray->ShowMainForm();
-}
-
-void TMainWindow::TrayDblClick()
-{
-    FTray->ShowMainForm();
-}
-
-void TMainWindow::TrayBalloonClick(QObject* source)
+void TMainWindow::ShowBalloonTab(QObject* source)
 {
     // The page hears of the click before its tab is shown, which ends its notification.
     if (FManage)
         FManage->BalloonClicked(source);
-    FTray->ShowMainForm();
+    FTrayWiring->ShowWindow();
     // The tab may have been closed, or be on its way out, since its message came.
     auto* tab = qobject_cast<QWidget*>(source);
     if (tab && FMainPageCtrl->indexOf(tab) >= 0 && !(FManage && FManage->IsClosing(tab)))
@@ -595,18 +507,11 @@ void TMainWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
-        FTray->HandleMinimize();
+        FTrayWiring->Tray()->HandleMinimize();
     if (event->type() == QEvent::WindowStateChange)
         FPlaceTimer->start(PlaceSaveDelayMs);
     if (event->type() == QEvent::ActivationChange)
-        ShowNews();
-}
-
-void TMainWindow::ShowNews()
-{
-    const int count = FManage ? FManage->MarkedCount() : 0;
-    FTray->SetBadgeCount(count);
-    FLauncher->Show(count, count > 0 && !isActiveWindow());
+        FTrayWiring->ShowNews(FManage ? FManage->MarkedCount() : 0);
 }
 
 void TMainWindow::moveEvent(QMoveEvent* event)
@@ -711,22 +616,7 @@ void TMainWindow::OpenPanelLogin(const QString& room, const QString& user, const
 void TMainWindow::HomeBrowserShowMessage(const QString& text)
 {
     // The text passes through the program's narrow code page like every other text.
-    FStatusPanel->setText(Cp936::Decode(Cp936::Encode(text)));
-}
-
-void TMainWindow::ShowWindowRefused(TEmbeddedWB::TRefusal why)
-{
-    // Shown in the panel's place for a while; the panel's own text comes back after.
-    const QString text =
-        why == TEmbeddedWB::TRefusal::TooFast
-            ? QStringLiteral("已阻止页面打开新窗口：这个页面和它打开的窗口在 %1 秒内已打开了 %2 "
-                             "个窗口，请稍后再试。")
-                  .arg(TEmbeddedWB::WindowBurstSpanMs() / 1000)
-                  .arg(TEmbeddedWB::WindowBurst())
-            : QStringLiteral("已阻止页面打开新窗口：这个页面和它打开的窗口已有 %1 "
-                             "个窗口开着，请先关闭一些。")
-                  .arg(TEmbeddedWB::MaxFamilyWindows);
-    FStatusBar->showMessage(text, RefusalShownMs);
+    FStatusArea->SetText(Cp936::Decode(Cp936::Encode(text)));
 }
 
 void TMainWindow::OpenWebsite(const QByteArray& address)

@@ -16,20 +16,17 @@
 class QAction;
 class QMenu;
 class QMenuBar;
-class QStatusBar;
 class QTabWidget;
 class QTimer;
 class QWidget;
 class TAttention;
-class TCoolTrayIcon;
 class TConf;
-class TElidedLabel;
-class TLauncherEntry;
-class TLoadMeter;
 class TManage;
 class TProgramState;
 class TReopen;
+class TStatusArea;
 class TTabCommands;
+class TTrayWiring;
 
 class TMainWindow : public QMainWindow {
     Q_OBJECT
@@ -54,24 +51,10 @@ public:
 
     // Status bar with its one panel, whose text is cut to the window, and the active tab's
     // load progress at its right.
-    QStatusBar* StatusBar() const { return FStatusBar; }
-    TElidedLabel* StatusPanel() const { return FStatusPanel; }
-    TLoadMeter* LoadMeter() const { return FLoadMeter; }
+    TStatusArea* StatusArea() const { return FStatusArea; }
 
     // Notification-area icon and its menu.
-    TCoolTrayIcon* Tray() const { return FTray; }
-    QMenu* TrayMenu() const { return FTrayMenu; }
-    QAction* ShowWindowAction() const { return FShowWindowAction; } // "显示窗口(&S)"
-    QAction* TrayAboutAction() const { return FTrayAboutAction; }   // "关于软件(&A)"
-    QAction* TraySeparator() const { return FTraySeparator; }
-    QAction* QuitAction() const { return FQuitAction; } // "退出(&X)"
-    // "免打扰(&M)" for the whole program, with its choices "开启", "1 小时", "直到明天" and
-    // "关闭", the one in force checked.
-    QMenu* QuietMenu() const { return FQuietMenu; }
-    QAction* QuietOnAction() const { return FQuietOnAction; }
-    QAction* QuietHourAction() const { return FQuietHourAction; }
-    QAction* QuietTomorrowAction() const { return FQuietTomorrowAction; }
-    QAction* QuietOffAction() const { return FQuietOffAction; }
+    TTrayWiring* TrayWiring() const { return FTrayWiring; }
 
     // Tab strip commands: the tab menu, the double press, F5.
     TTabCommands* TabCommands() const { return FTabCommands; }
@@ -85,21 +68,11 @@ public:
     void SettingBtnClick();
     void ForumClick();
     void AboutClick();
-    void ShowWindowClick();
-    void TrayDblClick();
-    // A click on a page message's balloon: the window comes back with that tab active.
-    void TrayBalloonClick(QObject* source);
     void QuitClick();
-    // A click on the status panel, the bar's one link.
-    void StatusBarClick();
 
     // Home tab.
     void HomeTabResize();
     void HomeBrowserShowMessage(const QString& text);
-    // A page's new window was refused: the status bar says why for a while.
-    void ShowWindowRefused(TEmbeddedWB::TRefusal why);
-    // How long the status bar says so.
-    static constexpr int RefusalShownMs = 10000;
 
     // The "about" balloon's title and text, its lines ended by CR.
     static QString AboutTitle();
@@ -124,10 +97,11 @@ private:
     void CreatePages();
     void CreateStatusBar();
     void CreateTray();
+    // A click on a page message's balloon: the window comes back with that tab active.
+    void ShowBalloonTab(QObject* source);
     // Names every control for screen readers, and describes those whose label says too
     // little.
     void NameControls();
-    void CreateQuietMenu();
     void ApplyMenuAccelerators();
     void CreateTabStrip();
     // The login panel asked for a room: it is entered as the name given, with the password
@@ -146,9 +120,6 @@ private:
     void CloseWindow();
     // The closes have ended: a window waiting for its pages closes now.
     void PagesLeft();
-    // The count of tabs with news on the icon and the docks' launcher, which calls for
-    // attention while the window is not the active one.
-    void ShowNews();
 
     QMenuBar* FMainMenu;
     QAction* FSettingsAction;
@@ -161,21 +132,8 @@ private:
     QWidget* FHomeTab;
     TEmbeddedWB* FHomeBrowser;
     TLoginPanel* FLoginPanel;
-    QStatusBar* FStatusBar;
-    TElidedLabel* FStatusPanel;
-    TLoadMeter* FLoadMeter;
-    TCoolTrayIcon* FTray;
-    TLauncherEntry* FLauncher;
-    QMenu* FTrayMenu;
-    QAction* FShowWindowAction;
-    QAction* FTrayAboutAction;
-    QAction* FTraySeparator;
-    QAction* FQuitAction;
-    QMenu* FQuietMenu;
-    QAction* FQuietOnAction;
-    QAction* FQuietHourAction;
-    QAction* FQuietTomorrowAction;
-    QAction* FQuietOffAction;
+    TStatusArea* FStatusArea = nullptr;
+    TTrayWiring* FTrayWiring = nullptr;
     TTabCommands* FTabCommands;
 
     QString FIniPath;
