@@ -262,6 +262,19 @@ private:
         return loaded ? tab : nullptr;
     }
 
+    // The window shown with two room tabs on the quiet page, "大厅" and then "小屋", each
+    // loaded; nullptr when any of it failed.
+    static TMainWindow* StartWithTwoQuiet(TFormFixture& f, QWidget*& first, QWidget*& second)
+    {
+        f.Server.SetPage("/quiet", Page());
+        TMainWindow* form = f.StartShown();
+        if (!form)
+            return nullptr;
+        first = OpenQuiet(f, QStringLiteral("大厅"));
+        second = OpenQuiet(f, QStringLiteral("小屋"));
+        return first && second ? form : nullptr;
+    }
+
     // The tab's page raises the message; true once the program has taken it (an alert
     // returns to its script only then).
     static bool Alerted(TMainWindow* form, QWidget* tab, const QString& text)
@@ -466,12 +479,10 @@ private slots:
     void EachTabReplacesItsOwn()
     {
         TFormFixture f;
-        f.Server.SetPage("/quiet", Page());
-        TMainWindow* form = f.StartShown();
+        QWidget* first = nullptr;
+        QWidget* second = nullptr;
+        TMainWindow* form = StartWithTwoQuiet(f, first, second);
         QVERIFY(form);
-        QWidget* first = OpenQuiet(f, QStringLiteral("大厅"));
-        QWidget* second = OpenQuiet(f, QStringLiteral("小屋"));
-        QVERIFY(first && second);
         form->MainPageCtrl()->setCurrentIndex(0);
 
         QVERIFY(Alerted(form, first, QStringLiteral("one")));
@@ -763,12 +774,10 @@ private slots:
     void MuteIsThatTabs()
     {
         TFormFixture f;
-        f.Server.SetPage("/quiet", Page());
-        TMainWindow* form = f.StartShown();
+        QWidget* muted = nullptr;
+        QWidget* heard = nullptr;
+        TMainWindow* form = StartWithTwoQuiet(f, muted, heard);
         QVERIFY(form);
-        QWidget* muted = OpenQuiet(f, QStringLiteral("大厅"));
-        QWidget* heard = OpenQuiet(f, QStringLiteral("小屋"));
-        QVERIFY(muted && heard);
         form->MainPageCtrl()->setCurrentWidget(muted);
         OpenAndClose(form->TabMenu());
         form->MuteAction()->trigger();
@@ -874,12 +883,10 @@ private slots:
     {
         QFETCH(QString, action);
         TFormFixture f;
-        f.Server.SetPage("/quiet", Page());
-        TMainWindow* form = f.StartShown();
+        QWidget* loud = nullptr;
+        QWidget* other = nullptr;
+        TMainWindow* form = StartWithTwoQuiet(f, loud, other);
         QVERIFY(form);
-        QWidget* loud = OpenQuiet(f, QStringLiteral("大厅"));
-        QWidget* other = OpenQuiet(f, QStringLiteral("小屋"));
-        QVERIFY(loud && other);
         SendAway(form, true);
         QVERIFY(Alerted(form, loud, QStringLiteral("hello")));
         QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
@@ -920,12 +927,10 @@ private slots:
     {
         QFETCH(bool, held);
         TFormFixture f;
-        f.Server.SetPage("/quiet", Page());
-        TMainWindow* form = f.StartShown();
+        QWidget* first = nullptr;
+        QWidget* second = nullptr;
+        TMainWindow* form = StartWithTwoQuiet(f, first, second);
         QVERIFY(form);
-        QWidget* first = OpenQuiet(f, QStringLiteral("大厅"));
-        QWidget* second = OpenQuiet(f, QStringLiteral("小屋"));
-        QVERIFY(first && second);
         form->MainPageCtrl()->setCurrentIndex(0);
         QVERIFY(Alerted(form, second, QStringLiteral("two")));
         QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);

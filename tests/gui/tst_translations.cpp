@@ -12,7 +12,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QWebEnginePage>
 #include <memory>
 
@@ -37,13 +36,6 @@ QString PlainText(QWebEnginePage* page)
         done = true;
     });
     return QTest::qWaitFor([&] { return done; }, 20000) ? text : QStringLiteral("<no answer>");
-}
-
-// A port on which nothing listens: taken from the system, then let go.
-quint16 RefusedPort()
-{
-    QTcpServer server;
-    return server.listen(QHostAddress::LocalHost) ? server.serverPort() : 0;
 }
 
 } // namespace
@@ -176,7 +168,7 @@ private slots:
     // The engine's own page for an address that does not answer.
     void errorPageReadsChinese()
     {
-        const quint16 port = RefusedPort();
+        const quint16 port = RefusingPort();
         QVERIFY(port != 0);
         TEmbeddedWB* browser = NewBrowser();
         browser->Navigate(QStringLiteral("http://127.0.0.1:%1/room").arg(port));

@@ -3,7 +3,7 @@
 // window title and the icon's tool tip count the marked tabs.
 
 #include "app/tabs/manage.h"
-#include "formfixture.h"
+#include "formtest.h"
 #include "platform/browser.h"
 #include "platform/tray.h"
 
@@ -25,16 +25,10 @@ QByteArray RoomPage()
 
 } // namespace
 
-class TestUnread : public QObject {
+class TestUnread : public TFormTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TFormFixture> FFixture;
-    TMainWindow* FForm = nullptr;
-
-    QTabWidget* Strip() const { return FForm->MainPageCtrl(); }
-    QTabBar* Bar() const { return FForm->MainPageCtrl()->tabBar(); }
-
     void MakeForm()
     {
         FForm = FFixture->StartWithRoom(RoomPath);
@@ -64,23 +58,19 @@ private:
     // The mark as it shows: the tab's text colour and the dot beside its caption.
     bool Shown(QWidget* tab) const
     {
-        const int index = Strip()->indexOf(tab);
         bool dot = false;
-        for (const QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide})
-            if (QWidget* button = Bar()->tabButton(index, side))
-                dot = dot || (button->objectName() == TManage::UnreadDotName() &&
-                              button->isVisibleTo(Bar()));
-        const bool colour = Bar()->tabTextColor(index) == TManage::UnreadColor();
+        for (const QWidget* button : BesideCaption(tab))
+            dot = dot ||
+                  (button->objectName() == TManage::UnreadDotName() && button->isVisibleTo(Bar()));
+        const bool colour = Bar()->tabTextColor(Strip()->indexOf(tab)) == TManage::UnreadColor();
         return dot && colour;
     }
     bool Plain(QWidget* tab) const
     {
-        const int index = Strip()->indexOf(tab);
-        for (const QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide})
-            if (QWidget* button = Bar()->tabButton(index, side))
-                if (button->objectName() == TManage::UnreadDotName())
-                    return false;
-        return !Bar()->tabTextColor(index).isValid();
+        for (const QWidget* button : BesideCaption(tab))
+            if (button->objectName() == TManage::UnreadDotName())
+                return false;
+        return !Bar()->tabTextColor(Strip()->indexOf(tab)).isValid();
     }
 
     void VerifyCount(int count)
@@ -93,20 +83,8 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        FFixture = std::make_unique<TFormFixture>();
-        FFixture->Server.SetPage(RoomPath, RoomPage());
-        TRoomServer::TPage script;
-        script.ContentType = "application/javascript";
-        FFixture->Server.SetPage("/lab/quorvex2009/login.js", script);
-    }
-
-    void cleanup()
-    {
-        FForm = nullptr;
-        FFixture.reset();
-    }
+    void init() { BeginFixture(RoomPath, RoomPage()); }
+    void cleanup() { EndFixture(); }
 
     void Marks_data()
     {
