@@ -68,7 +68,7 @@ void TFormFixture::ServeLoginScript()
 {
     TRoomServer::TPage script;
     script.ContentType = "application/javascript";
-    Server.SetPage(LoginScriptPath, script);
+    Server.SetPage(Maker::LoginScriptPath, script);
 }
 
 QTabWidget* TFormFixture::Strip() const

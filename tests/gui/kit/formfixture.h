@@ -19,7 +19,6 @@
 
 class QTabBar;
 class QTabWidget;
-class TTab;
 
 // A chat.ini with no tray, no users and one room, "测试聊天室", at roomUrl.
 QStringList RoomIni(const QByteArray& roomUrl);
@@ -27,9 +26,6 @@ QStringList RoomIni(const QByteArray& roomUrl);
 // chat.ini goes in the fixture's own folder (IniPath, WriteIni, IniBytes).
 class TFormFixture : public TProgramFolder {
 public:
-    // Where the login panel's page finds its script.
-    static constexpr const char* LoginScriptPath = "/lab/quorvex2009/login.js";
-
     TFormFixture();
     ~TFormFixture();
 
