@@ -1,6 +1,7 @@
 // Chinese throughout, under the C locale (set for this test by CMake): Qt's own texts in
 // the program's message boxes, and the browser engine's context menu and error pages.
 
+#include "browsertest.h"
 #include "guitest.h"
 #include "platform/browser.h"
 #include "platform/dialogs.h"
@@ -40,21 +41,16 @@ QString PlainText(QWebEnginePage* page)
 
 } // namespace
 
-class TestTranslations : public QObject {
+class TestTranslations : public TBrowserTest {
     Q_OBJECT
 
-private:
-    std::unique_ptr<TRoomServer> FServer;
-    std::unique_ptr<QWidget> FWindow;
-
-    TEmbeddedWB* NewBrowser()
+public:
+    TestTranslations()
+        : TBrowserTest({640, 480}, {640, 480})
     {
-        auto* browser = new TEmbeddedWB(FWindow.get());
-        browser->resize(FWindow->size());
-        browser->show();
-        return browser;
     }
 
+private:
     // Shows a page with a title and a link, read to its end.
     bool ShowPage(TEmbeddedWB* browser)
     {
@@ -76,21 +72,13 @@ private slots:
         QVERIFY(Translations::Install());
     }
 
-    void init()
-    {
-        FServer = std::make_unique<TRoomServer>();
-        FWindow = std::make_unique<QWidget>();
-        FWindow->resize(640, 480);
-        FWindow->show();
-        QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
-    }
+    void init() { QVERIFY(BeginWindow()); }
 
     void cleanup()
     {
         while (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
-        FWindow.reset();
-        FServer.reset();
+        EndWindow();
     }
 
     void messageBoxButtonSaysOk_data()
