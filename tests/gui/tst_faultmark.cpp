@@ -25,11 +25,6 @@ constexpr int HangPatience = 20000;
 
 const QByteArray RoomPath = "/room";
 
-QByteArray RoomPage()
-{
-    return "<html><head><title>Room</title></head><body>room</body></html>";
-}
-
 } // namespace
 
 class TestFaultMark : public TFormTest {
@@ -109,7 +104,7 @@ private slots:
 
     void init()
     {
-        BeginFixture(RoomPath, RoomPage());
+        BeginFixture(RoomPath, GbPage(QStringLiteral("Room"), QStringLiteral("room")));
         FForm = FFixture->StartWithRoom(RoomPath);
         QVERIFY(FForm);
     }

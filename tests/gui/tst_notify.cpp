@@ -262,17 +262,23 @@ private:
         return loaded ? tab : nullptr;
     }
 
-    // The window shown with two room tabs on the quiet page, "大厅" and then "小屋", each
-    // loaded; nullptr when any of it failed.
-    static TMainWindow* StartWithTwoQuiet(TFormFixture& f, QWidget*& first, QWidget*& second)
+    // The window shown, and in it two room tabs on the quiet page, "大厅" and then "小屋",
+    // each loaded; nullptr for what failed.
+    struct TTwoQuiet {
+        TMainWindow* Form = nullptr;
+        QWidget* First = nullptr;
+        QWidget* Second = nullptr;
+    };
+    static TTwoQuiet StartWithTwoQuiet(TFormFixture& f)
     {
         f.Server.SetPage("/quiet", Page());
-        TMainWindow* form = f.StartShown();
-        if (!form)
-            return nullptr;
-        first = OpenQuiet(f, QStringLiteral("大厅"));
-        second = OpenQuiet(f, QStringLiteral("小屋"));
-        return first && second ? form : nullptr;
+        TTwoQuiet shown;
+        shown.Form = f.StartShown();
+        if (!shown.Form)
+            return shown;
+        shown.First = OpenQuiet(f, QStringLiteral("大厅"));
+        shown.Second = OpenQuiet(f, QStringLiteral("小屋"));
+        return shown;
     }
 
     // The tab's page raises the message; true once the program has taken it (an alert
@@ -479,10 +485,9 @@ private slots:
     void EachTabReplacesItsOwn()
     {
         TFormFixture f;
-        QWidget* first = nullptr;
-        QWidget* second = nullptr;
-        TMainWindow* form = StartWithTwoQuiet(f, first, second);
+        const auto [form, first, second] = StartWithTwoQuiet(f);
         QVERIFY(form);
+        QVERIFY(first && second);
         form->MainPageCtrl()->setCurrentIndex(0);
 
         QVERIFY(Alerted(form, first, QStringLiteral("one")));
@@ -774,10 +779,9 @@ private slots:
     void MuteIsThatTabs()
     {
         TFormFixture f;
-        QWidget* muted = nullptr;
-        QWidget* heard = nullptr;
-        TMainWindow* form = StartWithTwoQuiet(f, muted, heard);
+        const auto [form, muted, heard] = StartWithTwoQuiet(f);
         QVERIFY(form);
+        QVERIFY(muted && heard);
         form->MainPageCtrl()->setCurrentWidget(muted);
         OpenAndClose(form->TabMenu());
         form->MuteAction()->trigger();
@@ -883,10 +887,9 @@ private slots:
     {
         QFETCH(QString, action);
         TFormFixture f;
-        QWidget* loud = nullptr;
-        QWidget* other = nullptr;
-        TMainWindow* form = StartWithTwoQuiet(f, loud, other);
+        const auto [form, loud, other] = StartWithTwoQuiet(f);
         QVERIFY(form);
+        QVERIFY(loud && other);
         SendAway(form, true);
         QVERIFY(Alerted(form, loud, QStringLiteral("hello")));
         QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);
@@ -927,10 +930,9 @@ private slots:
     {
         QFETCH(bool, held);
         TFormFixture f;
-        QWidget* first = nullptr;
-        QWidget* second = nullptr;
-        TMainWindow* form = StartWithTwoQuiet(f, first, second);
+        const auto [form, first, second] = StartWithTwoQuiet(f);
         QVERIFY(form);
+        QVERIFY(first && second);
         form->MainPageCtrl()->setCurrentIndex(0);
         QVERIFY(Alerted(form, second, QStringLiteral("two")));
         QTRY_COMPARE_WITH_TIMEOUT(FService.Calls.size(), 1, Patience);

@@ -18,11 +18,6 @@ namespace {
 
 const QByteArray RoomPath = "/room";
 
-QByteArray RoomPage()
-{
-    return "<html><head><title>Room</title></head><body>room</body></html>";
-}
-
 } // namespace
 
 class TestUnread : public TFormTest {
@@ -83,7 +78,7 @@ private:
     }
 
 private slots:
-    void init() { BeginFixture(RoomPath, RoomPage()); }
+    void init() { BeginFixture(RoomPath, GbPage(QStringLiteral("Room"), QStringLiteral("room"))); }
     void cleanup() { EndFixture(); }
 
     void Marks_data()
