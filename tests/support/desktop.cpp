@@ -1,6 +1,8 @@
 #include "desktop.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QThread>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -19,10 +21,24 @@ int IgnoreError(Display*, XErrorEvent*)
     return 0;
 }
 
+// A virtual X server whose last client has just left resets itself, and takes no
+// connection for a moment: a display the environment names is tried again for a while.
+Display* OpenDisplay()
+{
+    const QDeadlineTimer deadline(5000);
+    for (;;) {
+        if (Display* d = XOpenDisplay(nullptr))
+            return d;
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || deadline.hasExpired())
+            return nullptr;
+        QThread::msleep(20);
+    }
+}
+
 } // namespace
 
 TDesktop::TDesktop()
-    : FDisplay(XOpenDisplay(nullptr))
+    : FDisplay(OpenDisplay())
 {
     XSetErrorHandler(IgnoreError);
 }
