@@ -5,6 +5,7 @@
 // the page that turns the home page's colour when the page is painted.
 
 #include "benchkit.h"
+#include "desktop.h"
 #include "proxysink.h"
 
 #include <QCoreApplication>
@@ -41,7 +42,8 @@ double StartOnce(const TProgram& program, const QProcessEnvironment& env, QPoint
 
     // Close it as a user would, then wait until every process of it has gone.
     const QList<pid_t> tree = Bench::ProcessTree(static_cast<pid_t>(process.processId()));
-    Bench::X::Close(Bench::X::TopLevelAt(probe));
+    TDesktop& desktop = Bench::X::Desktop();
+    desktop.Close(desktop.TopLevelAt(probe));
     if (!process.waitForFinished(20000))
         process.kill();
     Bench::WaitFor(
@@ -83,7 +85,7 @@ int main(int argc, char** argv)
 
     // Both windows are centred on the screen; this point lies in the left part of the page
     // in either, where the home page shows nothing but its colour.
-    const QSize screen = Bench::X::ScreenSize();
+    const QSize screen = Bench::X::Desktop().ScreenSize();
     const QPoint probe(screen.width() / 2 - 380, screen.height() / 2 + 200);
 
     QList<TProgram> programs = {

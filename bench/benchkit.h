@@ -1,7 +1,7 @@
 #pragma once
 // What the benchmarks share: a clock, medians, the memory of a process with all its
 // children, local room servers that note when each request arrived, and the X side of a
-// display (pixels, close box). The sink for anything that would leave the machine is the
+// display (the tests' desktop.h). The sink for anything that would leave the machine is the
 // tests' own (proxysink.h).
 
 #include <QByteArray>
@@ -14,6 +14,8 @@
 #include <memory>
 #include <sys/types.h>
 #include <vector>
+
+class TDesktop;
 
 namespace Bench {
 
@@ -82,17 +84,14 @@ struct TRoomSites {
     QList<QByteArray> Rooms;
 };
 
-// The X display (under xvfb-run): a pixel of the screen, the top-level window at a point
-// and what a window manager's close box sends.
+// The X display (under xvfb-run), as the journey tests see it (desktop.h): its screen,
+// pixels, windows and close box.
 namespace X {
-QSize ScreenSize();
-bool IsTeal(QPoint screenPoint);
-// The screen's colour at the point; 0 when it cannot be read.
-QRgb PixelAt(QPoint screenPoint);
+TDesktop& Desktop();
 // True when the screen shows about that colour at the point.
 bool Shows(QPoint screenPoint, QRgb colour);
-unsigned long TopLevelAt(QPoint screenPoint);
-void Close(unsigned long window);
+// True when it shows the home page's colour there.
+bool IsTeal(QPoint screenPoint);
 } // namespace X
 
 } // namespace Bench

@@ -5,7 +5,7 @@
 #include "app/settings/setting.h"
 #include "app/tabs/manage.h"
 #include "app/tabs/tab.h"
-#include "formfixture.h"
+#include "formtest.h"
 #include "platform/browser.h"
 
 #include <QAbstractButton>
@@ -90,14 +90,10 @@ QString Describe(const QWidget* w)
 
 } // namespace
 
-class TestA11y : public QObject {
+class TestA11y : public TFormTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TFormFixture> FFixture;
-
-    QTabWidget* Strip() const { return FFixture->Form->MainPageCtrl(); }
-
     // A room tab whose page has loaded, as the active tab.
     TTab* OpenRoom(const QString& name, const QByteArray& user, const QByteArray& path)
     {
@@ -113,13 +109,10 @@ private:
 private slots:
     void init()
     {
-        FFixture = std::make_unique<TFormFixture>();
+        BeginFixture();
         FFixture->Server.SetPage("/room", "<html><head><title>Room</title></head>room</html>");
-        TRoomServer::TPage script;
-        script.ContentType = "application/javascript";
-        FFixture->Server.SetPage("/lab/quorvex2009/login.js", script);
     }
-    void cleanup() { FFixture.reset(); }
+    void cleanup() { EndFixture(); }
 
     void EveryControlNamed_data()
     {

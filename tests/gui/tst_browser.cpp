@@ -1,5 +1,6 @@
 // The browser stand-in on its own: what reaches the server, its events, its profile.
 
+#include "browsertest.h"
 #include "core/paths.h"
 #include "guitest.h"
 #include "pageinput.h"
@@ -35,38 +36,21 @@ TRoomServer::TPage HeldPage(const QByteArray& title)
 using THeaders = QList<std::pair<QByteArray, QByteArray>>;
 Q_DECLARE_METATYPE(THeaders)
 
-class TestBrowser : public QObject {
+class TestBrowser : public TBrowserTest {
     Q_OBJECT
 
-private:
-    std::unique_ptr<TRoomServer> FServer;
-    std::unique_ptr<QWidget> FWindow;
-
-    TEmbeddedWB* NewBrowser()
+public:
+    TestBrowser()
+        : TBrowserTest({800, 600}, {400, 300})
     {
-        auto* browser = new TEmbeddedWB(FWindow.get());
-        browser->resize(400, 300);
-        browser->show();
-        return browser;
     }
 
+private:
     QString Url(const QByteArray& path) const { return QString::fromLatin1(FServer->Url(path)); }
 
 private slots:
-    void init()
-    {
-        FServer = std::make_unique<TRoomServer>();
-        FWindow = std::make_unique<QWidget>();
-        FWindow->resize(800, 600);
-        FWindow->show();
-        QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
-    }
-
-    void cleanup()
-    {
-        FWindow.reset();
-        FServer.reset();
-    }
+    void init() { QVERIFY(BeginWindow()); }
+    void cleanup() { EndWindow(); }
 
     void PostSendsBodyBytesAndHeaders_data()
     {

@@ -4,7 +4,7 @@
 
 #include "app/tabs/manage.h"
 #include "app/window/tabcommands.h"
-#include "formfixture.h"
+#include "formtest.h"
 #include "pageinput.h"
 #include "platform/browser.h"
 
@@ -38,32 +38,20 @@ QByteArray RoomPath(const QString& room)
     return "/room/" + room.toLatin1();
 }
 
-TEmbeddedWB* BrowserOf(QWidget* tab)
-{
-    const auto* sheet = qobject_cast<const TTab*>(tab);
-    return sheet ? sheet->Browser() : nullptr;
-}
-
 using TCommand = std::function<void(TMainWindow*)>;
 
 } // namespace
 
 Q_DECLARE_METATYPE(TCommand)
 
-class TestClosePages : public QObject {
+class TestClosePages : public TFormTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TFormFixture> FFixture;
-    TMainWindow* FForm = nullptr;
     // What happened to the room tabs once they were open, in order: "left A" when the
     // engine had left A's page (its unload handlers run) and asked for its window to close,
     // "gone A" when A's tab was freed.
     QStringList FEvents;
-
-    QTabWidget* Strip() const { return FForm->MainPageCtrl(); }
-
-    QStringList Labels() const { return TabLabels(FForm); }
 
     // The rooms whose page told the server it was left, in alphabetical order.
     QStringList RoomsLeft() const
@@ -136,21 +124,14 @@ private:
 private slots:
     void init()
     {
-        FFixture = std::make_unique<TFormFixture>();
-        TRoomServer::TPage script;
-        script.ContentType = "application/javascript";
-        FFixture->Server.SetPage("/lab/quorvex2009/login.js", script);
+        BeginFixture();
         TRoomServer::TPage none;
         none.Status = 204;
         FFixture->Server.SetPage(LeftPath, none);
         FEvents.clear();
     }
 
-    void cleanup()
-    {
-        FForm = nullptr;
-        FFixture.reset();
-    }
+    void cleanup() { EndFixture(); }
 
     // Each closed room's page runs its unload, and the room hears of it; the kept one's
     // page stays.

@@ -7,7 +7,7 @@
 
 #include "app/tabs/manage.h"
 #include "app/window/traywiring.h"
-#include "formfixture.h"
+#include "formtest.h"
 #include "platform/browser.h"
 #include "platform/downloadlist.h"
 #include "platform/downloads.h"
@@ -83,23 +83,19 @@ const QPoint OnNothing(400, 200);
 
 } // namespace
 
-class TestDownloads : public QObject {
+class TestDownloads : public TFormTest {
     Q_OBJECT
 
 private:
     QTemporaryDir FHome;
     // Boxes that come after a test's own recorder has gone are never shown either.
     std::unique_ptr<TBoxRecorder> FQuiet;
-    QString FDownloads; // the user's download folder
-    std::unique_ptr<TFormFixture> FFixture;
+    QString FDownloads;                     // the user's download folder
     std::unique_ptr<QTemporaryDir> FPicked; // where the user puts the files
-    TMainWindow* FForm = nullptr;
     int FQuestions = 0;
     // Every end of a download agreed to: its file, and whether it is complete.
     QList<QPair<QString, bool>> FEnded;
     QList<QUrl> FOpened; // what the desktop was asked to open
-
-    QTabWidget* Strip() const { return FForm->MainPageCtrl(); }
 
     void MakeForm()
     {
@@ -173,7 +169,7 @@ private slots:
 
     void init()
     {
-        FFixture = std::make_unique<TFormFixture>();
+        BeginFixture();
         FPicked = std::make_unique<QTemporaryDir>();
         FFixture->Server.SetPage(RoomPath, RoomPage());
         TRoomServer::TPage file;
@@ -181,9 +177,6 @@ private slots:
         file.ContentType = "application/octet-stream";
         file.Headers = {{"Content-Disposition", "attachment; filename=\"data.bin\""}};
         FFixture->Server.SetPage(FilePath, file);
-        TRoomServer::TPage script;
-        script.ContentType = "application/javascript";
-        FFixture->Server.SetPage("/lab/quorvex2009/login.js", script);
         FQuestions = 0;
         FEnded.clear();
         FOpened.clear();
@@ -209,8 +202,7 @@ private slots:
         FFixture->Server.Release(FilePath);
         FFixture->Server.Cut(EndlessPath);
         QTRY_COMPARE(TDownloads::Instance()->Running(), 0);
-        FForm = nullptr;
-        FFixture.reset();
+        EndFixture();
         TDownloads::SetQuestionHookForTesting(nullptr);
         FPicked.reset();
         disconnect(TDownloads::Instance(), &TDownloads::Ended, this, nullptr);

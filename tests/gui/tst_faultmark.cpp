@@ -5,14 +5,13 @@
 
 #include "app/tabs/manage.h"
 #include "app/window/traywiring.h"
-#include "formfixture.h"
+#include "formtest.h"
 #include "platform/browser.h"
 #include "platform/tray.h"
 
 #include <QLabel>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTcpServer>
 #include <QWebEnginePage>
 #include <memory>
 #include <optional>
@@ -27,56 +26,26 @@ constexpr int HangPatience = 20000;
 
 const QByteArray RoomPath = "/room";
 
-QByteArray RoomPage()
-{
-    return "<html><head><title>Room</title></head><body>room</body></html>";
-}
-
-// A port on this machine that nobody listens on.
-quint16 RefusingPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost))
-        return 0;
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
 } // namespace
 
-class TestFaultMark : public QObject {
+class TestFaultMark : public TFormTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TFormFixture> FFixture;
-    TMainWindow* FForm = nullptr;
-
-    QTabWidget* Strip() const { return FForm->MainPageCtrl(); }
-    QTabBar* Bar() const { return FForm->MainPageCtrl()->tabBar(); }
-    TTab* TabOf(QWidget* tab) const { return FForm->Manage()->Tab(tab); }
-
     // A room tab whose page has loaded; it is the active tab. Each user has a session,
     // and so a page process, of its own.
     QWidget* OpenRoom(const QString& name, const QByteArray& user)
     {
-        FForm->Manage()->OpenRoom(Cp936::Encode(name), FFixture->Server.Url(RoomPath), user, "");
-        QWidget* tab = Strip()->currentWidget();
-        TEmbeddedWB* browser = TabOf(tab)->Browser();
-        const bool loaded = QTest::qWaitFor(
-            [&] { return browser->title() == QStringLiteral("Room") && !TabOf(tab)->IsLoading(); },
-            Patience);
-        return loaded ? tab : nullptr;
+        return OpenLoadedRoom(Cp936::Encode(name), RoomPath, user, "") ? Strip()->currentWidget()
+                                                                       : nullptr;
     }
 
     // The widget beside the tab's caption with that object name, shown.
     QWidget* Beside(QWidget* tab, const QString& name) const
     {
-        const int index = Strip()->indexOf(tab);
-        for (const QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide})
-            if (QWidget* button = Bar()->tabButton(index, side))
-                if (button->objectName() == name && button->isVisibleTo(Bar()))
-                    return button;
+        for (QWidget* button : BesideCaption(tab))
+            if (button->objectName() == name && button->isVisibleTo(Bar()))
+                return button;
         return nullptr;
     }
     // The fault mark as it shows: its sign and its colour, and no unread dot.
@@ -136,20 +105,12 @@ private slots:
 
     void init()
     {
-        FFixture = std::make_unique<TFormFixture>();
-        FFixture->Server.SetPage(RoomPath, RoomPage());
-        TRoomServer::TPage script;
-        script.ContentType = "application/javascript";
-        FFixture->Server.SetPage("/lab/quorvex2009/login.js", script);
+        BeginFixture(RoomPath, GbPage(QStringLiteral("Room"), QStringLiteral("room")));
         FForm = FFixture->StartWithRoom(RoomPath);
         QVERIFY(FForm);
     }
 
-    void cleanup()
-    {
-        FForm = nullptr;
-        FFixture.reset();
-    }
+    void cleanup() { EndFixture(); }
 
     void Marks_data()
     {

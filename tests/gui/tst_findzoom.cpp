@@ -6,7 +6,7 @@
 
 #include "app/tabs/findbar.h"
 #include "app/tabs/manage.h"
-#include "formfixture.h"
+#include "formtest.h"
 #include "pageinput.h"
 #include "platform/browser.h"
 
@@ -37,15 +37,10 @@ enum TStep { Enter, ShiftEnter, NextButton, PreviousButton };
 
 Q_DECLARE_METATYPE(QList<TStep>)
 
-class TestFindZoom : public QObject {
+class TestFindZoom : public TFormTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TFormFixture> FFixture;
-    TMainWindow* FForm = nullptr;
-
-    QTabWidget* Strip() const { return FForm->MainPageCtrl(); }
-
     void MakeForm()
     {
         FForm = FFixture->StartWithRoom(RoomPath, true);
@@ -55,15 +50,7 @@ private:
     // A room tab of that room and user, its page loaded; the active tab.
     TTab* OpenRoom(const QByteArray& room, const QByteArray& user)
     {
-        FForm->Manage()->OpenRoom(room, FFixture->Server.Url(RoomPath), user, "pw");
-        TTab* tab = FForm->Manage()->Tab(Strip()->currentIndex());
-        if (!tab || !tab->Browser())
-            return nullptr;
-        // The title comes with the page's head; its text only once the whole has loaded.
-        if (!QTest::qWaitFor(
-                [tab] { return tab->Browser()->title() == u"Room" && !tab->IsLoading(); }, 20000))
-            return nullptr;
-        return tab;
+        return OpenLoadedRoom(room, RoomPath, user, "pw");
     }
 
     // Puts the focus inside the page of the active tab, as a click into it would.
@@ -105,20 +92,8 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        FFixture = std::make_unique<TFormFixture>();
-        FFixture->Server.SetPage(RoomPath, RoomPage());
-        TRoomServer::TPage script;
-        script.ContentType = "application/javascript";
-        FFixture->Server.SetPage("/lab/quorvex2009/login.js", script);
-    }
-
-    void cleanup()
-    {
-        FForm = nullptr;
-        FFixture.reset();
-    }
+    void init() { BeginFixture(RoomPath, RoomPage()); }
+    void cleanup() { EndFixture(); }
 
     void Find_data()
     {

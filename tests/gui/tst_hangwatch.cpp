@@ -7,8 +7,6 @@
 #include "formfixture.h"
 #include "platform/browser.h"
 
-#include <QComboBox>
-#include <QPushButton>
 #include <QTabWidget>
 #include <QWebEnginePage>
 
@@ -17,7 +15,6 @@ namespace {
 constexpr int Patience = 20000; // ms; a cold browser engine on a busy machine is slow
 // The hang bound plus a tick and room for a busy machine.
 constexpr int HangPatience = 15000;
-
 
 // Its process takes 60 ms of processor time every 100 ms, in a worker (the engine holds
 // back the timers of a page out of sight, not those of its workers); the page itself
@@ -38,13 +35,9 @@ private:
     {
         f.Server.SetPage("/room", roomPage);
         f.Server.SetPage("/site", GbPage(QStringLiteral("Site")));
-        if (!f.WriteIni(RoomIni(f.Server.Url("/room"))))
-            return nullptr;
-        TMainWindow* form = f.StartShown();
+        TMainWindow* form = f.LogInGuest(f.Server.Url("/room"));
         if (!form)
             return nullptr;
-        form->LoginPanel()->NameList()->setEditText(QStringLiteral("guest"));
-        QTest::mouseClick(form->LoginPanel()->LoginBtn(), Qt::LeftButton);
         TTab* room = form->Manage()->Tab(1);
         if (!room || !QTest::qWaitFor([&] { return room->Browser()->title() == "Room"; }, Patience))
             return nullptr;

@@ -2,7 +2,7 @@
 // tab, which has the focus. What they did is read from the tab strip.
 
 #include "app/tabs/manage.h"
-#include "formfixture.h"
+#include "formtest.h"
 #include "platform/browser.h"
 
 #include <QAction>
@@ -22,17 +22,10 @@ QByteArray RoomPage()
 
 } // namespace
 
-class TestKeys : public QObject {
+class TestKeys : public TFormTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TFormFixture> FFixture;
-    TMainWindow* FForm = nullptr;
-
-    QTabWidget* Strip() const { return FForm->MainPageCtrl(); }
-    QString Label(int index) const { return TabLabel(FForm, index); }
-    QStringList Labels() const { return TabLabels(FForm); }
-
     void MakeForm()
     {
         FForm = FFixture->StartWithRoom(RoomPath, true);
@@ -42,13 +35,8 @@ private:
     // Opens a room tab per label, left to right, each page shown before the next opens.
     void OpenRooms(const QStringList& labels)
     {
-        for (const QString& label : labels) {
-            FForm->Manage()->OpenRoom(Cp936::Encode(label), FFixture->Server.Url(RoomPath), "user",
-                                      "pw");
-            TEmbeddedWB* browser = BrowserAt(Strip()->currentIndex());
-            QVERIFY(browser);
-            QTRY_COMPARE(browser->title(), QStringLiteral("Room"));
-        }
+        for (const QString& label : labels)
+            QVERIFY(OpenLoadedRoom(Cp936::Encode(label), RoomPath, "user", "pw"));
     }
 
     TEmbeddedWB* BrowserAt(int index) const
@@ -73,20 +61,8 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        FFixture = std::make_unique<TFormFixture>();
-        FFixture->Server.SetPage(RoomPath, RoomPage());
-        TRoomServer::TPage script;
-        script.ContentType = "application/javascript";
-        FFixture->Server.SetPage("/lab/quorvex2009/login.js", script);
-    }
-
-    void cleanup()
-    {
-        FForm = nullptr;
-        FFixture.reset();
-    }
+    void init() { BeginFixture(RoomPath, RoomPage()); }
+    void cleanup() { EndFixture(); }
 
     void TabKeys_data()
     {

@@ -3,7 +3,7 @@
 // here as a dock catches it, on a private session bus (dbus-run-session) and a connection
 // of the test's own.
 
-#include "formfixture.h"
+#include "formtest.h"
 
 #include "app/tabs/manage.h"
 #include "app/window/traywiring.h"
@@ -96,15 +96,11 @@ private:
 
 using TShows = QList<QPair<int, bool>>;
 
-class TestNews : public QObject {
+class TestNews : public TFormTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TFormFixture> FFixture;
     std::unique_ptr<TDock> FDock;
-    TMainWindow* FForm = nullptr;
-
-    QTabWidget* Strip() const { return FForm->MainPageCtrl(); }
 
     // A room tab whose page has loaded and told its title; it is the active tab.
     QWidget* OpenRoom(const QString& name)
@@ -144,8 +140,7 @@ private slots:
 
     void cleanup()
     {
-        FForm = nullptr;
-        FFixture.reset();
+        EndFixture();
         FDock.reset();
     }
 
@@ -192,12 +187,9 @@ private slots:
     // which is called upon while the window is not active; showing the tabs takes them off.
     void CountFollowsTabs()
     {
-        FFixture = std::make_unique<TFormFixture>();
+        BeginFixture();
         FFixture->Server.SetPage(RoomPath,
                                  "<html><head><title>Room</title></head><body>room</body></html>");
-        TRoomServer::TPage script;
-        script.ContentType = "application/javascript";
-        FFixture->Server.SetPage("/lab/quorvex2009/login.js", script);
         FForm = FFixture->StartWithRoom(RoomPath, true);
         QVERIFY(FForm);
         TCoolTrayIcon* tray = FForm->TrayWiring()->Tray();

@@ -22,7 +22,6 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTcpServer>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <memory>
@@ -35,18 +34,6 @@ namespace {
 constexpr int Patience = 20000; // ms; a cold browser engine on a busy machine is slow
 // The hang bound plus a tick and room for a busy machine.
 constexpr int HangPatience = 15000;
-
-
-// A port on this machine that nobody listens on (until the test makes a server there).
-quint16 RefusingPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost))
-        return 0;
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 QImage Image(const QIcon& icon)
 {
@@ -124,21 +111,6 @@ bool ProcessLives(qint64 pid)
 class TestNotice : public QObject {
     Q_OBJECT
 
-private:
-    // Starts the window over one room at roomUrl and logs the guest in; the room tab is
-    // tab 1 and active.
-    TMainWindow* LogIn(TFormFixture& f, const QByteArray& roomUrl)
-    {
-        if (!f.WriteIni(RoomIni(roomUrl)))
-            return nullptr;
-        TMainWindow* form = f.StartShown();
-        if (!form)
-            return nullptr;
-        form->LoginPanel()->NameList()->setEditText(QStringLiteral("guest"));
-        QTest::mouseClick(form->LoginPanel()->LoginBtn(), Qt::LeftButton);
-        return form->MainPageCtrl()->count() == 2 ? form : nullptr;
-    }
-
 private slots:
     // The tries a tab makes by itself have tests of their own; here they wait a minute,
     // so that whatever the server sees comes from the notice's button.
@@ -166,7 +138,7 @@ private slots:
         picture.Held = held == "/picture.png";
         f.Server.SetPage("/picture.png", picture);
 
-        TMainWindow* form = LogIn(f, f.Server.Url("/room"));
+        TMainWindow* form = f.LogInGuest(f.Server.Url("/room"));
         QVERIFY(form);
         QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count(held), 1, Patience);
         QCOMPARE(form->MainPageCtrl()->currentIndex(), 1);
@@ -275,7 +247,7 @@ private slots:
 
         TMainWindow* form = nullptr;
         if (room) {
-            form = LogIn(f, url);
+            form = f.LogInGuest(url);
         } else {
             QVERIFY(f.WriteIni(RoomIni(url)));
             form = f.StartShown();
@@ -352,7 +324,7 @@ private slots:
             ~TRestore() { TTab::SetRetryTimes(TTab::MinuteMs, TTab::MinuteMs); }
         } restore;
 
-        TMainWindow* form = LogIn(f, address);
+        TMainWindow* form = f.LogInGuest(address);
         QVERIFY(form);
         QSignalSpy retries(Tab(form, 1), &TTab::RetryPlanned);
         QVERIFY(NoticeShown(form, 1));
@@ -391,7 +363,7 @@ private slots:
     {
         TFormFixture f;
         f.Server.SetPage("/room", GbPage(QStringLiteral("Room")));
-        TMainWindow* form = LogIn(f, f.Server.Url("/room").mid(int(qstrlen("http://"))));
+        TMainWindow* form = f.LogInGuest(f.Server.Url("/room").mid(int(qstrlen("http://"))));
         QVERIFY(form);
         QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 1, Patience);
         QCOMPARE(f.Server.RequestsTo("/room").first().Method, QByteArray("POST"));
@@ -415,7 +387,7 @@ private slots:
         other.SetPage("/other", GbPage(QStringLiteral("Other")));
         TMainWindow* form = nullptr;
         if (room) {
-            form = LogIn(f, f.Server.Url("/room"));
+            form = f.LogInGuest(f.Server.Url("/room"));
         } else {
             QVERIFY(f.WriteIni(RoomIni(f.Server.Url("/room"))));
             form = f.StartShown();
@@ -495,7 +467,7 @@ private slots:
         TQuickHangs quick;
         TFormFixture f;
         f.Server.SetPage("/room", GbPage(QStringLiteral("Hang"), script));
-        TMainWindow* form = LogIn(f, f.Server.Url("/room"));
+        TMainWindow* form = f.LogInGuest(f.Server.Url("/room"));
         QVERIFY(form);
         QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/room"), 1, Patience);
 
@@ -568,7 +540,7 @@ private slots:
         f.Server.SetPage("/room", GbPage(QStringLiteral("Hang"),
                                        "<script>onload = function () { setTimeout(function () "
                                        "{ for (;;) {} }, 0); };</script>"));
-        TMainWindow* form = LogIn(f, f.Server.Url("/room"));
+        TMainWindow* form = f.LogInGuest(f.Server.Url("/room"));
         QVERIFY(form);
         TEmbeddedWB* browser = Tab(form, 1)->Browser();
         QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("Hang"), Patience);
@@ -613,7 +585,7 @@ private slots:
                                        "<script>onload = function () { setTimeout(function () {"
                                        " var end = Date.now() + 8000; while (Date.now() < end) {}"
                                        " document.title = 'Awake'; }, 0); };</script>"));
-        TMainWindow* form = LogIn(f, f.Server.Url("/room"));
+        TMainWindow* form = f.LogInGuest(f.Server.Url("/room"));
         QVERIFY(form);
         QTRY_VERIFY_WITH_TIMEOUT(NoticeShown(form, 1), HangPatience);
         TTabNotice* notice = NoticeOf(form, 1);

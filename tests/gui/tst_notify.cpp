@@ -264,6 +264,25 @@ private:
         return loaded ? tab : nullptr;
     }
 
+    // The window shown, and in it two room tabs on the quiet page, "大厅" and then "小屋",
+    // each loaded; nullptr for what failed.
+    struct TTwoQuiet {
+        TMainWindow* Form = nullptr;
+        QWidget* First = nullptr;
+        QWidget* Second = nullptr;
+    };
+    static TTwoQuiet StartWithTwoQuiet(TFormFixture& f)
+    {
+        f.Server.SetPage("/quiet", Page());
+        TTwoQuiet shown;
+        shown.Form = f.StartShown();
+        if (!shown.Form)
+            return shown;
+        shown.First = OpenQuiet(f, QStringLiteral("大厅"));
+        shown.Second = OpenQuiet(f, QStringLiteral("小屋"));
+        return shown;
+    }
+
     // The tab's page raises the message; true once the program has taken it (an alert
     // returns to its script only then).
     static bool Alerted(TMainWindow* form, QWidget* tab, const QString& text)
@@ -469,11 +488,8 @@ private slots:
     void EachTabReplacesItsOwn()
     {
         TFormFixture f;
-        f.Server.SetPage("/quiet", Page());
-        TMainWindow* form = f.StartShown();
+        const auto [form, first, second] = StartWithTwoQuiet(f);
         QVERIFY(form);
-        QWidget* first = OpenQuiet(f, QStringLiteral("大厅"));
-        QWidget* second = OpenQuiet(f, QStringLiteral("小屋"));
         QVERIFY(first && second);
         form->MainPageCtrl()->setCurrentIndex(0);
 
@@ -766,11 +782,8 @@ private slots:
     void MuteIsThatTabs()
     {
         TFormFixture f;
-        f.Server.SetPage("/quiet", Page());
-        TMainWindow* form = f.StartShown();
+        const auto [form, muted, heard] = StartWithTwoQuiet(f);
         QVERIFY(form);
-        QWidget* muted = OpenQuiet(f, QStringLiteral("大厅"));
-        QWidget* heard = OpenQuiet(f, QStringLiteral("小屋"));
         QVERIFY(muted && heard);
         form->MainPageCtrl()->setCurrentWidget(muted);
         OpenAndClose(form->TabCommands()->TabMenu());
@@ -877,11 +890,8 @@ private slots:
     {
         QFETCH(QString, action);
         TFormFixture f;
-        f.Server.SetPage("/quiet", Page());
-        TMainWindow* form = f.StartShown();
+        const auto [form, loud, other] = StartWithTwoQuiet(f);
         QVERIFY(form);
-        QWidget* loud = OpenQuiet(f, QStringLiteral("大厅"));
-        QWidget* other = OpenQuiet(f, QStringLiteral("小屋"));
         QVERIFY(loud && other);
         SendAway(form, true);
         QVERIFY(Alerted(form, loud, QStringLiteral("hello")));
@@ -923,11 +933,8 @@ private slots:
     {
         QFETCH(bool, held);
         TFormFixture f;
-        f.Server.SetPage("/quiet", Page());
-        TMainWindow* form = f.StartShown();
+        const auto [form, first, second] = StartWithTwoQuiet(f);
         QVERIFY(form);
-        QWidget* first = OpenQuiet(f, QStringLiteral("大厅"));
-        QWidget* second = OpenQuiet(f, QStringLiteral("小屋"));
         QVERIFY(first && second);
         form->MainPageCtrl()->setCurrentIndex(0);
         QVERIFY(Alerted(form, second, QStringLiteral("two")));

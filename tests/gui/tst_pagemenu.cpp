@@ -3,7 +3,7 @@
 // that posts the login again.
 
 #include "app/tabs/manage.h"
-#include "formfixture.h"
+#include "formtest.h"
 #include "platform/browser.h"
 
 #include <QAction>
@@ -72,13 +72,10 @@ TEmbeddedWB* Onwards(TEmbeddedWB* browser, TRoomServer& server, const QByteArray
 
 Q_DECLARE_METATYPE(TSetUp)
 
-class TestPageMenu : public QObject {
+class TestPageMenu : public TFormTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TFormFixture> FFixture;
-    TMainWindow* FForm = nullptr;
-
     // The menu's entries by name: the engine's own by their action, the program's by their
     // object name.
     static QStringList Entries(QMenu* menu, TEmbeddedWB* browser)
@@ -103,14 +100,11 @@ private:
 private slots:
     void init()
     {
-        FFixture = std::make_unique<TFormFixture>();
+        BeginFixture();
         FFixture->Server.SetPage(RoomPath, Page("Room", "/room2"));
         FFixture->Server.SetPage("/room2", Page("Room2"));
         FFixture->Server.SetPage("/page1", Page("Page1", "/page2"));
         FFixture->Server.SetPage("/page2", Page("Page2"));
-        TRoomServer::TPage script;
-        script.ContentType = "application/javascript";
-        FFixture->Server.SetPage("/lab/quorvex2009/login.js", script);
         FForm = FFixture->StartWithRoom(RoomPath);
         QVERIFY(FForm);
     }
@@ -119,8 +113,7 @@ private slots:
     {
         while (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
-        FForm = nullptr;
-        FFixture.reset();
+        EndFixture();
     }
 
     void Entries_data()

@@ -17,31 +17,18 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
-#include <QTcpServer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <memory>
 
-#include <csignal>
 #include <algorithm>
+#include <csignal>
 #include <unistd.h>
 
 namespace {
 
 constexpr int Patience = 20000; // ms; a cold browser engine on a busy machine is slow
 constexpr int HangPatience = 15000;
-
-
-// A port on this machine that nobody listens on (until the test makes a server there).
-quint16 RefusingPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost))
-        return 0;
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 QByteArray RefusingUrl(quint16 port)
 {

@@ -6,7 +6,7 @@
 #include "app/tabs/manage.h"
 #include "app/tabs/tabstrip.h"
 #include "app/window/tabcommands.h"
-#include "formfixture.h"
+#include "formtest.h"
 #include "platform/browser.h"
 
 #include <QAbstractButton>
@@ -48,19 +48,10 @@ QString PlainText(const QString& toolTip)
 
 Q_DECLARE_METATYPE(TGesture)
 
-class TestTabClose : public QObject {
+class TestTabClose : public TFormTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TFormFixture> FFixture;
-    TMainWindow* FForm = nullptr;
-
-    QTabWidget* Strip() const { return FForm->MainPageCtrl(); }
-    QTabBar* Bar() const { return FForm->MainPageCtrl()->tabBar(); }
-
-    QString Label(int index) const { return TabLabel(FForm, index); }
-    QStringList Labels() const { return TabLabels(FForm); }
-
     void MakeForm()
     {
         FForm = FFixture->StartWithRoom(RoomPath, true);
@@ -101,12 +92,9 @@ private:
 private slots:
     void init()
     {
-        FFixture = std::make_unique<TFormFixture>();
+        BeginFixture();
         FFixture->Server.SetPage(RoomPath, RoomPage());
         FFixture->Server.SetPage("/left", QByteArray());
-        TRoomServer::TPage script;
-        script.ContentType = "application/javascript";
-        FFixture->Server.SetPage("/lab/quorvex2009/login.js", script);
     }
 
     void cleanup()
@@ -114,8 +102,7 @@ private slots:
         QToolTip::hideText();
         while (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
-        FForm = nullptr;
-        FFixture.reset();
+        EndFixture();
     }
 
     void Close_data()

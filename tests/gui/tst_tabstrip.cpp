@@ -6,7 +6,7 @@
 #include "app/tabs/manage.h"
 #include "app/window/statusarea.h"
 #include "app/window/tabcommands.h"
-#include "formfixture.h"
+#include "formtest.h"
 #include "platform/browser.h"
 
 #include <QAction>
@@ -73,19 +73,12 @@ void ReleaseF5(QWidget* window, Qt::KeyboardModifiers modifiers)
 
 } // namespace
 
-class TestTabStrip : public QObject {
+class TestTabStrip : public TFormTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TFormFixture> FFixture;
-    TMainWindow* FForm = nullptr;
     QStringList FClosed; // captions of the tabs destroyed, in order
 
-    QTabWidget* Strip() const { return FForm->MainPageCtrl(); }
-    QTabBar* Bar() const { return FForm->MainPageCtrl()->tabBar(); }
-
-    QString Label(int index) const { return TabLabel(FForm, index); }
-    QStringList Labels() const { return TabLabels(FForm); }
     int IndexOf(const QString& label) const { return int(Labels().indexOf(label)); }
 
     // Starts the window over a chat.ini whose room is on the room server; with chat.ini
@@ -115,12 +108,6 @@ private:
             connect(tab, &QObject::destroyed, this, [this, label] { FClosed.append(label); });
             QTRY_COMPARE(FFixture->Server.Count(RoomPath), before + 1);
         }
-    }
-
-    TEmbeddedWB* BrowserOf(QWidget* tab) const
-    {
-        const TTab* sheet = FForm->Manage()->Tab(tab);
-        return sheet ? sheet->Browser() : nullptr;
     }
 
     // A point of the strip's own area: the empty part of the row or the frame.
@@ -196,11 +183,8 @@ private:
 private slots:
     void init()
     {
-        FFixture = std::make_unique<TFormFixture>();
+        BeginFixture();
         FFixture->Server.SetPage(RoomPath, RoomPage());
-        TRoomServer::TPage script;
-        script.ContentType = "application/javascript";
-        FFixture->Server.SetPage("/lab/quorvex2009/login.js", script);
         FClosed.clear();
     }
 
@@ -208,8 +192,7 @@ private slots:
     {
         while (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
-        FForm = nullptr;
-        FFixture.reset();
+        EndFixture();
     }
 
     void DoublePress_data()

@@ -1,6 +1,7 @@
 // Chinese throughout, under the C locale (set for this test by CMake): Qt's own texts in
 // the program's message boxes, and the browser engine's context menu and error pages.
 
+#include "browsertest.h"
 #include "guitest.h"
 #include "platform/browser.h"
 #include "platform/dialogs.h"
@@ -12,7 +13,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QWebEnginePage>
 #include <memory>
 
@@ -39,30 +39,18 @@ QString PlainText(QWebEnginePage* page)
     return QTest::qWaitFor([&] { return done; }, 20000) ? text : QStringLiteral("<no answer>");
 }
 
-// A port on which nothing listens: taken from the system, then let go.
-quint16 RefusedPort()
-{
-    QTcpServer server;
-    return server.listen(QHostAddress::LocalHost) ? server.serverPort() : 0;
-}
-
 } // namespace
 
-class TestTranslations : public QObject {
+class TestTranslations : public TBrowserTest {
     Q_OBJECT
 
-private:
-    std::unique_ptr<TRoomServer> FServer;
-    std::unique_ptr<QWidget> FWindow;
-
-    TEmbeddedWB* NewBrowser()
+public:
+    TestTranslations()
+        : TBrowserTest({640, 480}, {640, 480})
     {
-        auto* browser = new TEmbeddedWB(FWindow.get());
-        browser->resize(FWindow->size());
-        browser->show();
-        return browser;
     }
 
+private:
     // Shows a page with a title and a link, read to its end.
     bool ShowPage(TEmbeddedWB* browser)
     {
@@ -84,21 +72,13 @@ private slots:
         QVERIFY(Translations::Install());
     }
 
-    void init()
-    {
-        FServer = std::make_unique<TRoomServer>();
-        FWindow = std::make_unique<QWidget>();
-        FWindow->resize(640, 480);
-        FWindow->show();
-        QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
-    }
+    void init() { QVERIFY(BeginWindow()); }
 
     void cleanup()
     {
         while (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
-        FWindow.reset();
-        FServer.reset();
+        EndWindow();
     }
 
     void messageBoxButtonSaysOk_data()
@@ -176,7 +156,7 @@ private slots:
     // The engine's own page for an address that does not answer.
     void errorPageReadsChinese()
     {
-        const quint16 port = RefusedPort();
+        const quint16 port = RefusingPort();
         QVERIFY(port != 0);
         TEmbeddedWB* browser = NewBrowser();
         browser->Navigate(QStringLiteral("http://127.0.0.1:%1/room").arg(port));

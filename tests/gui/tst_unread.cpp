@@ -4,7 +4,7 @@
 
 #include "app/tabs/manage.h"
 #include "app/window/traywiring.h"
-#include "formfixture.h"
+#include "formtest.h"
 #include "platform/browser.h"
 #include "platform/tray.h"
 
@@ -19,23 +19,12 @@ namespace {
 
 const QByteArray RoomPath = "/room";
 
-QByteArray RoomPage()
-{
-    return "<html><head><title>Room</title></head><body>room</body></html>";
-}
-
 } // namespace
 
-class TestUnread : public QObject {
+class TestUnread : public TFormTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TFormFixture> FFixture;
-    TMainWindow* FForm = nullptr;
-
-    QTabWidget* Strip() const { return FForm->MainPageCtrl(); }
-    QTabBar* Bar() const { return FForm->MainPageCtrl()->tabBar(); }
-
     void MakeForm()
     {
         FForm = FFixture->StartWithRoom(RoomPath);
@@ -65,23 +54,19 @@ private:
     // The mark as it shows: the tab's text colour and the dot beside its caption.
     bool Shown(QWidget* tab) const
     {
-        const int index = Strip()->indexOf(tab);
         bool dot = false;
-        for (const QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide})
-            if (QWidget* button = Bar()->tabButton(index, side))
-                dot = dot || (button->objectName() == TManage::UnreadDotName() &&
-                              button->isVisibleTo(Bar()));
-        const bool colour = Bar()->tabTextColor(index) == TManage::UnreadColor();
+        for (const QWidget* button : BesideCaption(tab))
+            dot = dot ||
+                  (button->objectName() == TManage::UnreadDotName() && button->isVisibleTo(Bar()));
+        const bool colour = Bar()->tabTextColor(Strip()->indexOf(tab)) == TManage::UnreadColor();
         return dot && colour;
     }
     bool Plain(QWidget* tab) const
     {
-        const int index = Strip()->indexOf(tab);
-        for (const QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide})
-            if (QWidget* button = Bar()->tabButton(index, side))
-                if (button->objectName() == TManage::UnreadDotName())
-                    return false;
-        return !Bar()->tabTextColor(index).isValid();
+        for (const QWidget* button : BesideCaption(tab))
+            if (button->objectName() == TManage::UnreadDotName())
+                return false;
+        return !Bar()->tabTextColor(Strip()->indexOf(tab)).isValid();
     }
 
     void VerifyCount(int count)
@@ -94,20 +79,8 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        FFixture = std::make_unique<TFormFixture>();
-        FFixture->Server.SetPage(RoomPath, RoomPage());
-        TRoomServer::TPage script;
-        script.ContentType = "application/javascript";
-        FFixture->Server.SetPage("/lab/quorvex2009/login.js", script);
-    }
-
-    void cleanup()
-    {
-        FForm = nullptr;
-        FFixture.reset();
-    }
+    void init() { BeginFixture(RoomPath, GbPage(QStringLiteral("Room"), QStringLiteral("room"))); }
+    void cleanup() { EndFixture(); }
 
     void Marks_data()
     {

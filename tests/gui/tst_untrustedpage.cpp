@@ -7,7 +7,7 @@
 #include "app/window/statusarea.h"
 #include "app/window/tabcommands.h"
 #include "app/window/traywiring.h"
-#include "formfixture.h"
+#include "formtest.h"
 #include "pageinput.h"
 #include "platform/browser.h"
 #include "platform/tray.h"
@@ -136,16 +136,13 @@ public slots:
     void Open(const QUrl& url) { Urls.append(url); }
 };
 
-class TestUntrustedPage : public QObject {
+class TestUntrustedPage : public TFormTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TFormFixture> FFixture;
-    TMainWindow* FForm = nullptr;
     TDesktopSink FDesktop;
 
     TRoomServer& Server() const { return FFixture->Server; }
-    QTabWidget* Strip() const { return FForm->MainPageCtrl(); }
 
     void MakeForm()
     {
@@ -219,20 +216,13 @@ private slots:
 
     void init()
     {
-        FFixture = std::make_unique<TFormFixture>();
-        TRoomServer::TPage script;
-        script.ContentType = "application/javascript";
-        Server().SetPage("/lab/quorvex2009/login.js", script);
+        BeginFixture();
         Server().SetPage(LeavePath, LeavePage());
         Server().SetPage(PopupPath, Titled("Popup"));
         Server().SetPage("/room", Titled("Room"));
     }
 
-    void cleanup()
-    {
-        FForm = nullptr;
-        FFixture.reset();
-    }
+    void cleanup() { EndFixture(); }
 
     // A page that the user has typed into asks before it is left. The program's own
     // commands leave it all the same, and the engine's question shows nowhere.
@@ -462,7 +452,7 @@ private slots:
                                   << TOpenPage([](TMainWindow* form, const TRoomServer& server) {
                                          form->Manage()->OpenRoom("room", server.Url(OpenerPath),
                                                                   "user", "pw");
-                                         return BrowserOf(form->MainPageCtrl()->currentWidget());
+                                         return ::BrowserOf(form->MainPageCtrl()->currentWidget());
                                      });
         QTest::newRow("web tab") << false
                                  << TOpenPage([](TMainWindow* form, const TRoomServer& server) {

@@ -6,7 +6,7 @@
 #include "app/tabs/webnotify.h"
 #include "app/window/traywiring.h"
 #include "core/cp936.h"
-#include "formfixture.h"
+#include "formtest.h"
 #include "pageinput.h"
 #include "platform/browser.h"
 #include "platform/tray.h"
@@ -41,15 +41,10 @@ QByteArray NotifyingPage(const QByteArray& title)
 
 } // namespace
 
-class TestWebNotify : public QObject {
+class TestWebNotify : public TFormTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TFormFixture> FFixture;
-    TMainWindow* FForm = nullptr;
-
-    QTabWidget* Strip() const { return FForm->MainPageCtrl(); }
-
     bool MakeForm()
     {
         FForm = FFixture->StartWithRoom(RoomPath);
@@ -80,20 +75,13 @@ private:
 private slots:
     void init()
     {
-        FFixture = std::make_unique<TFormFixture>();
+        BeginFixture();
         FFixture->Server.SetPage(RoomPath, NotifyingPage("Room"));
         FFixture->Server.SetPage("/page", NotifyingPage("Page"));
-        TRoomServer::TPage script;
-        script.ContentType = "application/javascript";
-        FFixture->Server.SetPage("/lab/quorvex2009/login.js", script);
         QVERIFY(MakeForm());
     }
 
-    void cleanup()
-    {
-        FForm = nullptr;
-        FFixture.reset();
-    }
+    void cleanup() { EndFixture(); }
 
     // The room's own page may: the balloon names the room and gives title and body; the
     // tab, in the background by then, is marked.

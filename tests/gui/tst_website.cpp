@@ -95,7 +95,10 @@ private slots:
         for (const QString& site : sites) {
             const QString key = site.section(u'=', 0, 0);
             const QByteArray path = site.section(u'=', 1).toLatin1();
-            f.Server.SetPage(path, "<html><head><title>Site</title></head><body>s</body></html>");
+            // The page names its icon, so the engine asks no favicon.ico of the site
+            // after it, at a time of its own choosing.
+            f.Server.SetPage(path, "<html><head><title>Site</title><link rel=icon href='data:,'>"
+                                   "</head><body>s</body></html>");
             ini.append(key + u'=' + QString::fromLatin1(f.Server.Url(path)));
         }
         QVERIFY(f.WriteIni(ini));

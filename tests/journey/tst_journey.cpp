@@ -8,6 +8,7 @@
 #include "core/cp936.h"
 #include "core/protect.h"
 #include "desktop.h"
+#include "mainlayout.h"
 #include "proxysink.h"
 #include "roomserver.h"
 #include "testfiles.h"
@@ -24,13 +25,6 @@
 namespace {
 
 constexpr int Patience = 60000; // ms; a cold browser engine on a busy machine is slow
-
-// The main window's client area below the menu bar, and the fixed parts of its layout.
-constexpr int ClientHeight = 616;
-constexpr int TabTopMargin = 5;
-constexpr int TabHeight = 24;
-constexpr int StatusBarHeight = 23;
-constexpr int PageFrame = 2; // the tab strip's frame around a page; clicks aim at middles
 
 // The value of key in section of an INI text in code page 936, or nothing.
 std::optional<QByteArray> IniValue(const QByteArray& ini, const QByteArray& section,
@@ -109,19 +103,12 @@ private slots:
         QCOMPARE(frame.width(), 892);
         QVERIFY(QFile::exists(ini));
 
-        const int menuHeight = frame.height() - ClientHeight;
-        QVERIFY(menuHeight > 0);
-        const int stripY = menuHeight + TabTopMargin + TabHeight / 2;
-        // The home tab's page and the login panel centred on it, 50 pixels above the middle.
-        const int pageTop = menuHeight + TabTopMargin + TabHeight + 1;
-        const QRect page(PageFrame, pageTop, frame.width() - 2 * PageFrame,
-                         frame.height() - StatusBarHeight - pageTop - PageFrame);
-        const QPoint panel(page.left() + page.width() / 2 - 265 / 2,
-                           page.top() + page.height() / 2 - (121 + 100) / 2);
+        const TMainLayout layout(frame);
+        QVERIFY(layout.MenuHeight > 0);
 
         // Settings: a user with a code-page-936 name and a password, and a room on the
         // local room server.
-        TDesktop::Click(main, {22, menuHeight / 2}); // "设置(&C)"
+        TDesktop::Click(main, {22, layout.MenuHeight / 2}); // "设置(&C)"
         TDesktop::TWindow dialog = 0;
         QTRY_VERIFY_WITH_TIMEOUT((dialog = TDesktop::Find(QStringLiteral("^基本设置$"))) != 0,
                                  Patience);
@@ -158,12 +145,8 @@ private slots:
                                  Patience);
 
         // The panel: the new user is second in the name list, the new room last in the room
-        // list, which comes before the name list in the keyboard order.
-        TDesktop::Click(main, panel + QPoint(67 + 60, 35 + 10)); // NameList's text
-        TDesktop::Key(QStringLiteral("Down"));
-        TDesktop::Key(QStringLiteral("shift+Tab"));
-        TDesktop::Key(QStringLiteral("End"));
-        TDesktop::Click(main, panel + QPoint(67 + 31, 88 + 13)); // "登 录"
+        // list.
+        layout.EnterFromPanel(main, QStringLiteral("Down"), QStringLiteral("End"));
 
         QTRY_COMPARE_WITH_TIMEOUT(room.Count("/room"), 1, Patience);
         const TRoomServer::TRequest post = room.RequestsTo("/room").first();
@@ -178,7 +161,8 @@ private slots:
 
         // The room tab stands beside the home tab; F5 posts the login again.
         const auto stripIsEmptyPastHome = [&] {
-            const QList<unsigned long> row = desktop.Row(main, stripY, 110, frame.width() - 10);
+            const QList<unsigned long> row =
+                desktop.Row(main, layout.StripY, 110, frame.width() - 10);
             return !row.isEmpty() && row.count(row.first()) == row.size();
         };
         QVERIFY(!stripIsEmptyPastHome());
@@ -187,7 +171,7 @@ private slots:
         QVERIFY(room.RequestsTo("/room").last().Body == post.Body);
 
         // "关闭所有" from the tab menu: a right click on the room tab, then its accelerator.
-        TDesktop::Click(main, {120, stripY}, 3);
+        TDesktop::Click(main, {120, layout.StripY}, 3);
         TDesktop::Key(QStringLiteral("y"));
         QTRY_VERIFY_WITH_TIMEOUT(stripIsEmptyPastHome(), Patience);
 

@@ -4,6 +4,7 @@
 
 #include "core/cp936.h"
 #include "desktop.h"
+#include "mainlayout.h"
 #include "proxysink.h"
 #include "roomserver.h"
 #include "testfiles.h"
@@ -18,13 +19,6 @@
 namespace {
 
 constexpr int Patience = 60000; // ms; a cold browser engine on a busy machine is slow
-
-// The main window's client area below the menu bar, and the fixed parts of its layout.
-constexpr int ClientHeight = 616;
-constexpr int TabTopMargin = 5;
-constexpr int TabHeight = 24;
-constexpr int StatusBarHeight = 23;
-constexpr int PageFrame = 2;
 
 // The built program in a folder of its own with its chat.ini, its data, state and runtime
 // folders there too, and every request bound beyond this machine sent to a sink.
@@ -124,30 +118,16 @@ private slots:
         TDesktop::TWindow main = 0;
         QTRY_VERIFY_WITH_TIMEOUT((main = TDesktop::Find(MainName)) != 0, Patience);
         const QRect frame = TDesktop::Geometry(main);
-        const int menuHeight = frame.height() - ClientHeight;
-        QVERIFY(menuHeight > 0);
-        const int stripY = menuHeight + TabTopMargin + TabHeight / 2;
-        const int pageTop = menuHeight + TabTopMargin + TabHeight + 1;
-        const QRect page(PageFrame, pageTop, frame.width() - 2 * PageFrame,
-                         frame.height() - StatusBarHeight - pageTop - PageFrame);
-        const QPoint panel(page.left() + page.width() / 2 - 265 / 2,
-                           page.top() + page.height() / 2 - (121 + 100) / 2);
+        const TMainLayout layout(frame);
+        QVERIFY(layout.MenuHeight > 0);
 
         // Bob in 乙, the second name and the last room.
-        TDesktop::Click(main, panel + QPoint(67 + 60, 35 + 10));
-        TDesktop::Key(QStringLiteral("Down"));
-        TDesktop::Key(QStringLiteral("shift+Tab"));
-        TDesktop::Key(QStringLiteral("End"));
-        TDesktop::Click(main, panel + QPoint(67 + 31, 88 + 13));
+        layout.EnterFromPanel(main, QStringLiteral("Down"), QStringLiteral("End"));
         QTRY_COMPARE_WITH_TIMEOUT(room.Count("/b"), 1, Patience);
 
         // Back to the home tab; Alice in 甲, the first name and the first room.
-        TDesktop::Click(main, {20, stripY});
-        TDesktop::Click(main, panel + QPoint(67 + 60, 35 + 10));
-        TDesktop::Key(QStringLiteral("Up"));
-        TDesktop::Key(QStringLiteral("shift+Tab"));
-        TDesktop::Key(QStringLiteral("Home"));
-        TDesktop::Click(main, panel + QPoint(67 + 31, 88 + 13));
+        TDesktop::Click(main, {20, layout.StripY});
+        layout.EnterFromPanel(main, QStringLiteral("Up"), QStringLiteral("Home"));
         QTRY_COMPARE_WITH_TIMEOUT(room.Count("/a"), 1, Patience);
         QCOMPARE(Bodies(room, "/b"), QByteArrayList{"USER=Bob&PASS=bob-secret"});
         QCOMPARE(Bodies(room, "/a"), QByteArrayList{"USER=Alice&PASS=alice-secret"});

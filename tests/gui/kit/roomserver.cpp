@@ -6,6 +6,7 @@
 
 #include <QMap>
 #include <QSet>
+#include <QTcpServer>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -288,4 +289,14 @@ QByteArray GbPage(const QString& title, const QString& body)
                                         "content=\"text/html; charset=gb2312\"><title>%1</title>"
                                         "</head><body>%2</body></html>")
                              .arg(title, body));
+}
+
+quint16 RefusingPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
 }

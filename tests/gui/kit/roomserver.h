@@ -24,6 +24,10 @@
 // A room's page as the rooms' sites send it: the title and the body, in code page 936.
 QByteArray GbPage(const QString& title, const QString& body = QStringLiteral("page"));
 
+// A port of this machine that nobody listens on (until the test makes a server there):
+// taken from the system and let go again; 0 when none could be taken.
+quint16 RefusingPort();
+
 class TRoomServer {
 public:
     struct TRequest {

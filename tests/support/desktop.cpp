@@ -1,8 +1,8 @@
 #include "desktop.h"
 
-#include "closebox.h"
-
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QThread>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -21,10 +21,24 @@ int IgnoreError(Display*, XErrorEvent*)
     return 0;
 }
 
+// A virtual X server whose last client has just left resets itself, and takes no
+// connection for a moment: a display the environment names is tried again for a while.
+Display* OpenDisplay()
+{
+    const QDeadlineTimer deadline(5000);
+    for (;;) {
+        if (Display* d = XOpenDisplay(nullptr))
+            return d;
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || deadline.hasExpired())
+            return nullptr;
+        QThread::msleep(20);
+    }
+}
+
 } // namespace
 
 TDesktop::TDesktop()
-    : FDisplay(XOpenDisplay(nullptr))
+    : FDisplay(OpenDisplay())
 {
     XSetErrorHandler(IgnoreError);
 }
@@ -93,6 +107,8 @@ void TDesktop::Type(const QString& text)
 
 void TDesktop::BindKeys(const QString& text)
 {
+    if (!FDisplay)
+        return;
     // xdotool lends a spare key to a character the keyboard lacks and takes it back at
     // once; a program that reads the keyboard map only when told of the change may read it
     // after the take-back and lose the character. A key bound here stays bound, so the
@@ -142,12 +158,33 @@ void TDesktop::BindKeys(const QString& text)
 
 void TDesktop::Close(TWindow window)
 {
-    SendCloseBox(FDisplay, window);
+    if (!FDisplay || !window)
+        return;
+    Display* d = Dpy(FDisplay);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window, False, NoEventMask, &e);
+    XFlush(d);
 }
 
-QList<unsigned long> TDesktop::Row(TWindow window, int y, int x0, int x1)
+QSize TDesktop::ScreenSize() const
+{
+    if (!FDisplay)
+        return {};
+    Display* d = Dpy(FDisplay);
+    return {DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))};
+}
+
+QList<unsigned long> TDesktop::Row(TWindow window, int y, int x0, int x1) const
 {
     QList<unsigned long> row;
+    if (!FDisplay)
+        return row;
     XImage* image = XGetImage(Dpy(FDisplay), window, x0, y, static_cast<unsigned>(x1 - x0), 1,
                               AllPlanes, ZPixmap);
     if (!image)
@@ -156,4 +193,42 @@ QList<unsigned long> TDesktop::Row(TWindow window, int y, int x0, int x1)
         row.append(XGetPixel(image, x, 0));
     XDestroyImage(image);
     return row;
+}
+
+QRgb TDesktop::ScreenPixel(QPoint at) const
+{
+    if (!FDisplay)
+        return 0;
+    const QList<unsigned long> row =
+        Row(DefaultRootWindow(Dpy(FDisplay)), at.y(), at.x(), at.x() + 1);
+    if (row.isEmpty())
+        return 0;
+    const unsigned long pixel = row.first();
+    return qRgb(int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff));
+}
+
+TDesktop::TWindow TDesktop::TopLevelAt(QPoint at) const
+{
+    if (!FDisplay)
+        return 0;
+    Display* d = Dpy(FDisplay);
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    TWindow found = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count))
+        return 0;
+    // Stacking order, bottom first: the last mapped window that holds the point is on top.
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable ||
+            a.override_redirect)
+            continue;
+        if (QRect(a.x, a.y, a.width, a.height).contains(at))
+            found = children[i];
+    }
+    if (children)
+        XFree(children);
+    return found;
 }

@@ -1,12 +1,16 @@
 #pragma once
-// The user's hands and eyes on an X display: windows are found and driven with xdotool,
-// and what xdotool has no command for (the close box, the screen's pixels) goes through
-// Xlib, kept out of this header so its macros meet no Qt code.
+// The user's hands and eyes on an X display, for the journey tests and the benchmarks,
+// which drive the program under a virtual X server: windows are found and driven with
+// xdotool, and what xdotool has no command for (the close box, the screen's pixels, the
+// window at a point) goes through Xlib, kept out of this header so its macros meet no Qt
+// code.
 
 #include <QByteArray>
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QRgb>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -31,8 +35,16 @@ public:
 
     // What a window manager's close box asks of a window.
     void Close(TWindow window);
+
     // The pixel values of one row of a window, from x0 up to x1.
-    QList<unsigned long> Row(TWindow window, int y, int x0, int x1);
+    QList<unsigned long> Row(TWindow window, int y, int x0, int x1) const;
+
+    // The size of the screen; empty without a display.
+    QSize ScreenSize() const;
+    // The screen's colour at a point of it; 0 when it cannot be read.
+    QRgb ScreenPixel(QPoint at) const;
+    // The shown top-level window that holds a point of the screen, the topmost; 0 when none.
+    TWindow TopLevelAt(QPoint at) const;
 
 private:
     static QByteArray Xdotool(const QStringList& args);

@@ -1,0 +1,34 @@
+#include "browsertest.h"
+
+#include "platform/browser.h"
+
+#include <QTest>
+
+TBrowserTest::TBrowserTest(QSize window, QSize browser)
+    : FWindowSize(window)
+    , FBrowserSize(browser)
+{
+}
+
+bool TBrowserTest::BeginWindow()
+{
+    FServer = std::make_unique<TRoomServer>();
+    FWindow = std::make_unique<QWidget>();
+    FWindow->resize(FWindowSize);
+    FWindow->show();
+    return QTest::qWaitForWindowExposed(FWindow.get());
+}
+
+void TBrowserTest::EndWindow()
+{
+    FWindow.reset();
+    FServer.reset();
+}
+
+TEmbeddedWB* TBrowserTest::NewBrowser()
+{
+    auto* browser = new TEmbeddedWB(FWindow.get());
+    browser->resize(FBrowserSize);
+    browser->show();
+    return browser;
+}
