@@ -3,6 +3,7 @@
 // maker's site points at a local room server and the page launcher is caught, so nothing
 // leaves the machine and no outside browser starts.
 
+#include "app/program.h"
 #include "app/window/mainwindow.h"
 #include "app/window/maker.h"
 #include "core/cp936.h"
@@ -45,7 +46,7 @@ public:
 
     TMainWindow* Start()
     {
-        Form = std::make_unique<TMainWindow>();
+        Form = std::make_unique<TMainWindow>(TestProgram());
         return Form.get();
     }
 

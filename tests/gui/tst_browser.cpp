@@ -1,9 +1,11 @@
 // The browser stand-in on its own: what reaches the server, its events, its profile.
 
+#include "app/program.h"
 #include "core/paths.h"
 #include "guitest.h"
 #include "pageinput.h"
 #include "platform/browser.h"
+#include "platform/profiles.h"
 #include "roomserver.h"
 
 #include <QPointer>
@@ -44,7 +46,7 @@ private:
 
     TEmbeddedWB* NewBrowser()
     {
-        auto* browser = new TEmbeddedWB(FWindow.get());
+        auto* browser = new TEmbeddedWB(TestProgram().Profiles(), FWindow.get());
         browser->resize(400, 300);
         browser->show();
         return browser;
@@ -271,7 +273,7 @@ private slots:
     {
         TEmbeddedWB* first = NewBrowser();
         TEmbeddedWB* second = NewBrowser();
-        QWebEngineProfile* profile = TEmbeddedWB::SharedProfile();
+        QWebEngineProfile* profile = TestProgram().Profiles().Shared();
         QCOMPARE(first->page()->profile(), profile);
         QCOMPARE(second->page()->profile(), profile);
         QVERIFY(!profile->isOffTheRecord());

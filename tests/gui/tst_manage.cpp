@@ -103,7 +103,7 @@ private slots:
         FHome = new QWidget;
         FPages->addTab(FHome, HomeCaption);
         FTray = new TCoolTrayIcon(FWindow.get());
-        FManage = std::make_unique<TManage>(FPages, FTray);
+        FManage = std::make_unique<TManage>(TestProgram(), FPages, FTray);
         FWindow->show();
         QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
     }

@@ -200,8 +200,9 @@ private slots:
         QCOMPARE(tried.Body, refreshed.Body);
         if (room) {
             QCOMPARE(tried.Body, QByteArray("USER=guest&PASS=pw+%31"));
-            QCOMPARE(tab->Browser()->page()->profile(),
-                     Profiles::ForLogin(QString::fromLatin1(RefusingUrl(port)), "guest"));
+            QCOMPARE(
+                tab->Browser()->page()->profile(),
+                TestProgram().Profiles().ForLogin(QString::fromLatin1(RefusingUrl(port)), "guest"));
         }
         QTRY_COMPARE_WITH_TIMEOUT(tab->Browser()->title(), QStringLiteral("Room"), Patience);
         QCOMPARE(planned.count(), plans);

@@ -1,9 +1,11 @@
 // Chinese throughout, under the C locale (set for this test by CMake): Qt's own texts in
 // the program's message boxes, and the browser engine's context menu and error pages.
 
+#include "app/program.h"
 #include "guitest.h"
 #include "platform/browser.h"
 #include "platform/dialogs.h"
+#include "platform/profiles.h"
 #include "platform/translations.h"
 #include "roomserver.h"
 
@@ -57,7 +59,7 @@ private:
 
     TEmbeddedWB* NewBrowser()
     {
-        auto* browser = new TEmbeddedWB(FWindow.get());
+        auto* browser = new TEmbeddedWB(TestProgram().Profiles(), FWindow.get());
         browser->resize(FWindow->size());
         browser->show();
         return browser;

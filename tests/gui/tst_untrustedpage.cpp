@@ -7,6 +7,7 @@
 #include "formfixture.h"
 #include "pageinput.h"
 #include "platform/browser.h"
+#include "platform/profiles.h"
 #include "platform/tray.h"
 
 #include <QDesktopServices>
@@ -436,7 +437,7 @@ private slots:
         Server().SetPage("/page", Titled("Page"));
         QWidget window;
         window.resize(400, 300);
-        auto* browser = new TEmbeddedWB(&window);
+        auto* browser = new TEmbeddedWB(TestProgram().Profiles(), &window);
         browser->resize(400, 300);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -516,12 +517,12 @@ private slots:
         QWidget window;
         window.resize(400, 300);
         QWidget hold; // the new windows' browsers, never shown
-        auto* opener = new TEmbeddedWB(&window);
+        auto* opener = new TEmbeddedWB(TestProgram().Profiles(), &window);
         opener->resize(400, 300);
         int opened = 0;
         opener->SetNewWindow([&](TEmbeddedWB*) {
             ++opened;
-            return new TEmbeddedWB(&hold);
+            return new TEmbeddedWB(TestProgram().Profiles(), &hold);
         });
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

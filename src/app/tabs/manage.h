@@ -33,13 +33,16 @@
 class QWebEngineNotification;
 class TAttention;
 class TEmbeddedWB;
+class TProgram;
 class TProgramState;
 
 class TManage : public QObject {
     Q_OBJECT
 public:
-    // The window's title and the icon's tool tip as they are now are the unmarked ones.
-    TManage(QTabWidget* pageControl, TCoolTrayIcon* tray, QObject* parent = nullptr);
+    // The window's title and the icon's tool tip as they are now are the unmarked ones. The
+    // tabs' pages live in the program's profiles.
+    TManage(TProgram& program, QTabWidget* pageControl, TCoolTrayIcon* tray,
+            QObject* parent = nullptr);
 
     // Where the tabs made from now on keep the zoom of their pages; none: nowhere.
     void SetProgramState(const std::shared_ptr<TProgramState>& state) { FState = state; }
@@ -156,6 +159,7 @@ private:
     void ShowAccessibleName(TTab* tab);
     void ShowUnreadCount();
 
+    TProgram& FProgram;
     QPointer<QTabWidget> FPageControl;
     QPointer<TCoolTrayIcon> FTray;
     QPointer<TAttention> FAttention;
