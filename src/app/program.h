@@ -1,6 +1,7 @@
 #pragma once
 // TProgram: what the program's parts share, one of each for the whole run: the browser
-// profiles, the downloads, the limits of the pages' notifications and the state of quitting.
+// profiles, the downloads, the limits of the pages' notifications, the state of quitting,
+// the tabs' hang-watch clock and the watch for the network's return.
 // The entry makes it before the window and hands it down, to the window, the tab manager and
 // the browsers they make; it outlives them all.
 
@@ -8,7 +9,9 @@
 #include <memory>
 
 class TDownloads;
+class TPingClock;
 class TProfiles;
+class TWakeWatch;
 
 namespace WebNotify {
 class TLimits;
@@ -35,6 +38,9 @@ public:
     TProfiles& Profiles() const { return *FProfiles; }
     WebNotify::TLimits& NotifyLimits() const { return *FNotifyLimits; }
     TQuit& Quit() { return FQuit; }
+    TPingClock& PingClock() const { return *FPingClock; }
+    // Made on first use: it asks the system for the network's state.
+    TWakeWatch& WakeWatch();
 
 private:
     // In this order: the profiles go first, their downloads and their notifications' limits
@@ -43,4 +49,6 @@ private:
     std::unique_ptr<TDownloads> FDownloads;
     std::unique_ptr<TProfiles> FProfiles;
     TQuit FQuit;
+    std::unique_ptr<TPingClock> FPingClock;
+    std::unique_ptr<TWakeWatch> FWakeWatch;
 };

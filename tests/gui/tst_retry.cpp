@@ -408,11 +408,11 @@ private slots:
         clock.start();
         switch (back) {
         case TBack::Network:
-            TWakeWatch::Instance()->NetworkReturned();
+            TestProgram().WakeWatch().NetworkReturned();
             QVERIFY(!waiting->IsWaitingToRetry());
             break;
         case TBack::Wake:
-            TWakeWatch::Instance()->Woke();
+            TestProgram().WakeWatch().Woke();
             QVERIFY(!waiting->IsWaitingToRetry());
             break;
         case TBack::Logind: {

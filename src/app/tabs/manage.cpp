@@ -126,7 +126,7 @@ TTab* TManage::Tab(QWidget* page) const
 
 TTab* TManage::NewPage(TTabKind kind, const std::optional<TLogin>& login)
 {
-    auto* tab = new TTab(kind, login);
+    auto* tab = new TTab(FProgram, kind, login);
     tab->SetProgramState(FState);
     connect(tab, &TTab::LoadChanged, this, [this, tab] {
         SetLoadMark(tab);
