@@ -232,12 +232,6 @@ QList<TDownloads::TEntry> TDownloads::Entries() const
     return entries;
 }
 
-const TDownloads::TEntry* TDownloads::Entry(int id) const
-{
-    const TItem* item = FindId(id);
-    return item ? &item->Entry : nullptr;
-}
-
 void TDownloads::SavePage(QWebEnginePage* page)
 {
     if (!page || FQuitting)
@@ -438,14 +432,6 @@ TDownloads::TItem* TDownloads::Find(const QWebEngineDownloadRequest* download)
 TDownloads::TItem* TDownloads::FindId(int id)
 {
     for (TItem& item : FItems)
-        if (item.Entry.Id == id)
-            return &item;
-    return nullptr;
-}
-
-const TDownloads::TItem* TDownloads::FindId(int id) const
-{
-    for (const TItem& item : FItems)
         if (item.Entry.Id == id)
             return &item;
     return nullptr;

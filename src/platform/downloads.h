@@ -80,15 +80,12 @@ public:
     using TOpener = std::function<void(const QUrl& url)>;
     static TOpener SetOpenerForTesting(TOpener opener);
 
-    // The question while it is open.
-    QFileDialog* Question() const { return FQuestion; }
     // Downloads taken and not yet ended, asked about or agreed to.
     int Running() const;
     // Downloads agreed to and still coming in: what quitting would cancel.
     int Agreed() const;
-    // Every download of the run, oldest first, and one of them by its id (nullptr if none).
+    // Every download of the run, oldest first.
     QList<TEntry> Entries() const;
-    const TEntry* Entry(int id) const;
 
     void Cancel(int id);
     // Fetches a failed or cancelled download again, to the file picked for it.
@@ -152,7 +149,6 @@ private:
     void End(TItem& item, TState state, const QString& reason);
     TItem* Find(const QWebEngineDownloadRequest* download);
     TItem* FindId(int id);
-    const TItem* FindId(int id) const;
     void Progressed(QWebEngineDownloadRequest* download);
     void Notice(const QString& text);
     void ShowProgress();

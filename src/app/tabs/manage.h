@@ -105,7 +105,6 @@ public:
     // lived in while that is still open (else the shared one). The last MaxClosed closed
     // tabs are kept, in memory only. False when none is left.
     bool ReopenClosed();
-    int ClosedCount() const { return int(FClosed.size()); }
     static constexpr int MaxClosed = 10;
 
     // Marks the tab unless it is active, is no room or web tab, or is not on the strip.
