@@ -10,6 +10,7 @@
 // Switch: from making a room's tab the current one to its page on the screen, told by the
 // room's own colour at a point of the page.
 
+#include "app/program.h"
 #include "app/tabs/manage.h"
 #include "app/tabs/tab.h"
 #include "app/window/mainwindow.h"
@@ -111,7 +112,7 @@ bool CloseQuorvex(TMainWindow& form, QList<double>* ms)
     return closed;
 }
 
-bool Run(const TCase& c, TResult& r)
+bool Run(TProgram& program, const TCase& c, TResult& r)
 {
     const Bench::TRoomSites sites(c.Sites, c.Rooms);
     const QList<QByteArray>& rooms = sites.Rooms;
@@ -120,7 +121,7 @@ bool Run(const TCase& c, TResult& r)
     for (int user = c.Users == 1 ? 0 : 1; user <= c.Users; ++user)
         logins.append(Bench::LoginBody(user));
 
-    TMainWindow form;
+    TMainWindow form(program);
     TBareWindow bare;
     if (!Bench::ShowSideBySide(form, bare, dir))
         return false;
@@ -212,15 +213,17 @@ int main(int argc, char** argv)
     Bench::PrepareEnvironment();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // One for both runs, as the program has one for its whole run.
+    TProgram program;
 
     const TCase twenty{4, 20, 1, 5, 20};
     const TCase hundred{5, 100, 20, 3, 20};
     TResult atTwenty;
     TResult atHundred;
-    if (!Run(twenty, atTwenty))
+    if (!Run(program, twenty, atTwenty))
         return 1;
     Print(twenty, atTwenty);
-    if (!Run(hundred, atHundred))
+    if (!Run(program, hundred, atHundred))
         return 1;
     Print(hundred, atHundred);
 

@@ -6,6 +6,7 @@
 // means: most of a login is the engine's own work (a new page and its process), which
 // varies from round to round far more than anything of Quorvex's.
 
+#include "app/program.h"
 #include "app/tabs/manage.h"
 #include "app/window/mainwindow.h"
 #include "barewindow.h"
@@ -39,7 +40,8 @@ int main(int argc, char** argv)
     const QByteArray roomUrl = site.Url("/room/1");
     const QString dir = Bench::PrepareAppFolder(site.Url(""), {roomUrl});
 
-    TMainWindow form;
+    TProgram program;
+    TMainWindow form(program);
     TBareWindow bare;
     if (!Bench::ShowSideBySide(form, bare, dir))
         return 1;

@@ -6,6 +6,7 @@
 //                           is "关闭所有" and answers "closed", "quit" closes the window.
 
 #include "app/application.h"
+#include "app/program.h"
 #include "app/window/mainwindow.h"
 #include "app/window/tabcommands.h"
 #include "benchkit.h"
@@ -23,7 +24,8 @@ int main(int argc, char** argv)
         return 2;
     Paths::SetExecutableDirForTesting(QString::fromLocal8Bit(argv[1]));
     TApplication app(argc, argv);
-    TMainWindow form;
+    TProgram program;
+    TMainWindow form(program);
     form.show();
 
     Bench::TLoadWatch watch;

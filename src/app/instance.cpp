@@ -22,11 +22,8 @@ namespace {
 const QByteArray ShowRequest = QByteArrayLiteral("show\n");
 const QByteArray ShowAnswer = QByteArrayLiteral("shown\n");
 
-int& HandOverWaitMs()
-{
-    static int ms = 10000;
-    return ms;
-}
+// How long a later start waits for the running program to take its request.
+constexpr int HandOverWaitMs = 10000;
 
 // The runtime folder's path for this data folder's program, without a suffix.
 QString BaseName()
@@ -53,11 +50,6 @@ TSingleInstance::~TSingleInstance()
         FServer->close();
     if (FLockFd >= 0)
         ::close(FLockFd);
-}
-
-void TSingleInstance::SetHandOverWaitForTesting(int ms)
-{
-    HandOverWaitMs() = ms;
 }
 
 TSingleInstance::TRole TSingleInstance::Claim()
@@ -113,7 +105,7 @@ bool TSingleInstance::Listen()
 // this start has a window of its own, so waiting here blocks nothing the user sees.
 bool TSingleInstance::HandOver() const
 {
-    const QDeadlineTimer deadline(HandOverWaitMs());
+    const QDeadlineTimer deadline(HandOverWaitMs);
     const QString name = FBase + QStringLiteral(".socket");
     // The running program may be between taking the lock and listening.
     QLocalSocket socket;

@@ -30,9 +30,6 @@ public:
     // Takes the program's place, or hands over to the program that has it.
     TRole Claim();
 
-    // How long a later start waits for the running program to take its request.
-    static void SetHandOverWaitForTesting(int ms);
-
     // Shows the window again each time a later start asks for it.
     void ShowOnRequest(QWidget* window);
 

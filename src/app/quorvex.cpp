@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/instance.h"
+#include "app/program.h"
 #include "app/window/mainwindow.h"
 #include "platform/keyring.h"
 #include "platform/translations.h"
@@ -19,7 +20,9 @@ int main(int argc, char** argv)
     TKeyring keyring;
     keyring.Start();
 
-    TMainWindow form;
+    // Before the window, and gone after it: its pages live in the program's profiles.
+    TProgram program;
+    TMainWindow form(program);
     form.show();
     instance.ShowOnRequest(&form);
     return app.exec();

@@ -237,8 +237,9 @@ void TidySeparators(QMenu* menu)
 
 } // namespace
 
-TEmbeddedWB::TEmbeddedWB(QWidget* parent, QWebEngineProfile* profile)
+TEmbeddedWB::TEmbeddedWB(TProfiles& profiles, QWidget* parent, QWebEngineProfile* profile)
     : QWebEngineView(parent)
+    , FProfiles(profiles)
 {
     static const bool quitWatched = [] {
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
@@ -247,8 +248,8 @@ TEmbeddedWB::TEmbeddedWB(QWidget* parent, QWebEngineProfile* profile)
     }();
     Q_UNUSED(quitWatched);
 
-    auto* page = new TWebPage(profile ? profile : SharedProfile(), this);
-    Profiles::Track(page);
+    auto* page = new TWebPage(profile ? profile : profiles.Shared(), this);
+    profiles.Track(page);
     setPage(page);
 
     // The common set-up of the program's browsers, in the engine's terms. Scripts run,
@@ -313,11 +314,6 @@ void TEmbeddedWB::SetNewWindow(TNewWindow newWindow)
 TEmbeddedWB* TEmbeddedWB::NewWindow()
 {
     return FNewWindow ? FNewWindow(this) : nullptr;
-}
-
-QWebEngineProfile* TEmbeddedWB::SharedProfile()
-{
-    return Profiles::Shared();
 }
 
 void TEmbeddedWB::Navigate(const QString& url)
@@ -440,8 +436,9 @@ void TEmbeddedWB::contextMenuEvent(QContextMenuEvent* event)
     if (menu->actions().contains(save)) {
         auto* ours = new QAction(save->icon(), save->text(), menu);
         ours->setObjectName(QStringLiteral("SavePage"));
-        connect(ours, &QAction::triggered, this,
-                [page = QPointer<QWebEnginePage>(page())] { TDownloads::SavePage(page); });
+        connect(ours, &QAction::triggered, this, [this, page = QPointer<QWebEnginePage>(page())] {
+            FProfiles.Downloads().SavePage(page);
+        });
         menu->insertAction(save, ours);
         menu->removeAction(save);
     }

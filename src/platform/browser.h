@@ -25,9 +25,9 @@
 //                  one family with one allowance: never more than MaxWindowBurst windows
 //                  within WindowBurstMs, and never more than MaxFamilyWindows of its
 //                  windows open at once. A window refused for either tells WindowRefused.
-// A browser's page lives in the profile it is made with (platform/profiles.h): the shared
-// one unless told otherwise. A new window must be shown by a browser of the same profile.
-// Its downloads go through TDownloads.
+// A browser's page lives in the profile it is made with, one of the program's profiles
+// (platform/profiles.h): the shared one unless told otherwise. A new window must be shown by
+// a browser of the same profile. Its downloads go through the profiles' TDownloads.
 
 #include "core/loginform.h"
 
@@ -41,13 +41,15 @@
 
 class QMenu;
 class QWebEngineProfile;
+class TProfiles;
 
 class TEmbeddedWB : public QWebEngineView {
     Q_OBJECT
 public:
-    // profile: where the page keeps its cookies, storage and cache; nullptr for the shared
-    // profile.
-    explicit TEmbeddedWB(QWidget* parent = nullptr, QWebEngineProfile* profile = nullptr);
+    // profiles: the program's, which outlive the browser. profile: where the page keeps its
+    // cookies, storage and cache, one of those; nullptr for the shared profile.
+    explicit TEmbeddedWB(TProfiles& profiles, QWidget* parent = nullptr,
+                         QWebEngineProfile* profile = nullptr);
     ~TEmbeddedWB() override;
 
     using TNewWindow = std::function<TEmbeddedWB*(TEmbeddedWB* sender)>;
@@ -81,8 +83,6 @@ public:
     // Loads page text that the program carries (never fetched from the network), in
     // gb2312 as its pages declare.
     void LoadHTML(const QString& html, const QUrl& baseUrl);
-
-    static QWebEngineProfile* SharedProfile();
 
     // However many clicks a family of pages turns into windows, it gets no more than this
     // many within any WindowBurstMs, nor more than MaxFamilyWindows open at once.
@@ -123,6 +123,7 @@ private:
     void JoinFamily(const std::shared_ptr<TFamily>& family);
     void TellLeft();
 
+    TProfiles& FProfiles;
     TNewWindow FNewWindow;
     std::shared_ptr<TFamily> FFamily;
     bool FFamilyWindow = false; // counted among its family's windows

@@ -55,8 +55,9 @@ void TDownloadArea::mouseReleaseEvent(QMouseEvent* event)
         emit Clicked();
 }
 
-TDownloadList::TDownloadList(QWidget* parent)
+TDownloadList::TDownloadList(TDownloads& downloads, QWidget* parent)
     : QWidget(parent, Qt::Window)
+    , FDownloads(&downloads)
 {
     setObjectName(QStringLiteral("DownloadList"));
     setWindowTitle(QStringLiteral("下载"));
@@ -71,7 +72,7 @@ TDownloadList::TDownloadList(QWidget* parent)
     FRowsLayout->addStretch(1);
     scroll->setWidget(inside);
     outer->addWidget(scroll);
-    connect(TDownloads::Instance(), &TDownloads::Changed, this, &TDownloadList::Refresh);
+    connect(&downloads, &TDownloads::Changed, this, &TDownloadList::Refresh);
     Refresh();
 }
 
@@ -99,8 +100,10 @@ TDownloadList::TRow TDownloadList::MakeRow(int id)
     buttons->addStretch(1);
     const auto button = [&](const QString& text, void (TDownloads::*command)(int)) {
         auto* b = new QPushButton(text, row.Row);
-        connect(b, &QPushButton::clicked, this,
-                [id, command] { (TDownloads::Instance()->*command)(id); });
+        connect(b, &QPushButton::clicked, this, [this, id, command] {
+            if (FDownloads)
+                (FDownloads->*command)(id);
+        });
         buttons->addWidget(b);
         return b;
     };
@@ -117,7 +120,8 @@ TDownloadList::TRow TDownloadList::MakeRow(int id)
 void TDownloadList::Refresh()
 {
     using S = TDownloads::TState;
-    const QList<TDownloads::TEntry> entries = TDownloads::Instance()->Entries();
+    const QList<TDownloads::TEntry> entries =
+        FDownloads ? FDownloads->Entries() : QList<TDownloads::TEntry>();
     QList<int> present;
     for (const TDownloads::TEntry& entry : entries) {
         present.append(entry.Id);

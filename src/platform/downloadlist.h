@@ -6,12 +6,14 @@
 // bar's download area, whose click opens the list (and nothing behind it).
 
 #include <QMap>
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
+class TDownloads;
 
 class TDownloadArea : public QWidget {
     Q_OBJECT
@@ -29,7 +31,8 @@ protected:
 class TDownloadList : public QWidget {
     Q_OBJECT
 public:
-    explicit TDownloadList(QWidget* parent = nullptr);
+    // The list of what goes through downloads.
+    explicit TDownloadList(TDownloads& downloads, QWidget* parent = nullptr);
 
     // A download's row: its name and state, its progress and its commands, found by id.
     QWidget* Row(int id) const { return FRows.value(id).Row; }
@@ -55,6 +58,7 @@ private:
     TRow MakeRow(int id);
     void Refresh();
 
+    QPointer<TDownloads> FDownloads;
     QVBoxLayout* FRowsLayout;
     QLabel* FEmpty;
     QMap<int, TRow> FRows;

@@ -46,7 +46,6 @@ void Open(const QUrl& url)
         QDesktopServices::openUrl(url);
 }
 
-bool Quitting = false;
 int NoticeTime = TDownloads::NoticeMs;
 
 // The download area's text when nothing runs and nothing was just said.
@@ -111,8 +110,8 @@ QString ReasonText(QWebEngineDownloadRequest::DownloadInterruptReason reason)
 
 } // namespace
 
-TDownloads::TDownloads()
-    : QObject(QCoreApplication::instance())
+TDownloads::TDownloads(QObject* parent)
+    : QObject(parent)
 {
     FNoticeTimer.setSingleShot(true);
     connect(&FNoticeTimer, &QTimer::timeout, this, [this] {
@@ -122,17 +121,9 @@ TDownloads::TDownloads()
     // What still runs or waits for its user's answer when the program ends never reaches
     // anyone.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
-        Quitting = true;
+        FQuitting = true;
         CancelAll();
     });
-}
-
-TDownloads* TDownloads::Instance()
-{
-    static QPointer<TDownloads> instance;
-    if (!instance)
-        instance = new TDownloads;
-    return instance;
 }
 
 QString TDownloads::HoldingDir()
@@ -182,27 +173,23 @@ void TDownloads::Watch(QWebEngineProfile* profile)
         return;
     profile->setProperty(WatchedProperty, true);
     // The engine takes its answer when the signal returns, so the connection is direct.
-    TDownloads* self = Instance();
     connect(
-        profile, &QWebEngineProfile::downloadRequested, self,
-        [self, profile](QWebEngineDownloadRequest* download) {
-            self->Requested(profile, download);
-        },
+        profile, &QWebEngineProfile::downloadRequested, this,
+        [this, profile](QWebEngineDownloadRequest* download) { Requested(profile, download); },
         Qt::DirectConnection);
 }
 
 void TDownloads::SetStatusBar(QStatusBar* bar)
 {
-    TDownloads* self = Instance();
     // The program starts: a run killed mid-way left its part files here.
-    self->ClearLeftovers();
-    if (self->FStatusBar == bar)
+    ClearLeftovers();
+    if (FStatusBar == bar)
         return;
-    delete self->FProgress.data();
-    self->FProgressText = nullptr;
-    self->FProgressBar = nullptr;
-    self->FStatusBar = bar;
-    self->ShowProgress();
+    delete FProgress.data();
+    FProgressText = nullptr;
+    FProgressBar = nullptr;
+    FStatusBar = bar;
+    ShowProgress();
 }
 
 TDownloads::TQuestionHook TDownloads::SetQuestionHookForTesting(TQuestionHook hook)
@@ -245,31 +232,24 @@ QList<TDownloads::TEntry> TDownloads::Entries() const
     return entries;
 }
 
-const TDownloads::TEntry* TDownloads::Entry(int id) const
-{
-    const TItem* item = FindId(id);
-    return item ? &item->Entry : nullptr;
-}
-
 void TDownloads::SavePage(QWebEnginePage* page)
 {
-    TDownloads* self = Instance();
-    if (!page || Quitting)
+    if (!page || FQuitting)
         return;
     // One question at a time: the one open is shown again.
-    if (self->FQuestion) {
-        self->FQuestion->raise();
-        self->FQuestion->activateWindow();
+    if (FQuestion) {
+        FQuestion->raise();
+        FQuestion->activateWindow();
         return;
     }
     QPointer<QWebEnginePage> target = page;
-    self->Ask(self->Owner(), QStringLiteral("保存网页"),
-              DownloadName::FromTitle(page->title()) + QStringLiteral(".mhtml"),
-              [target](const QString& path) {
-                  // The page may have gone while the user chose.
-                  if (target && !path.isEmpty())
-                      target->save(path, PageFormatFor(path));
-              });
+    Ask(Owner(), QStringLiteral("保存网页"),
+        DownloadName::FromTitle(page->title()) + QStringLiteral(".mhtml"),
+        [target](const QString& path) {
+            // The page may have gone while the user chose.
+            if (target && !path.isEmpty())
+                target->save(path, PageFormatFor(path));
+        });
 }
 
 void TDownloads::Requested(QWebEngineProfile* profile, QWebEngineDownloadRequest* download)
@@ -299,7 +279,7 @@ void TDownloads::Requested(QWebEngineProfile* profile, QWebEngineDownloadRequest
         }
     }
     const QString holding = HoldingDir();
-    if (Quitting || holding.isEmpty())
+    if (FQuitting || holding.isEmpty())
         return;
 
     // A fetch again of a failed download goes to its file unasked.
@@ -452,14 +432,6 @@ TDownloads::TItem* TDownloads::Find(const QWebEngineDownloadRequest* download)
 TDownloads::TItem* TDownloads::FindId(int id)
 {
     for (TItem& item : FItems)
-        if (item.Entry.Id == id)
-            return &item;
-    return nullptr;
-}
-
-const TDownloads::TItem* TDownloads::FindId(int id) const
-{
-    for (const TItem& item : FItems)
         if (item.Entry.Id == id)
             return &item;
     return nullptr;
@@ -652,7 +624,7 @@ void TDownloads::OpenFolder(int id)
 void TDownloads::ShowList()
 {
     if (!FList) {
-        FList = new TDownloadList(Owner());
+        FList = new TDownloadList(*this, Owner());
         FList->setAttribute(Qt::WA_DeleteOnClose);
     }
     FList->show();
@@ -677,7 +649,7 @@ QString TDownloads::StatusText() const
 
 void TDownloads::Notice(const QString& text)
 {
-    if (Quitting)
+    if (FQuitting)
         return;
     FNotice = text;
     FNoticeTimer.start(NoticeTime);

@@ -58,15 +58,18 @@ public:
         bool Page = false; // a saved page: it cannot be fetched again
     };
 
+    // The program has one, which every profile's downloads go through.
+    explicit TDownloads(QObject* parent = nullptr);
+
     // Sends the profile's downloads through the program; call it for each profile the
     // program makes. A profile already watched is left as it is.
-    static void Watch(QWebEngineProfile* profile);
+    void Watch(QWebEngineProfile* profile);
     // Where progress shows; the main window gives its status bar when the program starts,
     // and what an earlier run left in the private folder goes then.
-    static void SetStatusBar(QStatusBar* bar);
+    void SetStatusBar(QStatusBar* bar);
     // Asks where the page goes, then saves it there: a name ending in .html or .htm keeps
     // the page with its files beside it, any other the page in one file (MHTML).
-    static void SavePage(QWebEnginePage* page);
+    void SavePage(QWebEnginePage* page);
 
     // Tests answer the question themselves: the hook gets the dialog once it shows, from
     // the event loop, and may pick a file (selectFile, accept) or refuse (reject), at
@@ -77,17 +80,12 @@ public:
     using TOpener = std::function<void(const QUrl& url)>;
     static TOpener SetOpenerForTesting(TOpener opener);
 
-    static TDownloads* Instance();
-
-    // The question while it is open.
-    QFileDialog* Question() const { return FQuestion; }
     // Downloads taken and not yet ended, asked about or agreed to.
     int Running() const;
     // Downloads agreed to and still coming in: what quitting would cancel.
     int Agreed() const;
-    // Every download of the run, oldest first, and one of them by its id (nullptr if none).
+    // Every download of the run, oldest first.
     QList<TEntry> Entries() const;
-    const TEntry* Entry(int id) const;
 
     void Cancel(int id);
     // Fetches a failed or cancelled download again, to the file picked for it.
@@ -136,7 +134,6 @@ private:
         QPointer<QWebEnginePage> Helper; // a page made only to fetch it, deleted after
     };
 
-    TDownloads();
     // The window the question stands over.
     QWidget* Owner() const;
     void Requested(QWebEngineProfile* profile, QWebEngineDownloadRequest* download);
@@ -152,7 +149,6 @@ private:
     void End(TItem& item, TState state, const QString& reason);
     TItem* Find(const QWebEngineDownloadRequest* download);
     TItem* FindId(int id);
-    const TItem* FindId(int id) const;
     void Progressed(QWebEngineDownloadRequest* download);
     void Notice(const QString& text);
     void ShowProgress();
@@ -173,4 +169,6 @@ private:
     QString FNotice;
     QTimer FNoticeTimer;
     QPointer<TDownloadList> FList;
+    // The program is ending: nothing more is said or asked.
+    bool FQuitting = false;
 };

@@ -3,7 +3,6 @@
 #include "core/paths.h"
 #include "platform/downloads.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QHash>
 #include <QUrl>
@@ -12,39 +11,10 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
-namespace Profiles {
 namespace {
 
-// The logins' profiles by name, and how many pages each has.
-QHash<QString, QWebEngineProfile*>& Logins()
-{
-    static QHash<QString, QWebEngineProfile*> logins;
-    return logins;
-}
-
-QString& ExpectedName()
-{
-    static QString name;
-    return name;
-}
-
-QHash<QWebEngineProfile*, int>& PageCounts()
-{
-    static QHash<QWebEngineProfile*, int> counts;
-    return counts;
-}
-
-// What every profile of the program shares: its folder, Chinese for pages that name no
-// character set, and downloads that go where the user says.
-QWebEngineProfile* Make(const QString& name, const QString& dir)
-{
-    auto* profile = new QWebEngineProfile(name, QCoreApplication::instance());
-    profile->setPersistentStoragePath(dir);
-    profile->setCachePath(dir + QStringLiteral("/cache"));
-    profile->settings()->setDefaultTextEncoding(QStringLiteral("GBK"));
-    TDownloads::Watch(profile);
-    return profile;
-}
+constexpr char WatchedProperty[] = "quorvexSweepWatch";
+constexpr char SiteProperty[] = "quorvexSite";
 
 bool DownloadRunning(QWebEngineProfile* profile)
 {
@@ -54,43 +24,6 @@ bool DownloadRunning(QWebEngineProfile* profile)
         if (!download->isFinished())
             return true;
     return false;
-}
-
-void Sweep(QWebEngineProfile* profile);
-
-constexpr char WatchedProperty[] = "quorvexSweepWatch";
-constexpr char SiteProperty[] = "quorvexSite";
-
-// From the event loop: the page that went last may still be on the stack, and the engine
-// wants a profile to outlive its pages.
-void QueueSweep(QWebEngineProfile* profile)
-{
-    QMetaObject::invokeMethod(
-        profile, [profile] { Sweep(profile); }, Qt::QueuedConnection);
-}
-
-void Sweep(QWebEngineProfile* profile)
-{
-    if (PageCounts().value(profile) > 0)
-        return;
-    if (!ExpectedName().isEmpty() && Logins().value(ExpectedName()) == profile)
-        return;
-    // A download belongs to its profile and would end with it.
-    if (DownloadRunning(profile)) {
-        const auto downloads = profile->findChildren<QWebEngineDownloadRequest*>(
-            QString(), Qt::FindDirectChildrenOnly);
-        for (QWebEngineDownloadRequest* download : downloads) {
-            if (download->isFinished() || download->property(WatchedProperty).toBool())
-                continue;
-            download->setProperty(WatchedProperty, true);
-            QObject::connect(download, &QWebEngineDownloadRequest::isFinishedChanged, profile,
-                             [profile] { QueueSweep(profile); });
-        }
-        return;
-    }
-    PageCounts().remove(profile);
-    Logins().remove(Logins().key(profile));
-    delete profile;
 }
 
 QByteArray LoginKey(const QString& roomUrl, const QByteArray& userName)
@@ -107,15 +40,74 @@ QByteArray LoginKey(const QString& roomUrl, const QByteArray& userName)
 
 } // namespace
 
-QWebEngineProfile* Shared()
+TProfiles::TProfiles(TDownloads& downloads, QObject* parent)
+    : QObject(parent)
+    , FDownloads(downloads)
 {
-    // Made once and kept to the end: the home page and the web tabs come and go all the time.
-    static QWebEngineProfile* profile =
-        Make(QStringLiteral("quorvex"), Paths::UserDataDir() + QStringLiteral("profile"));
+}
+
+TProfiles::~TProfiles()
+{
+    // Before the bookkeeping goes: a profile's own connections refer to it.
+    const QList<QWebEngineProfile*> logins = FLogins.values();
+    FLogins.clear();
+    qDeleteAll(logins);
+    delete FShared;
+}
+
+// What every profile of the program shares: its folder, Chinese for pages that name no
+// character set, and downloads that go where the user says.
+QWebEngineProfile* TProfiles::Make(const QString& name, const QString& dir)
+{
+    auto* profile = new QWebEngineProfile(name, this);
+    profile->setPersistentStoragePath(dir);
+    profile->setCachePath(dir + QStringLiteral("/cache"));
+    profile->settings()->setDefaultTextEncoding(QStringLiteral("GBK"));
+    FDownloads.Watch(profile);
     return profile;
 }
 
-QString LoginName(const QString& roomUrl, const QByteArray& userName)
+// From the event loop: the page that went last may still be on the stack, and the engine
+// wants a profile to outlive its pages.
+void TProfiles::QueueSweep(QWebEngineProfile* profile)
+{
+    QMetaObject::invokeMethod(
+        profile, [this, profile] { Sweep(profile); }, Qt::QueuedConnection);
+}
+
+void TProfiles::Sweep(QWebEngineProfile* profile)
+{
+    if (FPageCounts.value(profile) > 0)
+        return;
+    if (!FExpected.isEmpty() && FLogins.value(FExpected) == profile)
+        return;
+    // A download belongs to its profile and would end with it.
+    if (DownloadRunning(profile)) {
+        const auto downloads = profile->findChildren<QWebEngineDownloadRequest*>(
+            QString(), Qt::FindDirectChildrenOnly);
+        for (QWebEngineDownloadRequest* download : downloads) {
+            if (download->isFinished() || download->property(WatchedProperty).toBool())
+                continue;
+            download->setProperty(WatchedProperty, true);
+            QObject::connect(download, &QWebEngineDownloadRequest::isFinishedChanged, profile,
+                             [this, profile] { QueueSweep(profile); });
+        }
+        return;
+    }
+    FPageCounts.remove(profile);
+    FLogins.remove(FLogins.key(profile));
+    delete profile;
+}
+
+QWebEngineProfile* TProfiles::Shared()
+{
+    // Made once and kept to the end: the home page and the web tabs come and go all the time.
+    if (!FShared)
+        FShared = Make(QStringLiteral("quorvex"), Paths::UserDataDir() + QStringLiteral("profile"));
+    return FShared;
+}
+
+QString TProfiles::LoginName(const QString& roomUrl, const QByteArray& userName)
 {
     return QStringLiteral("login-") +
            QString::fromLatin1(
@@ -123,15 +115,15 @@ QString LoginName(const QString& roomUrl, const QByteArray& userName)
                    .toHex());
 }
 
-QString LoginsDir()
+QString TProfiles::LoginsDir()
 {
     return Paths::UserDataDir() + QStringLiteral("logins/");
 }
 
-QWebEngineProfile* ForLogin(const QString& roomUrl, const QByteArray& userName)
+QWebEngineProfile* TProfiles::ForLogin(const QString& roomUrl, const QByteArray& userName)
 {
     const QString name = LoginName(roomUrl, userName);
-    if (QWebEngineProfile* profile = Logins().value(name))
+    if (QWebEngineProfile* profile = FLogins.value(name))
         return profile;
     QWebEngineProfile* profile = Make(name, LoginsDir() + name);
     const QUrl url = QUrl::fromUserInput(roomUrl);
@@ -140,41 +132,39 @@ QWebEngineProfile* ForLogin(const QString& roomUrl, const QByteArray& userName)
     site.setHost(url.host());
     site.setPort(url.port());
     profile->setProperty(SiteProperty, site);
-    Logins().insert(name, profile);
-    PageCounts().insert(profile, 0);
+    FLogins.insert(name, profile);
+    FPageCounts.insert(profile, 0);
     // Freed again should no page ever come.
     QueueSweep(profile);
     return profile;
 }
 
-void Expect(const QString& roomUrl, const QByteArray& userName)
+void TProfiles::Expect(const QString& roomUrl, const QByteArray& userName)
 {
     const QString name = roomUrl.isEmpty() ? QString() : LoginName(roomUrl, userName);
-    if (name == ExpectedName())
+    if (name == FExpected)
         return;
-    QWebEngineProfile* before = Logins().value(ExpectedName());
-    ExpectedName() = name;
+    QWebEngineProfile* before = FLogins.value(FExpected);
+    FExpected = name;
     if (!name.isEmpty())
         ForLogin(roomUrl, userName);
     if (before)
         QueueSweep(before);
 }
 
-QUrl Site(const QWebEngineProfile* profile)
+QUrl TProfiles::Site(const QWebEngineProfile* profile)
 {
     return profile ? profile->property(SiteProperty).toUrl() : QUrl();
 }
 
-void Track(QWebEnginePage* page)
+void TProfiles::Track(QWebEnginePage* page)
 {
     QWebEngineProfile* profile = page->profile();
-    if (!PageCounts().contains(profile))
+    if (!FPageCounts.contains(profile))
         return;
-    ++PageCounts()[profile];
-    QObject::connect(page, &QObject::destroyed, profile, [profile] {
-        if (--PageCounts()[profile] == 0)
+    ++FPageCounts[profile];
+    QObject::connect(page, &QObject::destroyed, profile, [this, profile] {
+        if (--FPageCounts[profile] == 0)
             QueueSweep(profile);
     });
 }
-
-} // namespace Profiles

@@ -1,16 +1,6 @@
 #include "platform/wakewatch.h"
 
-#include <QCoreApplication>
 #include <QDBusConnection>
-#include <QPointer>
-
-TWakeWatch* TWakeWatch::Instance()
-{
-    static QPointer<TWakeWatch> watch;
-    if (!watch)
-        watch = new TWakeWatch(QCoreApplication::instance());
-    return watch;
-}
 
 TWakeWatch::TWakeWatch(QObject* parent)
     : QObject(parent)

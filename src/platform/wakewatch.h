@@ -3,7 +3,7 @@
 // (QNetworkInformation reaching the internet again, through whichever backend this system
 // has) or the machine has woken from sleep (logind's PrepareForSleep on the system bus).
 // A system with neither says nothing, and whoever waits keeps to its own clock.
-// One for the program, made with the first who asks.
+// The program has one, made with the first who asks.
 
 #include <QNetworkInformation>
 #include <QObject>
@@ -11,7 +11,7 @@
 class TWakeWatch : public QObject {
     Q_OBJECT
 public:
-    static TWakeWatch* Instance();
+    explicit TWakeWatch(QObject* parent = nullptr);
     // Whether a change of reachability is the network coming back: only a network known
     // to have been down comes back, and a backend learning the state it started in is no
     // news.
@@ -31,7 +31,6 @@ private slots:
     void PrepareForSleep(bool starting);
 
 private:
-    explicit TWakeWatch(QObject* parent);
     void ReachabilityChanged(QNetworkInformation::Reachability now);
 
     QNetworkInformation::Reachability FReachability = QNetworkInformation::Reachability::Unknown;

@@ -1,10 +1,12 @@
 // The browser stand-in on its own: what reaches the server, its events, its profile.
 
+#include "app/program.h"
 #include "browsertest.h"
 #include "core/paths.h"
 #include "guitest.h"
 #include "pageinput.h"
 #include "platform/browser.h"
+#include "platform/profiles.h"
 #include "roomserver.h"
 
 #include <QPointer>
@@ -255,7 +257,7 @@ private slots:
     {
         TEmbeddedWB* first = NewBrowser();
         TEmbeddedWB* second = NewBrowser();
-        QWebEngineProfile* profile = TEmbeddedWB::SharedProfile();
+        QWebEngineProfile* profile = TestProgram().Profiles().Shared();
         QCOMPARE(first->page()->profile(), profile);
         QCOMPARE(second->page()->profile(), profile);
         QVERIFY(!profile->isOffTheRecord());

@@ -5,6 +5,7 @@
 // bar and a short word there at the end, never a box. The download list shows every
 // download, cancels, retries and opens them; a lost connection ends a download once.
 
+#include "app/program.h"
 #include "app/tabs/manage.h"
 #include "app/window/traywiring.h"
 #include "formtest.h"
@@ -180,7 +181,7 @@ private slots:
         FQuestions = 0;
         FEnded.clear();
         FOpened.clear();
-        connect(TDownloads::Instance(), &TDownloads::Ended, this,
+        connect(&TestProgram().Downloads(), &TDownloads::Ended, this,
                 [this](const QString& path, bool ok) {
                     FEnded.append({path, ok});
                 });
@@ -201,31 +202,31 @@ private slots:
         Answer(QString());
         FFixture->Server.Release(FilePath);
         FFixture->Server.Cut(EndlessPath);
-        QTRY_COMPARE(TDownloads::Instance()->Running(), 0);
+        QTRY_COMPARE(TestProgram().Downloads().Running(), 0);
         EndFixture();
         TDownloads::SetQuestionHookForTesting(nullptr);
         FPicked.reset();
-        disconnect(TDownloads::Instance(), &TDownloads::Ended, this, nullptr);
+        disconnect(&TestProgram().Downloads(), &TDownloads::Ended, this, nullptr);
         TDownloads::SetOpenerForTesting(nullptr);
         Dialogs::SetAskHook(nullptr);
-        delete TDownloads::Instance()->List();
+        delete TestProgram().Downloads().List();
     }
 
     // The newest download's entry.
     static TDownloads::TEntry Last()
     {
-        const QList<TDownloads::TEntry> entries = TDownloads::Instance()->Entries();
+        const QList<TDownloads::TEntry> entries = TestProgram().Downloads().Entries();
         return entries.isEmpty() ? TDownloads::TEntry() : entries.last();
     }
 
     // Opens the list as the user does: a click on the status bar's download area.
     TDownloadList* OpenList()
     {
-        QWidget* area = TDownloads::Instance()->Progress();
+        QWidget* area = TestProgram().Downloads().Progress();
         if (!area || !area->isVisible())
             return nullptr;
         QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, area->rect().center());
-        TDownloadList* list = TDownloads::Instance()->List();
+        TDownloadList* list = TestProgram().Downloads().List();
         return list && QTest::qWaitForWindowExposed(list) ? list : nullptr;
     }
 
@@ -258,7 +259,7 @@ private slots:
             suggested = QFileInfo(dialog->selectedFiles().value(0)).fileName();
             modal = dialog->isModal() || QApplication::activeModalWidget();
             // Only what the user agreed to shows as coming.
-            QWidget* progress = TDownloads::Instance()->Progress();
+            QWidget* progress = TestProgram().Downloads().Progress();
             shownWhileAsked = progress && progress->isVisible();
             // The window takes a click meanwhile: the other room's close button.
             QWidget* close = Strip()->tabBar()->tabButton(2, QTabBar::RightSide);
@@ -277,7 +278,7 @@ private slots:
 
         // Agreed to, it runs: the status bar shows it coming. (What came before the answer is
         // taken in by the engine with the next bytes, so the held half shows only then.)
-        QWidget* progress = TDownloads::Instance()->Progress();
+        QWidget* progress = TestProgram().Downloads().Progress();
         QTRY_VERIFY(progress && progress->isVisible());
         QCOMPARE(progress->window(), FForm);
         QCOMPARE(progress->findChild<QLabel*>()->text(), QStringLiteral("下载 收到的.bin"));
@@ -290,14 +291,14 @@ private slots:
         QTRY_COMPARE(FEnded, (QList<QPair<QString, bool>>{{target, true}}));
         QCOMPARE(ReadFile(target), Binary());
         // A short word in the status bar says so, and goes; no box.
-        QCOMPARE(TDownloads::Instance()->StatusText(), QStringLiteral("已下载 收到的.bin"));
+        QCOMPARE(TestProgram().Downloads().StatusText(), QStringLiteral("已下载 收到的.bin"));
         QVERIFY(!bar->isVisible());
         QVERIFY(Messages().isEmpty());
         // The word goes; what stays is the way to the list.
-        QTRY_COMPARE_WITH_TIMEOUT(TDownloads::Instance()->StatusText(), QStringLiteral("下载列表"),
-                                  3 * TDownloads::NoticeMs);
+        QTRY_COMPARE_WITH_TIMEOUT(TestProgram().Downloads().StatusText(),
+                                  QStringLiteral("下载列表"), 3 * TDownloads::NoticeMs);
         QVERIFY(!progress->findChild<QProgressBar*>()->isVisible());
-        QCOMPARE(TDownloads::Instance()->Running(), 0);
+        QCOMPARE(TestProgram().Downloads().Running(), 0);
         QCOMPARE(QDir(FDownloads).entryList(QDir::Files), QStringList());
         QCOMPARE(QDir(TDownloads::HoldingDir()).entryList(QDir::Files), QStringList());
         QCOMPARE(FQuestions, 1);
@@ -313,7 +314,7 @@ private slots:
         room->page()->runJavaScript(QStringLiteral("document.getElementById('file').click();"));
         QTRY_COMPARE(FQuestions, 1);
         QTRY_COMPARE(FFixture->Server.Count(FilePath), 1);
-        QCOMPARE(TDownloads::Instance()->Running(), 0);
+        QCOMPARE(TestProgram().Downloads().Running(), 0);
         QCOMPARE(QDir(FPicked->path()).entryList(QDir::Files), QStringList());
         QCOMPARE(QDir(FDownloads).entryList(QDir::Files), QStringList());
         QTRY_COMPARE(QDir(TDownloads::HoldingDir()).entryList(QDir::Files), QStringList());
@@ -459,7 +460,7 @@ private slots:
         QVERIFY(asked->isVisible());
 
         asked->reject();
-        QTRY_COMPARE(TDownloads::Instance()->Running(), 0);
+        QTRY_COMPARE(TestProgram().Downloads().Running(), 0);
         QTRY_COMPARE(HeldFiles(), QStringList());
         QCOMPARE(FQuestions, 1);
     }
@@ -478,33 +479,33 @@ private slots:
         TEmbeddedWB* room = OpenRoom(QStringLiteral("甲"));
         QVERIFY(room);
         const QString target = FPicked->filePath(QStringLiteral("data.bin"));
-        const qsizetype listed = TDownloads::Instance()->Entries().size();
+        const qsizetype listed = TestProgram().Downloads().Entries().size();
         Answer(target);
         room->page()->runJavaScript(QStringLiteral("document.getElementById('file').click();"));
         QTRY_COMPARE(FQuestions, 1);
-        QWidget* progress = TDownloads::Instance()->Progress();
+        QWidget* progress = TestProgram().Downloads().Progress();
         QTRY_VERIFY(progress && progress->isVisible());
         QCOMPARE(Last().State, TDownloads::TState::Running);
 
         FFixture->Server.Cut(FilePath);
-        QTRY_COMPARE(TDownloads::Instance()->Running(), 0);
-        QVERIFY(TDownloads::Instance()->StatusText().startsWith(
+        QTRY_COMPARE(TestProgram().Downloads().Running(), 0);
+        QVERIFY(TestProgram().Downloads().StatusText().startsWith(
             QStringLiteral("下载失败：data.bin（")));
         // The engine tries again by itself for a while; none of it comes back as a question.
         const bool again = QTest::qWaitFor([&] { return FQuestions > 1; }, 5000);
         QVERIFY(!again);
-        QCOMPARE(TDownloads::Instance()->Running(), 0);
+        QCOMPARE(TestProgram().Downloads().Running(), 0);
         QTRY_COMPARE(HeldFiles(), QStringList());
         QVERIFY(!QFileInfo::exists(target));
         // It ended once, as failed, with its reason, in the list and the status bar.
         QCOMPARE(FEnded, (QList<QPair<QString, bool>>{{target, false}}));
-        QCOMPARE(TDownloads::Instance()->Entries().size(), listed + 1);
+        QCOMPARE(TestProgram().Downloads().Entries().size(), listed + 1);
         QCOMPARE(Last().State, TDownloads::TState::Failed);
         QVERIFY(!Last().Reason.isEmpty());
         QVERIFY(Messages().isEmpty());
         // The word goes; what stays is the way to the list.
-        QTRY_COMPARE_WITH_TIMEOUT(TDownloads::Instance()->StatusText(), QStringLiteral("下载列表"),
-                                  3 * TDownloads::NoticeMs);
+        QTRY_COMPARE_WITH_TIMEOUT(TestProgram().Downloads().StatusText(),
+                                  QStringLiteral("下载列表"), 3 * TDownloads::NoticeMs);
         QVERIFY(!progress->findChild<QProgressBar*>()->isVisible());
     }
 
@@ -556,7 +557,7 @@ private slots:
         QTRY_COMPARE(FQuestions, 1);
         QVERIFY2(!suggested.contains(QChar::ReplacementCharacter), qPrintable(suggested));
         QCOMPARE(suggested, QString(QString(83, QChar(0x4E2D)) + QStringLiteral(".txt")));
-        QTRY_COMPARE(TDownloads::Instance()->Running(), 0);
+        QTRY_COMPARE(TestProgram().Downloads().Running(), 0);
     }
     // The list, opened from the status bar's download area, shows a finished download and
     // opens it or its folder; the click opens nothing else.
@@ -604,7 +605,7 @@ private slots:
         TEmbeddedWB* room = OpenRoom(QStringLiteral("甲"));
         QVERIFY(room);
         const QString target = FPicked->filePath(QStringLiteral("again.bin"));
-        const qsizetype listed = TDownloads::Instance()->Entries().size();
+        const qsizetype listed = TestProgram().Downloads().Entries().size();
         Answer(target);
         room->page()->runJavaScript(QStringLiteral("document.getElementById('file').click();"));
         QTRY_COMPARE(FQuestions, 1);
@@ -616,7 +617,7 @@ private slots:
         QVERIFY(!list->RetryButton(id)->isVisible());
         QVERIFY(!list->OpenFileButton(id)->isVisible());
         QTest::mouseClick(list->CancelButton(id), Qt::LeftButton);
-        QTRY_COMPARE(TDownloads::Instance()->Running(), 0);
+        QTRY_COMPARE(TestProgram().Downloads().Running(), 0);
         QCOMPARE(Last().State, TDownloads::TState::Cancelled);
         QCOMPARE(list->StateLabel(id)->text(), QStringLiteral("已取消"));
         QCOMPARE(FEnded, (QList<QPair<QString, bool>>{{target, false}}));
@@ -627,7 +628,7 @@ private slots:
         FFixture->Server.Release(FilePath);
         QTest::mouseClick(list->RetryButton(id), Qt::LeftButton);
         QTRY_COMPARE(Last().State, TDownloads::TState::Completed);
-        QCOMPARE(TDownloads::Instance()->Entries().size(), listed + 1);
+        QCOMPARE(TestProgram().Downloads().Entries().size(), listed + 1);
         QCOMPARE(ReadFile(target), Binary());
         QCOMPARE(FQuestions, 1);
         QCOMPARE(FEnded.last(), (QPair<QString, bool>{target, true}));
@@ -664,13 +665,13 @@ private slots:
         QTRY_COMPARE(asked, QStringList{QStringLiteral(
                                 "有 1 个文件正在下载，退出将取消这些下载。确定退出吗？")});
         QVERIFY(FForm->isVisible());
-        QCOMPARE(TDownloads::Instance()->Running(), 1);
+        QCOMPARE(TestProgram().Downloads().Running(), 1);
 
         yes = true;
         FForm->TrayWiring()->QuitAction()->trigger();
         QTRY_COMPARE(asked.size(), 2);
         QTRY_VERIFY(!FForm->isVisible());
-        QTRY_COMPARE(TDownloads::Instance()->Running(), 0);
+        QTRY_COMPARE(TestProgram().Downloads().Running(), 0);
         QCOMPARE(Last().State, TDownloads::TState::Cancelled);
         QTRY_COMPARE(HeldFiles(), QStringList());
         QVERIFY(!QFileInfo::exists(target));

@@ -1,6 +1,7 @@
 // The tab manager seen from outside: what the room server receives, what the tab strip
 // and the tray balloon show.
 
+#include "app/program.h"
 #include "app/tabs/manage.h"
 #include "core/cp936.h"
 #include "guitest.h"
@@ -103,7 +104,7 @@ private slots:
         FHome = new QWidget;
         FPages->addTab(FHome, HomeCaption);
         FTray = new TCoolTrayIcon(FWindow.get());
-        FManage = std::make_unique<TManage>(FPages, FTray);
+        FManage = std::make_unique<TManage>(TestProgram(), FPages, FTray);
         FWindow->show();
         QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
     }

@@ -3,6 +3,7 @@
 // once when the network comes back or the machine wakes. What the room server sees is
 // what counts.
 
+#include "app/program.h"
 #include "app/tabs/manage.h"
 #include "app/tabs/tabnotice.h"
 #include "formfixture.h"
@@ -187,8 +188,9 @@ private slots:
         QCOMPARE(tried.Body, refreshed.Body);
         if (room) {
             QCOMPARE(tried.Body, QByteArray("USER=guest&PASS=pw+%31"));
-            QCOMPARE(tab->Browser()->page()->profile(),
-                     Profiles::ForLogin(QString::fromLatin1(RefusingUrl(port)), "guest"));
+            QCOMPARE(
+                tab->Browser()->page()->profile(),
+                TestProgram().Profiles().ForLogin(QString::fromLatin1(RefusingUrl(port)), "guest"));
         }
         QTRY_COMPARE_WITH_TIMEOUT(tab->Browser()->title(), QStringLiteral("Room"), Patience);
         QCOMPARE(planned.count(), plans);
@@ -394,11 +396,11 @@ private slots:
         clock.start();
         switch (back) {
         case TBack::Network:
-            TWakeWatch::Instance()->NetworkReturned();
+            TestProgram().WakeWatch().NetworkReturned();
             QVERIFY(!waiting->IsWaitingToRetry());
             break;
         case TBack::Wake:
-            TWakeWatch::Instance()->Woke();
+            TestProgram().WakeWatch().Woke();
             QVERIFY(!waiting->IsWaitingToRetry());
             break;
         case TBack::Logind: {

@@ -6,6 +6,7 @@
 #include "formfixture.h"
 #include "pageinput.h"
 
+#include "app/program.h"
 #include "app/tabs/manage.h"
 #include "core/loginform.h"
 #include "platform/browser.h"
@@ -126,8 +127,8 @@ QByteArray NextCookie(const TRoomServer& server, TTab* tab, const QByteArray& ma
 // The open profile of that name, if any: looked for without opening one.
 QWebEngineProfile* OpenProfile(const QString& name)
 {
-    const auto profiles =
-        qApp->findChildren<QWebEngineProfile*>(QString(), Qt::FindDirectChildrenOnly);
+    const auto profiles = TestProgram().Profiles().findChildren<QWebEngineProfile*>(
+        QString(), Qt::FindDirectChildrenOnly);
     for (QWebEngineProfile* profile : profiles)
         if (profile->storageName() == name)
             return profile;
@@ -214,8 +215,8 @@ private slots:
         QFETCH(QString, urlB);
         QFETCH(QByteArray, userB);
         QFETCH(bool, same);
-        const QString a = Profiles::LoginName(urlA, userA);
-        const QString b = Profiles::LoginName(urlB, userB);
+        const QString a = TProfiles::LoginName(urlA, userA);
+        const QString b = TProfiles::LoginName(urlB, userB);
         const QRegularExpression form(QStringLiteral("^login-[0-9a-f]{64}$"));
         QVERIFY2(form.match(a).hasMatch(), qPrintable(a));
         QVERIFY2(form.match(b).hasMatch(), qPrintable(b));
@@ -334,7 +335,7 @@ private slots:
         TTab* web = Active(s.Form);
         QVERIFY(web);
         QCOMPARE(web->Kind(), TTabKind::Web);
-        QCOMPARE(ProfileOf(web), TEmbeddedWB::SharedProfile());
+        QCOMPARE(ProfileOf(web), TestProgram().Profiles().Shared());
     }
 
     // A login's profile lives as long as a page of its does, and goes once the last one
@@ -350,7 +351,7 @@ private slots:
         QVERIFY(popup && popup->Kind() == TTabKind::Web);
         QPointer<QWebEngineProfile> alice = ProfileOf(s.Alice);
         QPointer<QWebEngineProfile> bob = ProfileOf(s.Bob);
-        QPointer<QWebEngineProfile> shared = TEmbeddedWB::SharedProfile();
+        QPointer<QWebEngineProfile> shared = TestProgram().Profiles().Shared();
 
         s.Form->Manage()->ClosePage(s.Alice);
         QTRY_VERIFY(!s.Alice);
@@ -386,8 +387,8 @@ private slots:
         TMainWindow* form = f.StartShown();
         QVERIFY(form);
         const QString room = QString::fromLatin1(f.Server.Url("/room1"));
-        QTRY_VERIFY_WITH_TIMEOUT(OpenProfile(Profiles::LoginName(room, "alice")), 20000);
-        QPointer<QWebEngineProfile> alice = OpenProfile(Profiles::LoginName(room, "alice"));
+        QTRY_VERIFY_WITH_TIMEOUT(OpenProfile(TProfiles::LoginName(room, "alice")), 20000);
+        QPointer<QWebEngineProfile> alice = OpenProfile(TProfiles::LoginName(room, "alice"));
         QCOMPARE(f.Server.Count("/room1"), 0);
 
         // The press logs in on the profile already open, which outlives the room's tab.
@@ -411,18 +412,18 @@ private slots:
         form->LoginPanel()->NameList()->setCurrentIndex(
             form->LoginPanel()->NameList()->findText(QStringLiteral("carol")));
         QTRY_VERIFY_WITH_TIMEOUT(!alice, 20000);
-        QPointer<QWebEngineProfile> carol = OpenProfile(Profiles::LoginName(room, "carol"));
+        QPointer<QWebEngineProfile> carol = OpenProfile(TProfiles::LoginName(room, "carol"));
         QVERIFY(carol);
 
         // A typed name: the saved one is freed and nothing is opened for the new one.
         form->LoginPanel()->NameList()->setEditText(QStringLiteral("bob"));
         QTRY_VERIFY_WITH_TIMEOUT(!carol, 20000);
-        QVERIFY(!OpenProfile(Profiles::LoginName(room, "bob")));
+        QVERIFY(!OpenProfile(TProfiles::LoginName(room, "bob")));
 
         // The window going frees the login it showed.
         form->LoginPanel()->NameList()->setEditText(QStringLiteral("carol"));
-        QTRY_VERIFY_WITH_TIMEOUT(OpenProfile(Profiles::LoginName(room, "carol")), 20000);
-        carol = OpenProfile(Profiles::LoginName(room, "carol"));
+        QTRY_VERIFY_WITH_TIMEOUT(OpenProfile(TProfiles::LoginName(room, "carol")), 20000);
+        carol = OpenProfile(TProfiles::LoginName(room, "carol"));
         f.Form.reset();
         QTRY_VERIFY_WITH_TIMEOUT(!carol, 20000);
     }
@@ -452,7 +453,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(download, 20000);
         // Agreed to: it runs (what came while the user was asked is taken in with the next
         // bytes, so the count may wait for the release).
-        QTRY_VERIFY_WITH_TIMEOUT(TDownloads::Instance()->Agreed() == 1 && !download->isPaused(),
+        QTRY_VERIFY_WITH_TIMEOUT(TestProgram().Downloads().Agreed() == 1 && !download->isPaused(),
                                  20000);
 
         s.Form->Manage()->ClosePage(s.Alice);
@@ -495,13 +496,13 @@ private slots:
                  "USER=" + LoginForm::UrlEncode(user.toLatin1()) + "&PASS=");
 
         const QString folder = ProfileOf(tab)->persistentStoragePath();
-        const QString logins = QFileInfo(Profiles::LoginsDir()).canonicalFilePath();
+        const QString logins = QFileInfo(TProfiles::LoginsDir()).canonicalFilePath();
         QVERIFY(!logins.isEmpty());
         QVERIFY(logins.startsWith(QFileInfo(Paths::UserDataDir()).canonicalFilePath() + u'/'));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(folder).isDir() && !QDir(folder).isEmpty(), 20000);
         QCOMPARE(QFileInfo(QFileInfo(folder).canonicalFilePath()).path(), logins);
 
-        for (const QString& base : {Profiles::LoginsDir(), Paths::UserDataDir(), QString()})
+        for (const QString& base : {TProfiles::LoginsDir(), Paths::UserDataDir(), QString()})
             QVERIFY2(!QFileInfo::exists(QDir::cleanPath(base + user)),
                      qPrintable(QDir::cleanPath(base + user)));
     }
@@ -521,7 +522,8 @@ int RunQuittingProgram(int argc, char** argv)
     Paths::SetExecutableDirForTesting(dir);
     Maker::SetSiteForTesting(site);
     Maker::SetLauncherForTesting([](const QUrl&) {});
-    TMainWindow form;
+    TProgram program;
+    TMainWindow form(program);
     form.show();
     form.LoginPanel()->RoomList()->setCurrentIndex(roomIndex);
     form.LoginPanel()->NameList()->setEditText(user);

@@ -5,6 +5,7 @@
 #include "guitest.h"
 #include "platform/browser.h"
 #include "platform/dialogs.h"
+#include "platform/profiles.h"
 #include "platform/translations.h"
 #include "roomserver.h"
 

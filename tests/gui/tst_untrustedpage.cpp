@@ -3,6 +3,7 @@
 // tabs it can open stay few. Seen as the user and the room server see it: the tabs in the
 // strip, the requests that arrive, the balloon.
 
+#include "app/program.h"
 #include "app/tabs/manage.h"
 #include "app/window/statusarea.h"
 #include "app/window/tabcommands.h"
@@ -10,6 +11,7 @@
 #include "formtest.h"
 #include "pageinput.h"
 #include "platform/browser.h"
+#include "platform/profiles.h"
 #include "platform/tray.h"
 
 #include <QDesktopServices>
@@ -431,7 +433,7 @@ private slots:
         Server().SetPage("/page", Titled("Page"));
         QWidget window;
         window.resize(400, 300);
-        auto* browser = new TEmbeddedWB(&window);
+        auto* browser = new TEmbeddedWB(TestProgram().Profiles(), &window);
         browser->resize(400, 300);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -511,12 +513,12 @@ private slots:
         QWidget window;
         window.resize(400, 300);
         QWidget hold; // the new windows' browsers, never shown
-        auto* opener = new TEmbeddedWB(&window);
+        auto* opener = new TEmbeddedWB(TestProgram().Profiles(), &window);
         opener->resize(400, 300);
         int opened = 0;
         opener->SetNewWindow([&](TEmbeddedWB*) {
             ++opened;
-            return new TEmbeddedWB(&hold);
+            return new TEmbeddedWB(TestProgram().Profiles(), &hold);
         });
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -31,8 +31,6 @@ public:
     // "Do not disturb": Hour and Tomorrow end an hour from now and at the next midnight.
     void SetQuiet(TKind kind);
     TKind QuietKind() const { return FQuiet.Kind; }
-    // Invalid unless a timed one is on.
-    QDateTime QuietUntil() const { return FQuiet.Until; }
     // True while on; a timed one whose time has passed (the machine slept through it, say)
     // ends here at the latest.
     bool IsQuiet();

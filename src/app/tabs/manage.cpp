@@ -1,5 +1,6 @@
 #include "app/tabs/manage.h"
 
+#include "app/program.h"
 #include "app/tabs/attention.h"
 #include "app/tabs/pagemenu.h"
 #include "app/tabs/tabstrip.h"
@@ -85,8 +86,9 @@ void TManage::SetCloseBoundMs(int ms)
     CloseBound = ms;
 }
 
-TManage::TManage(QTabWidget* pageControl, TCoolTrayIcon* tray, QObject* parent)
+TManage::TManage(TProgram& program, QTabWidget* pageControl, TCoolTrayIcon* tray, QObject* parent)
     : QObject(parent)
+    , FProgram(program)
     , FPageControl(pageControl)
     , FTray(tray)
     , FTitle(pageControl->window()->windowTitle())
@@ -124,7 +126,7 @@ TTab* TManage::Tab(QWidget* page) const
 
 TTab* TManage::NewPage(TTabKind kind, const std::optional<TLogin>& login)
 {
-    auto* tab = new TTab(kind, login);
+    auto* tab = new TTab(FProgram, kind, login);
     tab->SetProgramState(FState);
     connect(tab, &TTab::LoadChanged, this, [this, tab] {
         SetLoadMark(tab);
@@ -230,7 +232,7 @@ void TManage::SetUpBrowser(TEmbeddedWB* browser, TTab* tab)
     // Notifications only from a room's own origin: every page of a login's profile (the
     // room and the windows it opens) is answered alike, since the engine keeps an answer
     // for the whole profile; the shared profile's pages never may.
-    WebNotify::AnswerPermissions(browser, Profiles::Site(browser->page()->profile()));
+    WebNotify::AnswerPermissions(browser, TProfiles::Site(browser->page()->profile()));
 
     if (const std::optional<TLogin>& login = tab->Login()) {
         const QUrl roomUrl = login->Address;
@@ -253,14 +255,15 @@ void TManage::OpenRoom(const QByteArray& roomName, const QByteArray& roomUrl,
     SetCaption(tab, Cp936::Decode(login.RoomName + QByteArray(5, ' ')));
 
     // Each user keeps a session of its own on each site, apart from every other login's.
-    QWebEngineProfile* profile = Profiles::ForLogin(login.RoomUrlText, userName);
-    WebNotify::Present(profile, [this, profile, alive = QPointer<QObject>(this)](
-                                    const QUrl& origin, const QString& text,
-                                    std::unique_ptr<QWebEngineNotification> notification) {
-        if (alive)
-            ShowNotification(profile, origin, text, std::move(notification));
-    });
-    auto* browser = new TEmbeddedWB(tab, profile);
+    QWebEngineProfile* profile = FProgram.Profiles().ForLogin(login.RoomUrlText, userName);
+    WebNotify::Present(FProgram.NotifyLimits(), profile,
+                       [this, profile, alive = QPointer<QObject>(this)](
+                           const QUrl& origin, const QString& text,
+                           std::unique_ptr<QWebEngineNotification> notification) {
+                           if (alive)
+                               ShowNotification(profile, origin, text, std::move(notification));
+                       });
+    auto* browser = new TEmbeddedWB(FProgram.Profiles(), tab, profile);
     SetUpBrowser(browser, tab);
     tab->Load();
 }
@@ -272,7 +275,7 @@ TEmbeddedWB* TManage::OpenUrl(const QByteArray& url, QWebEngineProfile* profile)
 
     TEmbeddedWB* browser = nullptr;
     try {
-        browser = new TEmbeddedWB(tab, profile);
+        browser = new TEmbeddedWB(FProgram.Profiles(), tab, profile);
         SetUpBrowser(browser, tab);
         tab->Load(Cp936::Decode(url));
     } catch (...) {

@@ -33,13 +33,16 @@
 class QWebEngineNotification;
 class TAttention;
 class TEmbeddedWB;
+class TProgram;
 class TProgramState;
 
 class TManage : public QObject {
     Q_OBJECT
 public:
-    // The window's title and the icon's tool tip as they are now are the unmarked ones.
-    TManage(QTabWidget* pageControl, TCoolTrayIcon* tray, QObject* parent = nullptr);
+    // The window's title and the icon's tool tip as they are now are the unmarked ones. The
+    // tabs' pages live in the program's profiles.
+    TManage(TProgram& program, QTabWidget* pageControl, TCoolTrayIcon* tray,
+            QObject* parent = nullptr);
 
     // Where the tabs made from now on keep the zoom of their pages; none: nowhere.
     void SetProgramState(const std::shared_ptr<TProgramState>& state) { FState = state; }
@@ -102,7 +105,6 @@ public:
     // lived in while that is still open (else the shared one). The last MaxClosed closed
     // tabs are kept, in memory only. False when none is left.
     bool ReopenClosed();
-    int ClosedCount() const { return int(FClosed.size()); }
     static constexpr int MaxClosed = 10;
 
     // Marks the tab unless it is active, is no room or web tab, or is not on the strip.
@@ -159,6 +161,7 @@ private:
     // tabs shows the count once, not once for each tab that goes.
     void ShowUnreadCountSoon();
 
+    TProgram& FProgram;
     QPointer<QTabWidget> FPageControl;
     QPointer<TCoolTrayIcon> FTray;
     QPointer<TAttention> FAttention;

@@ -1,6 +1,8 @@
 #include "app/tabs/tab.h"
 
+#include "app/program.h"
 #include "app/tabs/findbar.h"
+#include "app/tabs/pingclock.h"
 #include "core/address.h"
 #include "core/cp936.h"
 #include "core/loginform.h"
@@ -10,7 +12,6 @@
 #include "platform/pageprocess.h"
 #include "platform/wakewatch.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,21 +23,6 @@
 #include <utility>
 
 namespace {
-
-// One clock for the hang watch of every tab: however many tabs are open, the program wakes
-// once a period for all of them, and not at all when no tab has a page.
-int Watched = 0;
-
-QTimer* PingClock()
-{
-    static QPointer<QTimer> clock;
-    if (!clock) {
-        clock = new QTimer(QCoreApplication::instance());
-        clock->setInterval(TTab::PingPeriodMs);
-        clock->setTimerType(Qt::CoarseTimer);
-    }
-    return clock;
-}
 
 // Why a load failed, as the end of "…的服务器" in the notice.
 QString Reason(QWebEngineLoadingInfo::ErrorDomain domain, int code)
@@ -136,8 +122,9 @@ const TTab::TTexts& TTab::TextsOf(TTabKind kind)
     return kind == TTabKind::Room ? room : web;
 }
 
-TTab::TTab(TTabKind kind, const std::optional<TLogin>& login, QWidget* parent)
+TTab::TTab(TProgram& program, TTabKind kind, const std::optional<TLogin>& login, QWidget* parent)
     : QWidget(parent)
+    , FProgram(program)
     , FKind(kind)
     , FTexts(TextsOf(kind))
     , FLogin(kind == TTabKind::Room ? login : std::nullopt)
@@ -150,7 +137,7 @@ TTab::TTab(TTabKind kind, const std::optional<TLogin>& login, QWidget* parent)
     FCountdownTimer.setTimerType(Qt::PreciseTimer);
     connect(&FCountdownTimer, &QTimer::timeout, this, &TTab::ShowCountdown);
     // Back on the network, or awake again: a pause waited for nothing more.
-    connect(TWakeWatch::Instance(), &TWakeWatch::Back, this, [this] {
+    connect(&program.WakeWatch(), &TWakeWatch::Back, this, [this] {
         if (FRetryTimer.isActive())
             Retry();
     });
@@ -166,7 +153,6 @@ void TTab::SetHangTimes(int pingPeriodMs, int hangBoundMs)
 {
     PingPeriod = pingPeriodMs;
     HangBound = hangBoundMs;
-    PingClock()->setInterval(pingPeriodMs);
 }
 
 QIcon TTab::Picture() const
@@ -208,15 +194,7 @@ void TTab::SetBrowser(TEmbeddedWB* browser)
     connect(page, &QWebEnginePage::urlChanged, this, &TTab::ApplyZoom);
     connect(page, &QWebEnginePage::loadFinished, this, &TTab::ApplyZoom);
     connect(browser, &TEmbeddedWB::LeaveAsked, this, &TTab::ShowLeaveBar);
-    QTimer* clock = PingClock();
-    const QMetaObject::Connection tick = connect(clock, &QTimer::timeout, this, &TTab::Ping);
-    if (Watched++ == 0)
-        clock->start();
-    connect(browser, &QObject::destroyed, clock, [clock, tick] {
-        QObject::disconnect(tick);
-        if (--Watched == 0)
-            clock->stop();
-    });
+    FProgram.PingClock().Watch(browser, this, PingPeriod, [this] { Ping(); });
 
     connect(browser, &TEmbeddedWB::TitleChange, this, [this](TEmbeddedWB*, const QString& title) {
         emit TitleChanged(title);

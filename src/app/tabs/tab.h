@@ -57,6 +57,7 @@
 class QWebEngineLoadingInfo;
 class TEmbeddedWB;
 class TFindBar;
+class TProgram;
 class TProgramState;
 
 enum class TTabKind { Room, Web };
@@ -110,9 +111,10 @@ public:
     // unanswered before it counts as hung, for tabs made from now on; tests shorten them.
     static void SetHangTimes(int pingPeriodMs, int hangBoundMs);
 
-    // A room tab with its login, or a web tab (login none).
-    explicit TTab(TTabKind kind, const std::optional<TLogin>& login = std::nullopt,
-                  QWidget* parent = nullptr);
+    // A room tab with its login, or a web tab (login none). program: what the tabs share,
+    // which outlives them.
+    explicit TTab(TProgram& program, TTabKind kind,
+                  const std::optional<TLogin>& login = std::nullopt, QWidget* parent = nullptr);
 
     TTabKind Kind() const { return FKind; }
     int Tag() const { return FKind == TTabKind::Room ? 1 : 0; }
@@ -230,6 +232,7 @@ private:
     // The zoom kept for the page shown now, given to the page.
     void ApplyZoom();
 
+    TProgram& FProgram;
     const TTabKind FKind;
     const TTexts& FTexts;
     const std::optional<TLogin> FLogin;

@@ -3,8 +3,6 @@
 #include "platform/browser.h"
 
 #include <QDateTime>
-#include <QHash>
-#include <QList>
 #include <QWebEngineNotification>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -21,27 +19,21 @@ int PortOf(const QUrl& url)
                                                       : -1);
 }
 
-// The times of the notifications shown lately, per profile and origin.
-QHash<QString, QList<qint64>>& Shown()
-{
-    static QHash<QString, QList<qint64>> shown;
-    return shown;
-}
+} // namespace
 
-bool WithinBurst(QWebEngineProfile* profile, const QUrl& origin)
+bool TLimits::Allow(QWebEngineProfile* profile, const QUrl& origin)
 {
     const QString key = QString::number(reinterpret_cast<quintptr>(profile)) + u' ' +
                         origin.toString(QUrl::FullyEncoded);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    QList<qint64>& times = Shown()[key];
+    // The times of the notifications shown lately.
+    QList<qint64>& times = FShown[key];
     times.removeIf([now](qint64 at) { return now - at >= BurstMs; });
     if (times.size() >= MaxBurst)
         return false;
     times.append(now);
     return true;
 }
-
-} // namespace
 
 bool SameOrigin(const QUrl& a, const QUrl& b)
 {
@@ -64,14 +56,14 @@ void AnswerPermissions(TEmbeddedWB* browser, const QUrl& roomUrl)
                      });
 }
 
-void Present(QWebEngineProfile* profile, TShow show)
+void Present(TLimits& limits, QWebEngineProfile* profile, TShow show)
 {
     if (!profile)
         return;
-    profile->setNotificationPresenter([profile, show = std::move(show)](
+    profile->setNotificationPresenter([&limits, profile, show = std::move(show)](
                                           std::unique_ptr<QWebEngineNotification> notification) {
         const QUrl origin = notification->origin();
-        if (!WithinBurst(profile, origin))
+        if (!limits.Allow(profile, origin))
             return;
         QString text = notification->title();
         if (!notification->message().isEmpty())

@@ -6,6 +6,8 @@
 // as a message of the page; a page that shows notifications without end is cut to
 // MaxBurst within BurstMs, like the new windows of a page.
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -27,12 +29,23 @@ bool SameOrigin(const QUrl& a, const QUrl& b);
 // no for every other; an empty roomUrl says no to all.
 void AnswerPermissions(TEmbeddedWB* browser, const QUrl& roomUrl);
 
-// Takes the notifications of the profile's pages; show gets each one's origin, its text
-// (title and body on lines of their own) and the notification itself, through which the
-// page hears of a click on it (click()) and of its end (close()). A later call takes the
-// place of an earlier.
+// The notifications shown lately, per profile and origin: what a burst is counted on. The
+// program has one for all its profiles, and it outlives them.
+class TLimits {
+public:
+    // Whether one more may show now from that origin of that profile; if so, it is counted.
+    bool Allow(QWebEngineProfile* profile, const QUrl& origin);
+
+private:
+    QHash<QString, QList<qint64>> FShown;
+};
+
+// Takes the notifications of the profile's pages, within limits; show gets each one's
+// origin, its text (title and body on lines of their own) and the notification itself,
+// through which the page hears of a click on it (click()) and of its end (close()). A later
+// call takes the place of an earlier.
 using TShow = std::function<void(const QUrl& origin, const QString& text,
                                  std::unique_ptr<QWebEngineNotification> notification)>;
-void Present(QWebEngineProfile* profile, TShow show);
+void Present(TLimits& limits, QWebEngineProfile* profile, TShow show);
 
 } // namespace WebNotify

@@ -77,8 +77,9 @@ protected:
 
 } // namespace
 
-TLoginPanel::TLoginPanel(QWidget* parent)
+TLoginPanel::TLoginPanel(TProfiles& profiles, QWidget* parent)
     : QFrame(parent)
+    , FProfiles(profiles)
 {
     setFrameShape(QFrame::NoFrame);
     resize(265, 121);
@@ -186,7 +187,7 @@ void TLoginPanel::SetConf(TConf* conf)
     if (conf)
         return;
     FExpectTimer->stop();
-    Profiles::Expect(QString(), QByteArray());
+    FProfiles.Expect(QString(), QByteArray());
 }
 
 void TLoginPanel::SetProgramState(TProgramState* state)
@@ -270,5 +271,5 @@ void TLoginPanel::ExpectLogin()
             // An unreadable file is told when the user presses; nothing is opened ahead.
         }
     }
-    Profiles::Expect(address, Cp936::Encode(user));
+    FProfiles.Expect(address, Cp936::Encode(user));
 }

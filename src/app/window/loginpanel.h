@@ -13,12 +13,14 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class TConf;
+class TProfiles;
 class TProgramState;
 
 class TLoginPanel : public QFrame {
     Q_OBJECT
 public:
-    explicit TLoginPanel(QWidget* parent = nullptr);
+    // The logins the panel shows are opened ahead among profiles.
+    explicit TLoginPanel(TProfiles& profiles, QWidget* parent = nullptr);
 
     QLabel* RoomLabel() const { return FRoomLabel; } // "聊天室："
     QLabel* NameLabel() const { return FNameLabel; } // "用户名："
@@ -71,6 +73,7 @@ private:
     QPushButton* FLoginBtn;
     QPushButton* FSettingBtn;
     QTimer* FExpectTimer;
+    TProfiles& FProfiles;
     TConf* FConf = nullptr;
     TProgramState* FState = nullptr;
 };

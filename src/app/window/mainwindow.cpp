@@ -1,5 +1,6 @@
 #include "app/window/mainwindow.h"
 
+#include "app/program.h"
 #include "app/settings/setting.h"
 #include "app/tabs/attention.h"
 #include "app/tabs/manage.h"
@@ -135,8 +136,9 @@ protected:
 
 } // namespace
 
-TMainWindow::TMainWindow(QWidget* parent)
+TMainWindow::TMainWindow(TProgram& program, QWidget* parent)
     : QMainWindow(parent)
+    , FProgram(program)
 {
     setWindowTitle(QStringLiteral("Quorvex"));
     // Before anything can move or size the window.
@@ -178,6 +180,8 @@ TMainWindow::~TMainWindow()
     disconnect(FHomeBrowser, nullptr, this, nullptr);
     FHomeBrowser->SetNewWindow(nullptr);
     FormDestroy();
+    // Whatever the window's close waited for ends with it.
+    FProgram.Quit() = TQuit();
 }
 
 void TMainWindow::CreateMenus()
@@ -222,7 +226,7 @@ void TMainWindow::CreatePages()
     FMainPageCtrl->addTab(FHomeTab, QIcon(QStringLiteral(":/resources/tab_home.svg")),
                           QStringLiteral("首页    "));
 
-    FHomeBrowser = new TEmbeddedWB(FHomeTab);
+    FHomeBrowser = new TEmbeddedWB(FProgram.Profiles(), FHomeTab);
     auto* tabLayout = new QVBoxLayout(FHomeTab);
     tabLayout->setContentsMargins(0, 0, 0, 0);
     tabLayout->addWidget(FHomeBrowser);
@@ -231,7 +235,7 @@ void TMainWindow::CreatePages()
                 HomeBrowserShowMessage(text);
             });
 
-    FLoginPanel = new TLoginPanel(FHomeTab);
+    FLoginPanel = new TLoginPanel(FProgram.Profiles(), FHomeTab);
     connect(FLoginPanel, &TLoginPanel::LoginAsked, this, &TMainWindow::OpenPanelLogin);
     connect(FLoginPanel, &TLoginPanel::SettingsAsked, this, &TMainWindow::SettingBtnClick);
     FLoginPanel->raise();
@@ -261,7 +265,7 @@ void TMainWindow::CreateTabStrip()
 
 void TMainWindow::CreateStatusBar()
 {
-    FStatusArea = new TStatusArea(this, FMainPageCtrl);
+    FStatusArea = new TStatusArea(this, FMainPageCtrl, FProgram.Downloads());
 }
 
 void TMainWindow::CreateTray()
@@ -308,7 +312,7 @@ void TMainWindow::FormCreate()
         // A file saved as UTF-8 or UTF-16 reads as garbage: say so once, change nothing.
         if (const QString warning = IniEncoding::Warning(FIniPath); !warning.isEmpty())
             Dialogs::ShowMessage(warning);
-        FManage = std::make_unique<TManage>(FMainPageCtrl, FTrayWiring->Tray());
+        FManage = std::make_unique<TManage>(FProgram, FMainPageCtrl, FTrayWiring->Tray());
         FTabCommands->SetManage(FManage.get());
         FManage->SetAttention(FAttention.get());
         FManage->SetProgramState(FState);
@@ -422,7 +426,7 @@ void TMainWindow::ShowBalloonTab(QObject* source)
 
 void TMainWindow::QuitClick()
 {
-    FQuitAsked = true;
+    FProgram.Quit().Asked = true;
     CloseWindow();
 }
 
@@ -433,28 +437,30 @@ void TMainWindow::CloseWindow()
     const bool hidden = isHidden();
     if (!close())
         return; // it closes once its pages have been left
-    if (FQuitAsked && hidden && testAttribute(Qt::WA_QuitOnClose) &&
+    if (FProgram.Quit().Asked && hidden && testAttribute(Qt::WA_QuitOnClose) &&
         QApplication::quitOnLastWindowClosed())
         QCoreApplication::quit();
-    FQuitAsked = false;
+    FProgram.Quit().Asked = false;
 }
 
 void TMainWindow::PagesLeft()
 {
-    if (!FLeavingPages || !FManage || FManage->ClosesPending())
+    TQuit& quit = FProgram.Quit();
+    if (!quit.LeavingPages || !FManage || FManage->ClosesPending())
         return;
-    FLeavingPages = false;
-    FPagesLeft = true;
+    quit.LeavingPages = false;
+    quit.PagesLeft = true;
     CloseWindow();
-    FPagesLeft = false;
+    quit.PagesLeft = false;
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event)
 {
     // Quitting cancels the downloads still coming in: the user says so first. The window
     // stays until then, and closes again once the user agreed.
-    const int running = TDownloads::Instance()->Agreed();
-    if (running > 0 && !FQuitAgreed) {
+    TQuit& quit = FProgram.Quit();
+    const int running = FProgram.Downloads().Agreed();
+    if (running > 0 && !quit.Agreed) {
         event->ignore();
         QPointer<TMainWindow> self = this;
         Dialogs::Ask(
@@ -464,19 +470,19 @@ void TMainWindow::closeEvent(QCloseEvent* event)
                 if (!self)
                     return;
                 if (!yes) {
-                    self->FQuitAsked = false; // the program goes on
+                    self->FProgram.Quit().Asked = false; // the program goes on
                     return;
                 }
-                self->FQuitAgreed = true;
+                self->FProgram.Quit().Agreed = true;
                 self->QuitClick();
                 if (self)
-                    self->FQuitAgreed = false;
+                    self->FProgram.Quit().Agreed = false;
             });
         return;
     }
     if (running > 0)
-        TDownloads::Instance()->CancelAll();
-    if (!FLeavingPages && !FPagesLeft) {
+        FProgram.Downloads().CancelAll();
+    if (!quit.LeavingPages && !quit.PagesLeft) {
         SavePlace();
         // The rooms open now are the ones to enter at the next start, whatever quitting
         // closes.
@@ -485,17 +491,17 @@ void TMainWindow::closeEvent(QCloseEvent* event)
     }
     // The window stays until every page has been left (or given up on), those of closes
     // already on their way among them; then it closes.
-    if (FManage && !FPagesLeft) {
-        if (!FLeavingPages) {
+    if (FManage && !quit.PagesLeft) {
+        if (!quit.LeavingPages) {
             Dialogs::Guarded([this] {
                 QList<QWidget*> tabs;
                 for (int i = 1; i < FMainPageCtrl->count(); ++i)
                     tabs.append(FMainPageCtrl->widget(i));
                 FManage->ClosePages(tabs);
             });
-            FLeavingPages = FManage->ClosesPending();
+            quit.LeavingPages = FManage->ClosesPending();
         }
-        if (FLeavingPages) {
+        if (quit.LeavingPages) {
             event->ignore();
             return;
         }

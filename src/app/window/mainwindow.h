@@ -22,6 +22,7 @@ class QWidget;
 class TAttention;
 class TConf;
 class TManage;
+class TProgram;
 class TProgramState;
 class TReopen;
 class TStatusArea;
@@ -31,7 +32,8 @@ class TTrayWiring;
 class TMainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TMainWindow(QWidget* parent = nullptr);
+    // program: what the window shares with its tabs and their browsers; it outlives them.
+    explicit TMainWindow(TProgram& program, QWidget* parent = nullptr);
     ~TMainWindow() override;
 
     // Menu bar.
@@ -136,6 +138,7 @@ private:
     TTrayWiring* FTrayWiring = nullptr;
     TTabCommands* FTabCommands;
 
+    TProgram& FProgram;
     QString FIniPath;
     std::unique_ptr<TConf> FConf;
     std::unique_ptr<TManage> FManage;
@@ -147,11 +150,4 @@ private:
     std::unique_ptr<TReopen> FReopen;
     // The window's place is kept a moment after it stops changing.
     QTimer* FPlaceTimer;
-    // The user agreed to quit with downloads running.
-    bool FQuitAgreed = false;
-    // Quitting was asked for (a window hidden in the tray must end the program itself).
-    bool FQuitAsked = false;
-    // A close of the window waits for its pages to be left; they have been.
-    bool FLeavingPages = false;
-    bool FPagesLeft = false;
 };

@@ -17,7 +17,7 @@ constexpr int StatusBarHeight = 23;
 
 } // namespace
 
-TStatusArea::TStatusArea(QMainWindow* window, QTabWidget* pages)
+TStatusArea::TStatusArea(QMainWindow* window, QTabWidget* pages, TDownloads& downloads)
     : QObject(window)
 {
     FBar = new QStatusBar(window);
@@ -34,7 +34,7 @@ TStatusArea::TStatusArea(QMainWindow* window, QTabWidget* pages)
     FBar->addPermanentWidget(FLoadMeter);
     window->setStatusBar(FBar);
     // Downloads show their progress at the bar's right.
-    TDownloads::SetStatusBar(FBar);
+    downloads.SetStatusBar(FBar);
     FPanel->installEventFilter(this);
 
     FBar->setAccessibleName(QStringLiteral("状态栏"));

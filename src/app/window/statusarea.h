@@ -12,14 +12,16 @@
 class QMainWindow;
 class QStatusBar;
 class QTabWidget;
+class TDownloads;
 class TElidedLabel;
 class TLoadMeter;
 
 class TStatusArea : public QObject {
     Q_OBJECT
 public:
-    // The bar becomes the window's; the load meter follows the active tab of pages.
-    TStatusArea(QMainWindow* window, QTabWidget* pages);
+    // The bar becomes the window's; the load meter follows the active tab of pages, and
+    // the downloads show their progress at the bar's right.
+    TStatusArea(QMainWindow* window, QTabWidget* pages, TDownloads& downloads);
 
     QStatusBar* Bar() const { return FBar; }
     TElidedLabel* Panel() const { return FPanel; }

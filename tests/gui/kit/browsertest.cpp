@@ -1,5 +1,7 @@
 #include "browsertest.h"
 
+#include "app/program.h"
+#include "guitest.h"
 #include "platform/browser.h"
 
 #include <QTest>
@@ -27,7 +29,7 @@ void TBrowserTest::EndWindow()
 
 TEmbeddedWB* TBrowserTest::NewBrowser()
 {
-    auto* browser = new TEmbeddedWB(FWindow.get());
+    auto* browser = new TEmbeddedWB(TestProgram().Profiles(), FWindow.get());
     browser->resize(FBrowserSize);
     browser->show();
     return browser;

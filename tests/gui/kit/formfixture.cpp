@@ -1,5 +1,7 @@
 #include "formfixture.h"
 
+#include "app/program.h"
+
 #include <QComboBox>
 #include <QPushButton>
 #include <QTabBar>
@@ -30,7 +32,7 @@ TFormFixture::~TFormFixture()
 
 TMainWindow* TFormFixture::Start()
 {
-    Form = std::make_unique<TMainWindow>();
+    Form = std::make_unique<TMainWindow>(TestProgram());
     return Form.get();
 }
 

@@ -1,11 +1,13 @@
 #include "guitest.h"
 
+#include "app/program.h"
 #include "app/tabs/tab.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QWebEngineView>
 
@@ -30,6 +32,16 @@ TQuickHangs::TQuickHangs()
 TQuickHangs::~TQuickHangs()
 {
     TTab::SetHangTimes(TTab::PingPeriodMs, TTab::HangBoundMs);
+}
+
+TProgram& TestProgram()
+{
+    // A child of the application: its profiles go when the application goes, after the
+    // test object and its pages.
+    static QPointer<TProgram> program;
+    if (!program)
+        program = new TProgram(QCoreApplication::instance());
+    return *program;
 }
 
 void PrepareGuiTestEnvironment()

@@ -28,6 +28,11 @@ private:
 // whole run; a TProgramFolder gives each test a state folder of its own besides.
 void PrepareGuiTestEnvironment();
 
+class TProgram;
+// What the windows, tab managers and browsers of a test share, as the program's do: one for
+// the whole run, made on first use and gone with the application.
+TProgram& TestProgram();
+
 // While it lives, tabs made find a hung page in a fraction of the program's time, so that a
 // test of the hang does not wait the program's bound out.
 class TQuickHangs {
