@@ -183,14 +183,20 @@ void TListPage::AddClick()
     FNameBox->setFocus();
 }
 
-void TListPage::EditClick()
+QListWidgetItem* TListPage::PickedEntry() const
 {
     QListWidgetItem* item = Picked(FList);
     if (!item) {
         Dialogs::ShowMessage(FSpec.PickMessage);
-        return;
+        return nullptr;
     }
-    if (!Ready())
+    return Ready() ? item : nullptr;
+}
+
+void TListPage::EditClick()
+{
+    QListWidgetItem* item = PickedEntry();
+    if (!item)
         return;
     const QByteArray name = KeyOf(item);
     QByteArray value;
@@ -209,12 +215,8 @@ void TListPage::EditClick()
 
 void TListPage::DeleteClick()
 {
-    QListWidgetItem* item = Picked(FList);
-    if (!item) {
-        Dialogs::ShowMessage(FSpec.PickMessage);
-        return;
-    }
-    if (!Ready())
+    QListWidgetItem* item = PickedEntry();
+    if (!item)
         return;
     const QByteArray name = KeyOf(item);
     if (Dialogs::Guarded([&] { FConf->DeleteKey(FSpec.Section, name); }))

@@ -18,6 +18,7 @@
 
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class TConf;
 
@@ -98,6 +99,9 @@ private:
     void EnterClick();
 
     bool Ready() const;
+    // The entry picked in the list once the store can be used; nullptr, with the reason
+    // said, when none is picked or the store cannot be used.
+    QListWidgetItem* PickedEntry() const;
     QWidget* Part(TListPageSpec::TPart part) const;
 
     const TListPageSpec& FSpec;
