@@ -4,13 +4,15 @@
 #   the headers and the inline code they share are parsed and generated once a batch, not
 #   once a file. A file whose file-local names clash with another's, or that must not see
 #   another file's macros, is marked SKIP_UNITY_BUILD_INCLUSION.
-# - The tests carry line tables only (-g1): a failing test still shows where it stopped,
-#   and the debug information of full types, which is a quarter of a test's compile time,
-#   is left to the program and its libraries.
+# - The tests' own code is optimised less (-O1) and carries line tables only (-g1): the
+#   program's code they test is the libraries', compiled as the program is; a failing test
+#   still shows where it stopped. The debug information of full types is a quarter of a
+#   test's compile time, the second pass of optimisation another third.
 # - lld links when it is there: each test executable links the whole program statically,
 #   and lld does that in half the time of the default linker.
 
 option(QUORVEX_UNITY "Compile the libraries as unity builds" ON)
+option(QUORVEX_LIGHT_TESTS "Compile the tests' own code with -O1 -g1" ON)
 
 include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=lld QUORVEX_HAVE_LLD)
@@ -25,7 +27,10 @@ function(quorvex_unity target batch)
   endif()
 endfunction()
 
-# Line tables only for a test target, in the build type that has debug information.
+# Less optimisation and line tables only for a test target, in the build type that
+# optimises and has debug information.
 function(quorvex_test_debug target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+  if(QUORVEX_LIGHT_TESTS)
+    target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O1;-g1>")
+  endif()
 endfunction()
