@@ -9,7 +9,7 @@ FUZZ_SECONDS ?= 60
 TEST_JOBS  ?= 4
 
 # Debian 12 packages the build, the program and the tests need.
-PACKAGES := build-essential cmake pkg-config \
+PACKAGES := build-essential cmake ninja-build lld pkg-config \
             qt6-base-dev qt6-webengine-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins \
             libsodium-dev libcpp-httplib-dev fonts-wqy-microhei qt6-translations-l10n \
             qtkeychain-qt6-dev libsecret-1-0 \
@@ -25,6 +25,10 @@ SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 # Chromium refuses to run its sandbox as root; only then is it switched off, and only
 # for what these commands start. The program itself never switches it off.
 ROOT_ENV := $(if $(filter 0,$(shell id -u)),QTWEBENGINE_DISABLE_SANDBOX=1,)
+
+# Ninja runs the steps of all targets in one schedule. A build folder made before keeps the
+# generator it was made with (CMake refuses to change it).
+generator = $(if $(wildcard $(1)/CMakeCache.txt),,-G Ninja)
 
 define install_missing
 	@missing=$$(for p in $(1); do \
@@ -53,7 +57,7 @@ deps:
 	$(call install_missing,$(PACKAGES))
 
 $(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_WERROR=ON
+	cmake -S . -B $(BUILD) $(call generator,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_WERROR=ON
 
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$(JOBS)
@@ -67,7 +71,7 @@ test: build
 # The browser engine's own code frees some objects with a sized delete of another type;
 # that check would stop every browser test inside the engine, not in Quorvex.
 test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_WERROR=ON -DQUORVEX_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) $(call generator,$(ASAN_BUILD)) -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_WERROR=ON -DQUORVEX_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && $(ROOT_ENV) \
 	  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:new_delete_type_mismatch=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -77,7 +81,7 @@ test-asan: deps
 # fuzz/corpus/<target> where there are any.
 fuzz: deps
 	$(call install_missing,$(FUZZ_PACKAGES))
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_FUZZ=ON \
+	cmake -S . -B $(FUZZ_BUILD) $(call generator,$(FUZZ_BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_FUZZ=ON \
 	  -DCMAKE_CXX_COMPILER=clang++-14
 	cmake --build $(FUZZ_BUILD) -j$(JOBS)
 	@for f in $(FUZZ_BUILD)/bin/fuzz_*; do \
@@ -94,7 +98,7 @@ fuzz: deps
 BENCHMARKS := startup login memory close idle
 bench: deps
 	$(call install_missing,$(BENCH_PACKAGES))
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_WERROR=ON \
+	cmake -S . -B $(BENCH_BUILD) $(call generator,$(BENCH_BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_WERROR=ON \
 	  -DQUORVEX_BENCH=ON -DQUORVEX_TESTS=OFF
 	cmake --build $(BENCH_BUILD) -j$(JOBS)
 	@out=$$(mktemp); status=$$(mktemp); \
