@@ -436,7 +436,7 @@ private slots:
         QTRY_VERIFY(asked);
         QVERIFY(taken);
         QTRY_VERIFY(taken->isPaused());
-        // Unpaused, the server's loop fills a hundred megabytes and more a second. Paused, what
+        // Unpaused, the server's loop fills some sixty megabytes a second. Paused, what
         // was on its way when the pause came lands (more of it, and later, on a busy machine,
         // as when tests run side by side), then no more.
         const qint64 Flood = 512 * 1024 * 1024;

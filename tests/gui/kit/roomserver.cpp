@@ -59,7 +59,9 @@ struct TRoomServer::TState {
         SentBytes[path] += qint64(bytes);
     }
 
-    // The body again and again, for as long as the client reads it.
+    // The body again and again, for as long as the client reads it, at some 60 MB a second:
+    // as fast as a real server on a fast line, but no faster than the machine's own copying
+    // allows, so that what reaches the client in a moment is the same on every machine.
     void SendEndless(httplib::Response& res, const TPage& page, const QByteArray& path)
     {
         QByteArray block = page.Body.isEmpty() ? QByteArray(1, 'x') : page.Body;
@@ -76,6 +78,8 @@ struct TRoomServer::TState {
                                              if (!sink.write(body->data(), body->size()))
                                                  return false;
                                              Count(path, body->size());
+                                             std::this_thread::sleep_for(
+                                                 std::chrono::milliseconds(1));
                                              return true;
                                          });
     }
