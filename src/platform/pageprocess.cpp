@@ -3,22 +3,31 @@
 #include "platform/procstat.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QWebEnginePage>
 
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 namespace {
 
-// The process's line of /proc; empty when the process is gone or unreadable.
+// The process's line of /proc; empty when the process is gone or unreadable. The hang watch
+// reads it for every page at every look, so it is one open, one read and one close, with no
+// look at the file first. The line is a few hundred bytes; the fields read from it come
+// early, so a longer line cut short still holds them.
 QByteArray StatOf(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%lld/stat", static_cast<long long>(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return {};
-    return stat.readAll();
+    char line[1024];
+    const ssize_t n = ::read(fd, line, sizeof line);
+    ::close(fd);
+    return n > 0 ? QByteArray(line, n) : QByteArray();
 }
 
 // The parent of a process; 0 when the process is gone or unreadable.

@@ -1,5 +1,5 @@
-// The hang watch leaves a quiet page out of sight asleep, and still finds a page out of
-// sight that starts working without end.
+// The hang watch leaves a quiet page asleep, shown or not, and still finds a page that
+// starts working without end, and one that stops answering while asleep once it is shown.
 
 #include "app/tabs/manage.h"
 #include "app/tabs/tab.h"
@@ -59,30 +59,38 @@ private:
 private slots:
     void initTestCase() { TTab::SetRetryTimes(TTab::MinuteMs, TTab::MinuteMs); }
 
-    // The shown page is asked at every look; a page out of sight only when its process has
-    // worked since the last one.
+    // A page is asked at a look only when its process has worked since the last one,
+    // whether it is shown or out of sight.
     void AsksPagesAtWorkOnly_data()
     {
         QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("shown");
         QTest::addColumn<bool>("asked");
-        QTest::newRow("quiet") << QStringLiteral("page") << false;
-        QTest::newRow("at work") << QString::fromLatin1(AtWork) << true;
+        QTest::newRow("out of sight, quiet") << QStringLiteral("page") << false << false;
+        QTest::newRow("out of sight, at work") << QString::fromLatin1(AtWork) << false << true;
+        QTest::newRow("shown, quiet") << QStringLiteral("page") << true << false;
+        QTest::newRow("shown, at work") << QString::fromLatin1(AtWork) << true << true;
     }
     void AsksPagesAtWorkOnly()
     {
         QFETCH(QString, body);
+        QFETCH(bool, shown);
         QFETCH(bool, asked);
         TFormFixture f;
         TMainWindow* form = RoomBehindWebPage(f, GbPage(QStringLiteral("Room"), body));
         QVERIFY(form);
         const TTab* room = form->Manage()->Tab(1);
-        const TTab* site = form->Manage()->Tab(2);
-        // The looks right after the load see the work of the load itself.
-        quint64 looks = site->Asked();
-        QTRY_VERIFY_WITH_TIMEOUT(site->Asked() >= looks + 2, HangPatience);
+        if (shown) {
+            form->MainPageCtrl()->setCurrentIndex(1);
+            QVERIFY(room->isVisible());
+        }
+        // The looks right after the load, or after the tab is shown, see the work of
+        // drawing the page.
+        quint64 looks = TTab::Looks();
+        QTRY_VERIFY_WITH_TIMEOUT(TTab::Looks() >= looks + 2, HangPatience);
         const quint64 before = room->Asked();
-        looks = site->Asked();
-        QTRY_VERIFY_WITH_TIMEOUT(site->Asked() >= looks + 3, HangPatience);
+        looks = TTab::Looks();
+        QTRY_VERIFY_WITH_TIMEOUT(TTab::Looks() >= looks + 3, HangPatience);
         if (asked)
             QVERIFY2(room->Asked() >= before + 2,
                      qPrintable(QString::number(room->Asked() - before)));
@@ -102,14 +110,50 @@ private slots:
         QVERIFY(form);
         TTab* room = form->Manage()->Tab(1);
         const TTab* site = form->Manage()->Tab(2);
-        const quint64 looks = site->Asked();
-        QTRY_VERIFY_WITH_TIMEOUT(site->Asked() >= looks + 2, HangPatience);
+        const quint64 looks = TTab::Looks();
+        QTRY_VERIFY_WITH_TIMEOUT(TTab::Looks() >= looks + 2, HangPatience);
 
         room->Browser()->page()->runJavaScript(QStringLiteral("hang();"));
         QTRY_COMPARE_WITH_TIMEOUT(room->Trouble(), TTab::TTrouble::Hung, HangPatience);
         QVERIFY(room->Notice());
         QCOMPARE(room->Notice()->Title(), QStringLiteral("页面没有响应"));
         QCOMPARE(site->Trouble(), TTab::TTrouble::None);
+    }
+
+    // A page that stops answering while its process sleeps (here: a request that never
+    // ends, made to wait for) is left alone out of sight, and found once the user turns to
+    // it; its answer, once the request ends, takes the notice away again.
+    void SleepingHangIsFoundInSight()
+    {
+        TQuickHangs quick;
+        TFormFixture f;
+        TRoomServer::TPage held;
+        held.Body = "late";
+        held.Held = true;
+        f.Server.SetPage("/held", held);
+        TMainWindow* form =
+            RoomBehindWebPage(f, GbPage(QStringLiteral("Room"),
+                                        "<script>function wait() { var r = new XMLHttpRequest();"
+                                        " r.open('GET', '/held', false); r.send(); }</script>"));
+        QVERIFY(form);
+        TTab* room = form->Manage()->Tab(1);
+
+        room->Browser()->page()->runJavaScript(QStringLiteral("wait();"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/held"), 1, Patience);
+        // Longer than the bound and the looks it is checked at: a page asked would be hung.
+        const quint64 looks = TTab::Looks() + TQuickHangs::HangBoundMs / TQuickHangs::PingPeriodMs;
+        const quint64 asked = room->Asked();
+        QTRY_VERIFY_WITH_TIMEOUT(TTab::Looks() >= looks + 2, HangPatience);
+        QCOMPARE(room->Asked(), asked);
+        QCOMPARE(room->Trouble(), TTab::TTrouble::None);
+
+        form->MainPageCtrl()->setCurrentIndex(1);
+        QTRY_COMPARE_WITH_TIMEOUT(room->Trouble(), TTab::TTrouble::Hung, HangPatience);
+        QVERIFY(room->Notice());
+        QCOMPARE(room->Notice()->Title(), QStringLiteral("页面没有响应"));
+
+        f.Server.Release("/held");
+        QTRY_COMPARE_WITH_TIMEOUT(room->Trouble(), TTab::TTrouble::None, HangPatience);
     }
 };
 

@@ -26,6 +26,7 @@ namespace {
 // One clock for the hang watch of every tab: however many tabs are open, the program wakes
 // once a period for all of them, and not at all when no tab has a page.
 int Watched = 0;
+quint64 LooksTaken = 0;
 
 QTimer* PingClock()
 {
@@ -34,6 +35,7 @@ QTimer* PingClock()
         clock = new QTimer(QCoreApplication::instance());
         clock->setInterval(TTab::PingPeriodMs);
         clock->setTimerType(Qt::CoarseTimer);
+        QObject::connect(clock, &QTimer::timeout, clock, [] { ++LooksTaken; });
     }
     return clock;
 }
@@ -167,6 +169,11 @@ void TTab::SetHangTimes(int pingPeriodMs, int hangBoundMs)
     PingPeriod = pingPeriodMs;
     HangBound = hangBoundMs;
     PingClock()->setInterval(pingPeriodMs);
+}
+
+quint64 TTab::Looks()
+{
+    return LooksTaken;
 }
 
 QIcon TTab::Picture() const
@@ -418,6 +425,8 @@ void TTab::Ping()
     }
     if (pid <= 0)
         return;
+    const bool cameIntoSight = isVisible() && !FInSight;
+    FInSight = isVisible();
 
     if (FAskedSince.isValid() && FAskedSince.elapsed() >= HangBound &&
         FTrouble != TTrouble::Hung) {
@@ -435,7 +444,7 @@ void TTab::Ping()
     // while the first waits; a hung page is not asked without end.
     if (FUnanswered >= HangBound / PingPeriod + 2)
         return;
-    if (!FAskedSince.isValid() && !WorthAsking(pid))
+    if (!FAskedSince.isValid() && !WorthAsking(pid, cameIntoSight))
         return;
     if (!FAskedSince.isValid())
         FAskedSince.start();
@@ -450,20 +459,22 @@ void TTab::Ping()
     });
 }
 
-bool TTab::WorthAsking(qint64 pid)
+bool TTab::WorthAsking(qint64 pid, bool cameIntoSight)
 {
     // Read at every look, so that the next look sees only what the process did since.
     const qint64 cpuMs = PageProcess::CpuMs(pid);
     const qint64 lastMs = std::exchange(FCpuMs, cpuMs);
-    if (isVisible() || FLoading || FClosing)
+    if (FLoading || FClosing)
         return true;
     // A script that runs without end keeps its process at work; a process that has done
-    // next to nothing (answering the last question is far less than QuietCpuMs) runs none.
+    // next to nothing (answering the last question is far less than QuietCpuMs) runs none,
+    // and a shown page that draws nothing new needs no script either.
     if (cpuMs < 0 || lastMs < 0 || cpuMs - lastMs > QuietCpuMs)
         return true;
     // A page can also stop answering while its process sleeps (a script waiting on a
-    // request that never ends): the quiet ones are asked too, only seldom.
-    return !FLastAsked.isValid() || FLastAsked.elapsed() >= QuietPeriodMs;
+    // request that never ends). That matters once the user turns to the page, so it is
+    // asked then; the quiet ones are asked besides, only seldom.
+    return cameIntoSight || !FLastAsked.isValid() || FLastAsked.elapsed() >= QuietPeriodMs;
 }
 
 void TTab::BeginClose()

@@ -27,10 +27,13 @@
 // process is handed a trivial script, and a script left unanswered for HangBoundMs means
 // the page no longer answers. The answer, when it comes, is an event like any other; a
 // late one takes the notice away again. Asking wakes the page's process, so a page is
-// asked each period only while it is shown, loading or being closed, or when its process
-// has worked since the last look (more than QuietCpuMs, from /proc); a quiet page out of
-// sight is asked every QuietPeriodMs. A page that hangs in a loop is thus found as soon as
-// one shown, and an idle program leaves its pages asleep.
+// asked each period only while it is loading or being closed, or when its process has
+// worked since the last look (more than QuietCpuMs, from /proc), shown or not; a quiet
+// page is asked as it comes into sight and otherwise every QuietPeriodMs. A page that
+// hangs in a loop is thus found within a period and the bound wherever it is; one that
+// stops answering while its process sleeps (a script waiting on a request that never
+// ends) as soon as the user turns to it, or within QuietPeriodMs. An idle program leaves
+// its pages asleep and only reads /proc each period.
 // The tab finds text on its page (TFindBar, below the page) and zooms its page. A room's
 // zoom is kept for the room and its user, a web tab's for the site (host) it shows, in the
 // program's state when the tab is given one; a page loaded again, or a tab opened again,
@@ -167,8 +170,10 @@ public:
     void BeginClose();
     bool IsClosing() const { return FClosing; }
 
-    // How many times the page has been asked whether it answers; tests count them.
+    // How many times the page has been asked whether it answers, and how many looks the
+    // hang watch has taken over all tabs; tests count them.
     quint64 Asked() const { return FAsked; }
+    static quint64 Looks();
 
     // Something new on the page while the tab was not looked at.
     bool IsUnread() const { return FUnread; }
@@ -214,7 +219,7 @@ private:
     void ProcessGone();
     void Ping();
     // Whether a page that owes no answer is to be asked now.
-    bool WorthAsking(qint64 pid);
+    bool WorthAsking(qint64 pid, bool cameIntoSight);
     void Answered(quint64 round);
     void NoticeAction();
     void NoticeOther();
@@ -254,6 +259,7 @@ private:
     QElapsedTimer FAskedSince; // invalid while every question has its answer
     QElapsedTimer FLastAsked;  // invalid before the first question to this process
     qint64 FCpuMs = -1;        // the process's processor time at the last look
+    bool FInSight = false;     // shown at the last look
     quint64 FAsked = 0;
 
     // The tries by itself. The pause grows while the trouble lasts and starts over once the
