@@ -2,7 +2,7 @@
 
 #include "platform/procstat.h"
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QWebEnginePage>
 
 #include <csignal>
@@ -13,27 +13,34 @@
 
 namespace {
 
-// The process's line of /proc; empty when the process is gone or unreadable. The hang watch
-// reads it for every page at every look, so it is one open, one read and one close, with no
-// look at the file first. The line is a few hundred bytes; the fields read from it come
-// early, so a longer line cut short still holds them.
-QByteArray StatOf(qint64 pid)
-{
-    char path[32];
-    std::snprintf(path, sizeof path, "/proc/%lld/stat", static_cast<long long>(pid));
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    char line[1024];
-    const ssize_t n = ::read(fd, line, sizeof line);
-    ::close(fd);
-    return n > 0 ? QByteArray(line, n) : QByteArray();
-}
+// The process's line of /proc, on the stack; empty when the process is gone or unreadable.
+// The hang watch reads it for every page at every look, so it is one open, one read and one
+// close, and nothing is allocated. The line is a few hundred bytes; the fields read from it
+// come early, so a longer line cut short still holds them.
+class TStatLine {
+public:
+    explicit TStatLine(qint64 pid)
+    {
+        char path[32];
+        std::snprintf(path, sizeof path, "/proc/%lld/stat", static_cast<long long>(pid));
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        const ssize_t n = ::read(fd, FLine, sizeof FLine);
+        ::close(fd);
+        FSize = n > 0 ? n : 0;
+    }
+    QByteArrayView View() const { return QByteArrayView(FLine, FSize); }
+
+private:
+    char FLine[1024];
+    qsizetype FSize = 0;
+};
 
 // The parent of a process; 0 when the process is gone or unreadable.
 qint64 ParentOf(qint64 pid)
 {
-    return ProcStat::Parent(StatOf(pid));
+    return ProcStat::Parent(TStatLine(pid).View());
 }
 
 } // namespace
@@ -62,7 +69,7 @@ qint64 CpuMs(qint64 pid)
 {
     if (pid <= 0)
         return -1;
-    const qint64 ticks = ProcStat::CpuTicks(StatOf(pid));
+    const qint64 ticks = ProcStat::CpuTicks(TStatLine(pid).View());
     static const long perSecond = ::sysconf(_SC_CLK_TCK);
     if (ticks < 0 || perSecond <= 0)
         return -1;

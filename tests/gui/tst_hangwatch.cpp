@@ -26,6 +26,19 @@ const char* const AtWork =
     "<script>new Worker(URL.createObjectURL(new Blob(['setInterval(function () {"
     " var end = Date.now() + 60; while (Date.now() < end) {} }, 100);'])));</script>";
 
+// Times of the hang watch for as long as it lives, the program's own again after.
+class THangTimes {
+public:
+    THangTimes(int pingPeriodMs, int hangBoundMs) { TTab::SetHangTimes(pingPeriodMs, hangBoundMs); }
+    ~THangTimes() { TTab::SetHangTimes(TTab::PingPeriodMs, TTab::HangBoundMs); }
+};
+
+class TQuietPeriods {
+public:
+    TQuietPeriods(int shownMs, int awayMs) { TTab::SetQuietPeriods(shownMs, awayMs); }
+    ~TQuietPeriods() { TTab::SetQuietPeriods(TTab::QuietPeriodMs, TTab::QuietAwayPeriodMs); }
+};
+
 } // namespace
 
 class TestHangWatch : public QObject {
@@ -118,6 +131,55 @@ private slots:
         QVERIFY(room->Notice());
         QCOMPARE(room->Notice()->Title(), QStringLiteral("页面没有响应"));
         QCOMPARE(site->Trouble(), TTab::TTrouble::None);
+    }
+
+    // A quiet page is still asked now and then, in case it stopped answering while asleep:
+    // the shown one after its quiet period, one out of sight only after its own, longer one.
+    void QuietPagesAreAskedSeldom()
+    {
+        TQuickHangs quick;
+        constexpr int Shown = 2 * TQuickHangs::PingPeriodMs;
+        TQuietPeriods periods(Shown, 100 * TQuickHangs::PingPeriodMs);
+        TFormFixture f;
+        TMainWindow* form = RoomBehindWebPage(f, GbPage(QStringLiteral("Room")));
+        QVERIFY(form);
+        const TTab* room = form->Manage()->Tab(1);
+        const TTab* site = form->Manage()->Tab(2);
+        // The looks right after the load see the work of drawing the pages.
+        quint64 looks = TTab::Looks();
+        QTRY_VERIFY_WITH_TIMEOUT(TTab::Looks() >= looks + 2, HangPatience);
+        const quint64 roomAsked = room->Asked();
+        const quint64 siteAsked = site->Asked();
+        looks = TTab::Looks();
+        QTRY_VERIFY_WITH_TIMEOUT(TTab::Looks() >= looks + 5 * Shown / TQuickHangs::PingPeriodMs,
+                                 HangPatience);
+        QVERIFY2(site->Asked() >= siteAsked + 3,
+                 qPrintable(QString::number(site->Asked() - siteAsked)));
+        QCOMPARE(room->Asked(), roomAsked);
+    }
+
+    // A page found at work is told hung once its question has waited out the bound, not a
+    // look later.
+    void HangIsToldAtTheBound()
+    {
+        constexpr int Period = 4000;
+        THangTimes times(Period, Period / 4);
+        TFormFixture f;
+        TMainWindow* form = RoomBehindWebPage(
+            f, GbPage(QStringLiteral("Room"),
+                      "<script>function hang() { setTimeout(function () { for (;;) {} }, 0); }"
+                      "</script>"));
+        QVERIFY(form);
+        TTab* room = form->Manage()->Tab(1);
+        // The looks right after the load see the work of drawing the pages.
+        const quint64 loaded = TTab::Looks();
+        QTRY_VERIFY_WITH_TIMEOUT(TTab::Looks() >= loaded + 2, 3 * Period + HangPatience);
+        const quint64 asked = room->Asked();
+        room->Browser()->page()->runJavaScript(QStringLiteral("hang();"));
+        QTRY_VERIFY_WITH_TIMEOUT(room->Asked() > asked, HangPatience);
+        const quint64 looks = TTab::Looks();
+        QTRY_COMPARE_WITH_TIMEOUT(room->Trouble(), TTab::TTrouble::Hung, HangPatience);
+        QCOMPARE(TTab::Looks(), looks);
     }
 
     // A page that stops answering while its process sleeps (here: a request that never

@@ -106,6 +106,8 @@ int FirstPause = TTab::FirstPauseMs;
 int Minute = TTab::MinuteMs;
 int PingPeriod = TTab::PingPeriodMs;
 int HangBound = TTab::HangBoundMs;
+int QuietPeriod = TTab::QuietPeriodMs;
+int QuietAwayPeriod = TTab::QuietAwayPeriodMs;
 
 } // namespace
 
@@ -151,6 +153,11 @@ TTab::TTab(TTabKind kind, const std::optional<TLogin>& login, QWidget* parent)
     FCountdownTimer.setInterval(1000);
     FCountdownTimer.setTimerType(Qt::PreciseTimer);
     connect(&FCountdownTimer, &QTimer::timeout, this, &TTab::ShowCountdown);
+    // Precise, so that a hung page is told at the bound and not a look later; it runs only
+    // while a question waits.
+    FBoundTimer.setSingleShot(true);
+    FBoundTimer.setTimerType(Qt::PreciseTimer);
+    connect(&FBoundTimer, &QTimer::timeout, this, [this] { CheckBound(); });
     // Back on the network, or awake again: a pause waited for nothing more.
     connect(TWakeWatch::Instance(), &TWakeWatch::Back, this, [this] {
         if (FRetryTimer.isActive())
@@ -169,6 +176,12 @@ void TTab::SetHangTimes(int pingPeriodMs, int hangBoundMs)
     PingPeriod = pingPeriodMs;
     HangBound = hangBoundMs;
     PingClock()->setInterval(pingPeriodMs);
+}
+
+void TTab::SetQuietPeriods(int shownMs, int awayMs)
+{
+    QuietPeriod = shownMs;
+    QuietAwayPeriod = awayMs;
 }
 
 quint64 TTab::Looks()
@@ -378,6 +391,7 @@ void TTab::ProcessGone()
     ++FRound;
     FUnanswered = 0;
     FAskedSince.invalidate();
+    FBoundTimer.stop();
     FPingPid = 0;
     SetLoading(false, FProgress);
     // A tab being closed is already out of sight.
@@ -420,6 +434,7 @@ void TTab::Ping()
         ++FRound;
         FUnanswered = 0;
         FAskedSince.invalidate();
+        FBoundTimer.stop();
         FCpuMs = -1;
         FLastAsked.invalidate();
     }
@@ -428,26 +443,18 @@ void TTab::Ping()
     const bool cameIntoSight = isVisible() && !FInSight;
     FInSight = isVisible();
 
-    if (FAskedSince.isValid() && FAskedSince.elapsed() >= HangBound &&
-        FTrouble != TTrouble::Hung) {
-        if (FClosing) {
-            PageProcess::End(page);
-            return;
-        }
-        ShowTrouble(TTrouble::Hung, QStringLiteral("页面没有响应"),
-                    FTexts.What +
-                        QStringLiteral("的页面已有一段时间没有应答，它的脚本可能陷入了死循环。"
-                                       "\n\n可以停止页面（之后可以") +
-                        FTexts.Retry + QStringLiteral("），也可以继续等待。"));
-    }
+    if (CheckBound())
+        return;
     // A question may be lost when the page changes documents, so a later one is asked
     // while the first waits; a hung page is not asked without end.
     if (FUnanswered >= HangBound / PingPeriod + 2)
         return;
     if (!FAskedSince.isValid() && !WorthAsking(pid, cameIntoSight))
         return;
-    if (!FAskedSince.isValid())
+    if (!FAskedSince.isValid()) {
         FAskedSince.start();
+        FBoundTimer.start(HangBound);
+    }
     ++FUnanswered;
     ++FAsked;
     FLastAsked.start();
@@ -473,8 +480,33 @@ bool TTab::WorthAsking(qint64 pid, bool cameIntoSight)
         return true;
     // A page can also stop answering while its process sleeps (a script waiting on a
     // request that never ends). That matters once the user turns to the page, so it is
-    // asked then; the quiet ones are asked besides, only seldom.
-    return cameIntoSight || !FLastAsked.isValid() || FLastAsked.elapsed() >= QuietPeriodMs;
+    // asked then; the quiet ones are asked besides, only seldom, and those out of sight
+    // more seldom still.
+    if (cameIntoSight || !FLastAsked.isValid())
+        return true;
+    return FLastAsked.elapsed() >= (FInSight ? QuietPeriod : QuietAwayPeriod);
+}
+
+bool TTab::CheckBound()
+{
+    QWebEnginePage* page = FBrowser ? FBrowser->page() : nullptr;
+    if (!page || !FAskedSince.isValid() || FTrouble == TTrouble::Hung)
+        return false;
+    const qint64 left = HangBound - FAskedSince.elapsed();
+    if (left > 0) {
+        FBoundTimer.start(int(left));
+        return false;
+    }
+    if (FClosing) {
+        PageProcess::End(page);
+        return true;
+    }
+    ShowTrouble(TTrouble::Hung, QStringLiteral("页面没有响应"),
+                FTexts.What +
+                    QStringLiteral("的页面已有一段时间没有应答，它的脚本可能陷入了死循环。"
+                                   "\n\n可以停止页面（之后可以") +
+                    FTexts.Retry + QStringLiteral("），也可以继续等待。"));
+    return false;
 }
 
 void TTab::BeginClose()
@@ -491,6 +523,7 @@ void TTab::Answered(quint64 round)
         return;
     FUnanswered = 0;
     FAskedSince.invalidate();
+    FBoundTimer.stop();
     if (FTrouble == TTrouble::Hung)
         ClearTrouble();
 }
@@ -516,8 +549,10 @@ void TTab::NoticeOther()
         return;
     // Waiting on gives the page another full bound before it is called hung again.
     ClearTrouble();
-    if (FAskedSince.isValid())
+    if (FAskedSince.isValid()) {
         FAskedSince.restart();
+        FBoundTimer.start(HangBound);
+    }
 }
 
 void TTab::ShowTrouble(TTrouble trouble, const QString& title, const QString& text)
