@@ -4,6 +4,7 @@
 
 #include "platform/procstat.h"
 
+#include <QByteArray>
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>

@@ -3,15 +3,15 @@
 // it has used. Qt Core only, so that it can
 // be looked at with any bytes.
 
-#include <QByteArray>
+#include <QByteArrayView>
 
 namespace ProcStat {
 
 // The parent's id from the line "pid (name) state ppid ...": 0 when the line holds none.
-qint64 Parent(const QByteArray& line);
+qint64 Parent(QByteArrayView line);
 
 // The processor time the process has used itself, user and system (utime + stime), in the
 // system's clock ticks; -1 when the line holds none.
-qint64 CpuTicks(const QByteArray& line);
+qint64 CpuTicks(QByteArrayView line);
 
 } // namespace ProcStat

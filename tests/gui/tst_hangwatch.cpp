@@ -1,7 +1,9 @@
-// The hang watch leaves a quiet page out of sight asleep, and still finds a page out of
-// sight that starts working without end.
+// The hang watch leaves a quiet page asleep, shown or not, and still finds a page that
+// starts working without end, and one that stops answering while asleep once it is shown.
 
+#include "app/program.h"
 #include "app/tabs/manage.h"
+#include "app/tabs/pingclock.h"
 #include "app/tabs/tab.h"
 #include "app/tabs/tabnotice.h"
 #include "formfixture.h"
@@ -22,6 +24,19 @@ constexpr int HangPatience = 15000;
 const char* const AtWork =
     "<script>new Worker(URL.createObjectURL(new Blob(['setInterval(function () {"
     " var end = Date.now() + 60; while (Date.now() < end) {} }, 100);'])));</script>";
+
+// Times of the hang watch for as long as it lives, the program's own again after.
+class THangTimes {
+public:
+    THangTimes(int pingPeriodMs, int hangBoundMs) { TTab::SetHangTimes(pingPeriodMs, hangBoundMs); }
+    ~THangTimes() { TTab::SetHangTimes(TTab::PingPeriodMs, TTab::HangBoundMs); }
+};
+
+class TQuietPeriods {
+public:
+    TQuietPeriods(int shownMs, int awayMs) { TTab::SetQuietPeriods(shownMs, awayMs); }
+    ~TQuietPeriods() { TTab::SetQuietPeriods(TTab::QuietPeriodMs, TTab::QuietAwayPeriodMs); }
+};
 
 } // namespace
 
@@ -52,30 +67,38 @@ private:
 private slots:
     void initTestCase() { TTab::SetRetryTimes(TTab::MinuteMs, TTab::MinuteMs); }
 
-    // The shown page is asked at every look; a page out of sight only when its process has
-    // worked since the last one.
+    // A page is asked at a look only when its process has worked since the last one,
+    // whether it is shown or out of sight.
     void AsksPagesAtWorkOnly_data()
     {
         QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("shown");
         QTest::addColumn<bool>("asked");
-        QTest::newRow("quiet") << QStringLiteral("page") << false;
-        QTest::newRow("at work") << QString::fromLatin1(AtWork) << true;
+        QTest::newRow("out of sight, quiet") << QStringLiteral("page") << false << false;
+        QTest::newRow("out of sight, at work") << QString::fromLatin1(AtWork) << false << true;
+        QTest::newRow("shown, quiet") << QStringLiteral("page") << true << false;
+        QTest::newRow("shown, at work") << QString::fromLatin1(AtWork) << true << true;
     }
     void AsksPagesAtWorkOnly()
     {
         QFETCH(QString, body);
+        QFETCH(bool, shown);
         QFETCH(bool, asked);
         TFormFixture f;
         TMainWindow* form = RoomBehindWebPage(f, GbPage(QStringLiteral("Room"), body));
         QVERIFY(form);
         const TTab* room = form->Manage()->Tab(1);
-        const TTab* site = form->Manage()->Tab(2);
-        // The looks right after the load see the work of the load itself.
-        quint64 looks = site->Asked();
-        QTRY_VERIFY_WITH_TIMEOUT(site->Asked() >= looks + 2, HangPatience);
+        if (shown) {
+            form->MainPageCtrl()->setCurrentIndex(1);
+            QVERIFY(room->isVisible());
+        }
+        // The looks right after the load, or after the tab is shown, see the work of
+        // drawing the page.
+        quint64 looks = TestProgram().PingClock().Looks();
+        QTRY_VERIFY_WITH_TIMEOUT(TestProgram().PingClock().Looks() >= looks + 2, HangPatience);
         const quint64 before = room->Asked();
-        looks = site->Asked();
-        QTRY_VERIFY_WITH_TIMEOUT(site->Asked() >= looks + 3, HangPatience);
+        looks = TestProgram().PingClock().Looks();
+        QTRY_VERIFY_WITH_TIMEOUT(TestProgram().PingClock().Looks() >= looks + 3, HangPatience);
         if (asked)
             QVERIFY2(room->Asked() >= before + 2,
                      qPrintable(QString::number(room->Asked() - before)));
@@ -95,14 +118,102 @@ private slots:
         QVERIFY(form);
         TTab* room = form->Manage()->Tab(1);
         const TTab* site = form->Manage()->Tab(2);
-        const quint64 looks = site->Asked();
-        QTRY_VERIFY_WITH_TIMEOUT(site->Asked() >= looks + 2, HangPatience);
+        const quint64 looks = TestProgram().PingClock().Looks();
+        QTRY_VERIFY_WITH_TIMEOUT(TestProgram().PingClock().Looks() >= looks + 2, HangPatience);
 
         room->Browser()->page()->runJavaScript(QStringLiteral("hang();"));
         QTRY_COMPARE_WITH_TIMEOUT(room->Trouble(), TTab::TTrouble::Hung, HangPatience);
         QVERIFY(room->Notice());
         QCOMPARE(room->Notice()->Title(), QStringLiteral("页面没有响应"));
         QCOMPARE(site->Trouble(), TTab::TTrouble::None);
+    }
+
+    // A quiet page is still asked now and then, in case it stopped answering while asleep:
+    // the shown one after its quiet period, one out of sight only after its own, longer one.
+    void QuietPagesAreAskedSeldom()
+    {
+        TQuickHangs quick;
+        constexpr int Shown = 2 * TQuickHangs::PingPeriodMs;
+        TQuietPeriods periods(Shown, 100 * TQuickHangs::PingPeriodMs);
+        TFormFixture f;
+        TMainWindow* form = RoomBehindWebPage(f, GbPage(QStringLiteral("Room")));
+        QVERIFY(form);
+        const TTab* room = form->Manage()->Tab(1);
+        const TTab* site = form->Manage()->Tab(2);
+        // The looks right after the load see the work of drawing the pages.
+        quint64 looks = TestProgram().PingClock().Looks();
+        QTRY_VERIFY_WITH_TIMEOUT(TestProgram().PingClock().Looks() >= looks + 2, HangPatience);
+        const quint64 roomAsked = room->Asked();
+        const quint64 siteAsked = site->Asked();
+        looks = TestProgram().PingClock().Looks();
+        QTRY_VERIFY_WITH_TIMEOUT(TestProgram().PingClock().Looks() >=
+                                     looks + 5 * Shown / TQuickHangs::PingPeriodMs,
+                                 HangPatience);
+        QVERIFY2(site->Asked() >= siteAsked + 3,
+                 qPrintable(QString::number(site->Asked() - siteAsked)));
+        QCOMPARE(room->Asked(), roomAsked);
+    }
+
+    // A page found at work is told hung once its question has waited out the bound, not a
+    // look later.
+    void HangIsToldAtTheBound()
+    {
+        constexpr int Period = 4000;
+        THangTimes times(Period, Period / 4);
+        TFormFixture f;
+        TMainWindow* form = RoomBehindWebPage(
+            f, GbPage(QStringLiteral("Room"),
+                      "<script>function hang() { setTimeout(function () { for (;;) {} }, 0); }"
+                      "</script>"));
+        QVERIFY(form);
+        TTab* room = form->Manage()->Tab(1);
+        // The looks right after the load see the work of drawing the pages.
+        const quint64 loaded = TestProgram().PingClock().Looks();
+        QTRY_VERIFY_WITH_TIMEOUT(TestProgram().PingClock().Looks() >= loaded + 2,
+                                 3 * Period + HangPatience);
+        const quint64 asked = room->Asked();
+        room->Browser()->page()->runJavaScript(QStringLiteral("hang();"));
+        QTRY_VERIFY_WITH_TIMEOUT(room->Asked() > asked, HangPatience);
+        const quint64 looks = TestProgram().PingClock().Looks();
+        QTRY_COMPARE_WITH_TIMEOUT(room->Trouble(), TTab::TTrouble::Hung, HangPatience);
+        QCOMPARE(TestProgram().PingClock().Looks(), looks);
+    }
+
+    // A page that stops answering while its process sleeps (here: a request that never
+    // ends, made to wait for) is left alone out of sight, and found once the user turns to
+    // it; its answer, once the request ends, takes the notice away again.
+    void SleepingHangIsFoundInSight()
+    {
+        TQuickHangs quick;
+        TFormFixture f;
+        TRoomServer::TPage held;
+        held.Body = "late";
+        held.Held = true;
+        f.Server.SetPage("/held", held);
+        TMainWindow* form =
+            RoomBehindWebPage(f, GbPage(QStringLiteral("Room"),
+                                        "<script>function wait() { var r = new XMLHttpRequest();"
+                                        " r.open('GET', '/held', false); r.send(); }</script>"));
+        QVERIFY(form);
+        TTab* room = form->Manage()->Tab(1);
+
+        room->Browser()->page()->runJavaScript(QStringLiteral("wait();"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.Server.Count("/held"), 1, Patience);
+        // Longer than the bound and the looks it is checked at: a page asked would be hung.
+        const quint64 looks = TestProgram().PingClock().Looks() +
+                              TQuickHangs::HangBoundMs / TQuickHangs::PingPeriodMs;
+        const quint64 asked = room->Asked();
+        QTRY_VERIFY_WITH_TIMEOUT(TestProgram().PingClock().Looks() >= looks + 2, HangPatience);
+        QCOMPARE(room->Asked(), asked);
+        QCOMPARE(room->Trouble(), TTab::TTrouble::None);
+
+        form->MainPageCtrl()->setCurrentIndex(1);
+        QTRY_COMPARE_WITH_TIMEOUT(room->Trouble(), TTab::TTrouble::Hung, HangPatience);
+        QVERIFY(room->Notice());
+        QCOMPARE(room->Notice()->Title(), QStringLiteral("页面没有响应"));
+
+        f.Server.Release("/held");
+        QTRY_COMPARE_WITH_TIMEOUT(room->Trouble(), TTab::TTrouble::None, HangPatience);
     }
 };
 

@@ -4,6 +4,7 @@ TPingClock::TPingClock(QObject* parent)
     : QObject(parent)
 {
     FTimer.setTimerType(Qt::CoarseTimer);
+    connect(&FTimer, &QTimer::timeout, this, [this] { ++FLooks; });
 }
 
 void TPingClock::Watch(QObject* page, QObject* context, int intervalMs, std::function<void()> ping)

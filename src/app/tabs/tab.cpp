@@ -90,6 +90,8 @@ int FirstPause = TTab::FirstPauseMs;
 int Minute = TTab::MinuteMs;
 int PingPeriod = TTab::PingPeriodMs;
 int HangBound = TTab::HangBoundMs;
+int QuietPeriod = TTab::QuietPeriodMs;
+int QuietAwayPeriod = TTab::QuietAwayPeriodMs;
 
 } // namespace
 
@@ -136,6 +138,11 @@ TTab::TTab(TProgram& program, TTabKind kind, const std::optional<TLogin>& login,
     FCountdownTimer.setInterval(1000);
     FCountdownTimer.setTimerType(Qt::PreciseTimer);
     connect(&FCountdownTimer, &QTimer::timeout, this, &TTab::ShowCountdown);
+    // Precise, so that a hung page is told at the bound and not a look later; it runs only
+    // while a question waits.
+    FBoundTimer.setSingleShot(true);
+    FBoundTimer.setTimerType(Qt::PreciseTimer);
+    connect(&FBoundTimer, &QTimer::timeout, this, [this] { CheckBound(); });
     // Back on the network, or awake again: a pause waited for nothing more.
     connect(&program.WakeWatch(), &TWakeWatch::Back, this, [this] {
         if (FRetryTimer.isActive())
@@ -153,6 +160,12 @@ void TTab::SetHangTimes(int pingPeriodMs, int hangBoundMs)
 {
     PingPeriod = pingPeriodMs;
     HangBound = hangBoundMs;
+}
+
+void TTab::SetQuietPeriods(int shownMs, int awayMs)
+{
+    QuietPeriod = shownMs;
+    QuietAwayPeriod = awayMs;
 }
 
 QIcon TTab::Picture() const
@@ -349,6 +362,7 @@ void TTab::ProcessGone()
     ++FRound;
     FUnanswered = 0;
     FAskedSince.invalidate();
+    FBoundTimer.stop();
     FPingPid = 0;
     SetLoading(false, FProgress);
     // A tab being closed is already out of sight.
@@ -391,32 +405,27 @@ void TTab::Ping()
         ++FRound;
         FUnanswered = 0;
         FAskedSince.invalidate();
+        FBoundTimer.stop();
         FCpuMs = -1;
         FLastAsked.invalidate();
     }
     if (pid <= 0)
         return;
+    const bool cameIntoSight = isVisible() && !FInSight;
+    FInSight = isVisible();
 
-    if (FAskedSince.isValid() && FAskedSince.elapsed() >= HangBound &&
-        FTrouble != TTrouble::Hung) {
-        if (FClosing) {
-            PageProcess::End(page);
-            return;
-        }
-        ShowTrouble(TTrouble::Hung, QStringLiteral("页面没有响应"),
-                    FTexts.What +
-                        QStringLiteral("的页面已有一段时间没有应答，它的脚本可能陷入了死循环。"
-                                       "\n\n可以停止页面（之后可以") +
-                        FTexts.Retry + QStringLiteral("），也可以继续等待。"));
-    }
+    if (CheckBound())
+        return;
     // A question may be lost when the page changes documents, so a later one is asked
     // while the first waits; a hung page is not asked without end.
     if (FUnanswered >= HangBound / PingPeriod + 2)
         return;
-    if (!FAskedSince.isValid() && !WorthAsking(pid))
+    if (!FAskedSince.isValid() && !WorthAsking(pid, cameIntoSight))
         return;
-    if (!FAskedSince.isValid())
+    if (!FAskedSince.isValid()) {
         FAskedSince.start();
+        FBoundTimer.start(HangBound);
+    }
     ++FUnanswered;
     ++FAsked;
     FLastAsked.start();
@@ -428,20 +437,47 @@ void TTab::Ping()
     });
 }
 
-bool TTab::WorthAsking(qint64 pid)
+bool TTab::WorthAsking(qint64 pid, bool cameIntoSight)
 {
     // Read at every look, so that the next look sees only what the process did since.
     const qint64 cpuMs = PageProcess::CpuMs(pid);
     const qint64 lastMs = std::exchange(FCpuMs, cpuMs);
-    if (isVisible() || FLoading || FClosing)
+    if (FLoading || FClosing)
         return true;
     // A script that runs without end keeps its process at work; a process that has done
-    // next to nothing (answering the last question is far less than QuietCpuMs) runs none.
+    // next to nothing (answering the last question is far less than QuietCpuMs) runs none,
+    // and a shown page that draws nothing new needs no script either.
     if (cpuMs < 0 || lastMs < 0 || cpuMs - lastMs > QuietCpuMs)
         return true;
     // A page can also stop answering while its process sleeps (a script waiting on a
-    // request that never ends): the quiet ones are asked too, only seldom.
-    return !FLastAsked.isValid() || FLastAsked.elapsed() >= QuietPeriodMs;
+    // request that never ends). That matters once the user turns to the page, so it is
+    // asked then; the quiet ones are asked besides, only seldom, and those out of sight
+    // more seldom still.
+    if (cameIntoSight || !FLastAsked.isValid())
+        return true;
+    return FLastAsked.elapsed() >= (FInSight ? QuietPeriod : QuietAwayPeriod);
+}
+
+bool TTab::CheckBound()
+{
+    QWebEnginePage* page = FBrowser ? FBrowser->page() : nullptr;
+    if (!page || !FAskedSince.isValid() || FTrouble == TTrouble::Hung)
+        return false;
+    const qint64 left = HangBound - FAskedSince.elapsed();
+    if (left > 0) {
+        FBoundTimer.start(int(left));
+        return false;
+    }
+    if (FClosing) {
+        PageProcess::End(page);
+        return true;
+    }
+    ShowTrouble(TTrouble::Hung, QStringLiteral("页面没有响应"),
+                FTexts.What +
+                    QStringLiteral("的页面已有一段时间没有应答，它的脚本可能陷入了死循环。"
+                                   "\n\n可以停止页面（之后可以") +
+                    FTexts.Retry + QStringLiteral("），也可以继续等待。"));
+    return false;
 }
 
 void TTab::BeginClose()
@@ -458,6 +494,7 @@ void TTab::Answered(quint64 round)
         return;
     FUnanswered = 0;
     FAskedSince.invalidate();
+    FBoundTimer.stop();
     if (FTrouble == TTrouble::Hung)
         ClearTrouble();
 }
@@ -483,8 +520,10 @@ void TTab::NoticeOther()
         return;
     // Waiting on gives the page another full bound before it is called hung again.
     ClearTrouble();
-    if (FAskedSince.isValid())
+    if (FAskedSince.isValid()) {
         FAskedSince.restart();
+        FBoundTimer.start(HangBound);
+    }
 }
 
 void TTab::ShowTrouble(TTrouble trouble, const QString& title, const QString& text)

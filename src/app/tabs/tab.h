@@ -27,10 +27,14 @@
 // process is handed a trivial script, and a script left unanswered for HangBoundMs means
 // the page no longer answers. The answer, when it comes, is an event like any other; a
 // late one takes the notice away again. Asking wakes the page's process, so a page is
-// asked each period only while it is shown, loading or being closed, or when its process
-// has worked since the last look (more than QuietCpuMs, from /proc); a quiet page out of
-// sight is asked every QuietPeriodMs. A page that hangs in a loop is thus found as soon as
-// one shown, and an idle program leaves its pages asleep.
+// asked each period only while it is loading or being closed, or when its process has
+// worked since the last look (more than QuietCpuMs, from /proc), shown or not; a quiet
+// page is asked as it comes into sight, and otherwise every QuietPeriodMs while shown and
+// every QuietAwayPeriodMs out of sight. A page that hangs in a loop is thus found within a
+// period and the bound wherever it is; one that stops answering while its process sleeps
+// (a script waiting on a request that never ends) within the bound and a period once the
+// user turns to it, or else within its quiet period and the bound. An idle program leaves
+// its pages asleep and only reads /proc each period.
 // The tab finds text on its page (TFindBar, below the page) and zooms its page. A room's
 // zoom is kept for the room and its user, a web tab's for the site (host) it shows, in the
 // program's state when the tab is given one; a page loaded again, or a tab opened again,
@@ -96,10 +100,11 @@ public:
     // BadAddress: a room whose stored address is no web address; it is never sent.
     enum class TTrouble { None, LoadFailed, ProcessGone, Hung, BadAddress };
 
-    static constexpr int PingPeriodMs = 2000;
+    static constexpr int PingPeriodMs = 3000;
     static constexpr int HangBoundMs = 6000;
     static constexpr int QuietCpuMs = 50;
     static constexpr int QuietPeriodMs = 30000;
+    static constexpr int QuietAwayPeriodMs = 300000;
     static constexpr int FirstPauseMs = 5000;
     static constexpr int MinuteMs = 60000;
 
@@ -110,6 +115,8 @@ public:
     // How often a page is asked whether it still answers, and how long it may leave that
     // unanswered before it counts as hung, for tabs made from now on; tests shorten them.
     static void SetHangTimes(int pingPeriodMs, int hangBoundMs);
+    // How often a quiet page is asked while shown and while out of sight; tests change them.
+    static void SetQuietPeriods(int shownMs, int awayMs);
 
     // A room tab with its login, or a web tab (login none). program: what the tabs share,
     // which outlives them.
@@ -169,7 +176,8 @@ public:
     void BeginClose();
     bool IsClosing() const { return FClosing; }
 
-    // How many times the page has been asked whether it answers; tests count them.
+    // How many times the page has been asked whether it answers; tests count them, and the
+    // looks of the hang watch (TPingClock::Looks).
     quint64 Asked() const { return FAsked; }
 
     // Something new on the page while the tab was not looked at.
@@ -215,8 +223,11 @@ private:
     void SetLoading(bool loading, int progress);
     void ProcessGone();
     void Ping();
+    // Tells the page hung once its oldest question has waited out the bound; on a tab being
+    // closed, ends its process instead and is true.
+    bool CheckBound();
     // Whether a page that owes no answer is to be asked now.
-    bool WorthAsking(qint64 pid);
+    bool WorthAsking(qint64 pid, bool cameIntoSight);
     void Answered(quint64 round);
     void NoticeAction();
     void NoticeOther();
@@ -255,8 +266,10 @@ private:
     quint64 FRound = 0;
     int FUnanswered = 0;
     QElapsedTimer FAskedSince; // invalid while every question has its answer
+    QTimer FBoundTimer;        // runs while a question waits, until the bound
     QElapsedTimer FLastAsked;  // invalid before the first question to this process
     qint64 FCpuMs = -1;        // the process's processor time at the last look
+    bool FInSight = false;     // shown at the last look
     quint64 FAsked = 0;
 
     // The tries by itself. The pause grows while the trouble lasts and starts over once the
