@@ -84,6 +84,7 @@ private slots:
         QFETCH(QString, body);
         QFETCH(bool, shown);
         QFETCH(bool, asked);
+        TQuickHangs quick;
         TFormFixture f;
         TMainWindow* form = RoomBehindWebPage(f, GbPage(QStringLiteral("Room"), body));
         QVERIFY(form);
@@ -110,6 +111,7 @@ private slots:
     // A quiet page out of sight that falls into an endless loop is found all the same.
     void QuietPageThatHangsIsFound()
     {
+        TQuickHangs quick;
         TFormFixture f;
         TMainWindow* form = RoomBehindWebPage(
             f, GbPage(QStringLiteral("Room"),
