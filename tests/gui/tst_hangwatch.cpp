@@ -84,7 +84,9 @@ private slots:
         QFETCH(QString, body);
         QFETCH(bool, shown);
         QFETCH(bool, asked);
-        TQuickHangs quick;
+        // Looks a second apart: the page at work uses well over the quiet share of each even
+        // on a busy machine, the quiet one next to nothing.
+        THangTimes times(1000, 4000);
         TFormFixture f;
         TMainWindow* form = RoomBehindWebPage(f, GbPage(QStringLiteral("Room"), body));
         QVERIFY(form);
