@@ -25,6 +25,10 @@ const char* const AtWork =
     "<script>new Worker(URL.createObjectURL(new Blob(['setInterval(function () {"
     " var end = Date.now() + 60; while (Date.now() < end) {} }, 100);'])));</script>";
 
+// Its hang() starts a script that never ends, from the page's own event loop.
+const char* const Spins =
+    "<script>function hang() { setTimeout(function () { for (;;) {} }, 0); }</script>";
+
 // Times of the hang watch for as long as it lives, the program's own again after.
 class THangTimes {
 public:
@@ -115,10 +119,8 @@ private slots:
     {
         TQuickHangs quick;
         TFormFixture f;
-        TMainWindow* form = RoomBehindWebPage(
-            f, GbPage(QStringLiteral("Room"),
-                    "<script>function hang() { setTimeout(function () { for (;;) {} }, 0); }"
-                    "</script>"));
+        TMainWindow* form =
+            RoomBehindWebPage(f, GbPage(QStringLiteral("Room"), QString::fromLatin1(Spins)));
         QVERIFY(form);
         TTab* room = form->Manage()->Tab(1);
         const TTab* site = form->Manage()->Tab(2);
@@ -165,10 +167,8 @@ private slots:
         constexpr int Period = 4000;
         THangTimes times(Period, Period / 4);
         TFormFixture f;
-        TMainWindow* form = RoomBehindWebPage(
-            f, GbPage(QStringLiteral("Room"),
-                      "<script>function hang() { setTimeout(function () { for (;;) {} }, 0); }"
-                      "</script>"));
+        TMainWindow* form =
+            RoomBehindWebPage(f, GbPage(QStringLiteral("Room"), QString::fromLatin1(Spins)));
         QVERIFY(form);
         TTab* room = form->Manage()->Tab(1);
         // The looks right after the load see the work of drawing the pages.
