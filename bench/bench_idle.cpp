@@ -14,10 +14,15 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -38,9 +43,10 @@ void Rest(int ms)
     loop.exec();
 }
 
-// The fields of /proc/PID/stat after the name: utime is the 12th of them (field 14 of the
-// line), then stime, cutime, cstime.
-qint64 CpuTicks(pid_t pid)
+// The children's processor time of /proc/PID/stat (cutime and cstime, the 14th and 15th
+// fields after the name), in clock ticks: a process that ends within the window and is
+// waited for hands its time to its parent there.
+qint64 ChildTicks(pid_t pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
@@ -49,20 +55,74 @@ qint64 CpuTicks(pid_t pid)
     const QByteArrayList fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
     if (fields.size() < 15)
         return 0;
-    // The children's times too: a process that ends within the window and is waited for
-    // hands its time to its parent, so the tree's sum still holds it.
-    qint64 ticks = 0;
-    for (int i = 11; i <= 14; ++i)
-        ticks += fields.at(i).toLongLong();
-    return ticks;
+    return fields.at(13).toLongLong() + fields.at(14).toLongLong();
 }
 
-qint64 TreeCpuTicks(pid_t root)
+// The processor time of a whole process (all its threads, also those that have ended) to
+// the nanosecond, from its CPU clock. Both programs sit far below the clock tick of
+// /proc/PID/stat when idle (10 ms, 0.017 % of a minute), so ticks would measure nothing.
+qint64 ProcessCpuNs(pid_t pid)
 {
-    qint64 ticks = 0;
+    clockid_t clock;
+    timespec t{};
+    if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &t) != 0)
+        return 0;
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+qint64 TreeCpuNs(pid_t root)
+{
+    static const qint64 nsPerTick = 1000000000 / ::sysconf(_SC_CLK_TCK);
+    qint64 ns = 0;
     for (pid_t pid : Bench::ProcessTree(root))
-        ticks += CpuTicks(pid);
-    return ticks;
+        ns += ProcessCpuNs(pid) + ChildTicks(pid) * nsPerTick;
+    return ns;
+}
+
+// With QUORVEX_IDLE_THREADS set, each window also prints where its time went: every thread
+// of the tree by its process's kind and its own name, from its schedstat (nanoseconds).
+QString KindOf(pid_t pid, pid_t root)
+{
+    if (pid == root)
+        return QStringLiteral("main");
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    for (const QByteArray& arg : file.readAll().split('\0'))
+        if (arg.startsWith("--type="))
+            return QString::fromLatin1(arg.mid(7));
+    return QStringLiteral("other");
+}
+
+QHash<QString, qint64> ThreadNs(pid_t root)
+{
+    QHash<QString, qint64> byName;
+    for (pid_t pid : Bench::ProcessTree(root)) {
+        const QString kind = KindOf(pid, root);
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+        for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks + QLatin1Char('/') + tid + QStringLiteral("/comm"));
+            QFile sched(tasks + QLatin1Char('/') + tid + QStringLiteral("/schedstat"));
+            if (!comm.open(QIODevice::ReadOnly) || !sched.open(QIODevice::ReadOnly))
+                continue;
+            const QString name =
+                kind + QLatin1Char(' ') + QString::fromUtf8(comm.readAll().trimmed());
+            byName[name] += sched.readAll().split(' ').value(0).toLongLong();
+        }
+    }
+    return byName;
+}
+
+void PrintThreads(const QHash<QString, qint64>& start, const QHash<QString, qint64>& end,
+                  double seconds)
+{
+    QList<std::pair<qint64, QString>> rows;
+    for (auto it = end.begin(); it != end.end(); ++it)
+        rows.append({it.value() - start.value(it.key()), it.key()});
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    for (qsizetype i = 0; i < rows.size() && i < 12; ++i)
+        std::printf("             %8.1f us/s  %s\n", double(rows.at(i).first) / 1000 / seconds,
+                    qPrintable(rows.at(i).second));
 }
 
 // Context switches of a thread: each is the thread going to sleep or being put aside,
@@ -82,7 +142,8 @@ qint64 Switches(const QString& statusPath)
 
 struct TReading {
     qint64 Ns = 0;
-    qint64 Ticks = 0;
+    qint64 CpuNs = 0;
+    QHash<QString, qint64> Threads;
     qint64 MainThread = 0; // switches of the main (UI) thread
     int Processes = 0;
 };
@@ -91,7 +152,9 @@ TReading Read(pid_t pid)
 {
     TReading r;
     r.Ns = Bench::NowNs();
-    r.Ticks = TreeCpuTicks(pid);
+    r.CpuNs = TreeCpuNs(pid);
+    if (qEnvironmentVariableIsSet("QUORVEX_IDLE_THREADS"))
+        r.Threads = ThreadNs(pid);
     r.MainThread = Switches(QStringLiteral("/proc/%1/status").arg(pid));
     r.Processes = int(Bench::ProcessTree(pid).size());
     return r;
@@ -115,10 +178,14 @@ bool Measure(TSubject& subject, TWindow& w)
     Rest(WindowMs);
     const TReading end = Read(subject.Pid());
     const double seconds = double(end.Ns - start.Ns) / 1e9;
-    const double ticksPerSecond = double(::sysconf(_SC_CLK_TCK));
-    w.CpuPercent = 100.0 * double(end.Ticks - start.Ticks) / ticksPerSecond / seconds;
+    w.CpuPercent = 100.0 * double(end.CpuNs - start.CpuNs) / 1e9 / seconds;
     w.MainWakeups = double(end.MainThread - start.MainThread) / seconds;
     w.Processes = end.Processes;
+    if (!end.Threads.isEmpty()) {
+        std::printf("  window of %s: %.3f%% of one core\n",
+                    qPrintable(QFileInfo(subject.Program()).fileName()), w.CpuPercent);
+        PrintThreads(start.Threads, end.Threads, seconds);
+    }
     return true;
 }
 

@@ -16,6 +16,7 @@ public:
     // Asks the program to quit and waits for it; kills it if it will not.
     ~TSubject();
     pid_t Pid() const { return static_cast<pid_t>(FProcess.processId()); }
+    QString Program() const { return FProcess.program(); }
     void Send(const QByteArray& command) { FProcess.write(command + '\n'); }
     // Waits for the line; false on time-out.
     bool Expect(const QByteArray& line, int timeoutMs);

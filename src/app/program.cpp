@@ -5,6 +5,7 @@
 #include "platform/downloads.h"
 #include "platform/profiles.h"
 #include "platform/wakewatch.h"
+#include "platform/workalarm.h"
 
 TProgram::TProgram(QObject* parent)
     : QObject(parent)
@@ -12,6 +13,7 @@ TProgram::TProgram(QObject* parent)
     , FDownloads(std::make_unique<TDownloads>())
     , FProfiles(std::make_unique<TProfiles>(*FDownloads))
     , FPingClock(std::make_unique<TPingClock>())
+    , FWorkAlarms(std::make_unique<TWorkAlarms>())
 {
 }
 

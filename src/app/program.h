@@ -1,7 +1,8 @@
 #pragma once
 // TProgram: what the program's parts share, one of each for the whole run: the browser
 // profiles, the downloads, the limits of the pages' notifications, the state of quitting,
-// the tabs' hang-watch clock and the watch for the network's return.
+// the tabs' hang-watch clock, the alarms that tell it a page works, and the watch for the
+// network's return.
 // The entry makes it before the window and hands it down, to the window, the tab manager and
 // the browsers they make; it outlives them all.
 
@@ -12,6 +13,7 @@ class TDownloads;
 class TPingClock;
 class TProfiles;
 class TWakeWatch;
+class TWorkAlarms;
 
 namespace WebNotify {
 class TLimits;
@@ -39,6 +41,7 @@ public:
     WebNotify::TLimits& NotifyLimits() const { return *FNotifyLimits; }
     TQuit& Quit() { return FQuit; }
     TPingClock& PingClock() const { return *FPingClock; }
+    TWorkAlarms& WorkAlarms() const { return *FWorkAlarms; }
     // Made on first use: it asks the system for the network's state.
     TWakeWatch& WakeWatch();
 
@@ -50,5 +53,6 @@ private:
     std::unique_ptr<TProfiles> FProfiles;
     TQuit FQuit;
     std::unique_ptr<TPingClock> FPingClock;
+    std::unique_ptr<TWorkAlarms> FWorkAlarms;
     std::unique_ptr<TWakeWatch> FWakeWatch;
 };

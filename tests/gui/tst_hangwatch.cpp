@@ -11,6 +11,7 @@
 
 #include <QTabWidget>
 #include <QWebEnginePage>
+#include <optional>
 
 namespace {
 
@@ -38,8 +39,29 @@ public:
 
 class TQuietPeriods {
 public:
-    TQuietPeriods(int shownMs, int awayMs) { TTab::SetQuietPeriods(shownMs, awayMs); }
+    TQuietPeriods(int shownMs, int awayMs, int lookMs)
+    {
+        TTab::SetQuietPeriods(shownMs, awayMs, lookMs);
+    }
     ~TQuietPeriods() { TTab::SetQuietPeriods(TTab::QuietPeriodMs, TTab::QuietAwayPeriodMs); }
+};
+
+// The quiet looks at the quick pace, so that a test sees several in a few seconds.
+class TQuietLooks : public TQuietPeriods {
+public:
+    explicit TQuietLooks(int lookMs)
+        : TQuietPeriods(TTab::QuietPeriodMs, TTab::QuietAwayPeriodMs, lookMs)
+    {
+    }
+};
+
+// Tabs made while it lives read /proc at each look instead of being told by the kernel.
+class TNoWorkAlarms {
+public:
+    TNoWorkAlarms() { TTab::SetWorkAlarms(false); }
+    ~TNoWorkAlarms() { TTab::SetWorkAlarms(true); }
+    TNoWorkAlarms(const TNoWorkAlarms&) = delete;
+    TNoWorkAlarms& operator=(const TNoWorkAlarms&) = delete;
 };
 
 } // namespace
@@ -71,26 +93,37 @@ private:
 private slots:
     void initTestCase() { TTab::SetRetryTimes(TTab::MinuteMs, TTab::MinuteMs); }
 
-    // A page is asked at a look only when its process has worked since the last one,
-    // whether it is shown or out of sight.
+    // A page is asked only when its process has worked, whether it is shown or out of sight;
+    // the kernel tells, or else the page is read at each look. While every page is quiet
+    // the clock keeps its slow pace.
     void AsksPagesAtWorkOnly_data()
     {
         QTest::addColumn<QString>("body");
         QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("alarms");
         QTest::addColumn<bool>("asked");
-        QTest::newRow("out of sight, quiet") << QStringLiteral("page") << false << false;
-        QTest::newRow("out of sight, at work") << QString::fromLatin1(AtWork) << false << true;
-        QTest::newRow("shown, quiet") << QStringLiteral("page") << true << false;
-        QTest::newRow("shown, at work") << QString::fromLatin1(AtWork) << true << true;
+        const QString quiet = QStringLiteral("page");
+        const QString atWork = QString::fromLatin1(AtWork);
+        QTest::newRow("out of sight, quiet") << quiet << false << true << false;
+        QTest::newRow("out of sight, at work") << atWork << false << true << true;
+        QTest::newRow("shown, quiet") << quiet << true << true << false;
+        QTest::newRow("shown, at work") << atWork << true << true << true;
+        QTest::newRow("read, out of sight, quiet") << quiet << false << false << false;
+        QTest::newRow("read, out of sight, at work") << atWork << false << false << true;
     }
     void AsksPagesAtWorkOnly()
     {
         QFETCH(QString, body);
         QFETCH(bool, shown);
+        QFETCH(bool, alarms);
         QFETCH(bool, asked);
-        // Looks a second apart: the page at work uses well over the quiet share of each even
-        // on a busy machine, the quiet one next to nothing.
+        // Looks a second apart, quiet or not: the page at work uses well over the quiet share
+        // of each even on a busy machine, the quiet one next to nothing.
         THangTimes times(1000, 4000);
+        TQuietLooks looksOf(1000);
+        std::optional<TNoWorkAlarms> noAlarms;
+        if (!alarms)
+            noAlarms.emplace();
         TFormFixture f;
         TMainWindow* form = RoomBehindWebPage(f, GbPage(QStringLiteral("Room"), body));
         QVERIFY(form);
@@ -112,12 +145,17 @@ private slots:
         else
             QCOMPARE(room->Asked(), before);
         QCOMPARE(room->Trouble(), TTab::TTrouble::None);
+        if (!asked) {
+            QCOMPARE(room->Watching(), alarms);
+            QCOMPARE(TestProgram().PingClock().Quick(), !alarms);
+        }
     }
 
     // A quiet page out of sight that falls into an endless loop is found all the same.
     void QuietPageThatHangsIsFound()
     {
         TQuickHangs quick;
+        TQuietLooks looksOf(TQuickHangs::PingPeriodMs);
         TFormFixture f;
         TMainWindow* form =
             RoomBehindWebPage(f, GbPage(QStringLiteral("Room"), QString::fromLatin1(Spins)));
@@ -140,7 +178,7 @@ private slots:
     {
         TQuickHangs quick;
         constexpr int Shown = 2 * TQuickHangs::PingPeriodMs;
-        TQuietPeriods periods(Shown, 100 * TQuickHangs::PingPeriodMs);
+        TQuietPeriods periods(Shown, 100 * TQuickHangs::PingPeriodMs, TQuickHangs::PingPeriodMs);
         TFormFixture f;
         TMainWindow* form = RoomBehindWebPage(f, GbPage(QStringLiteral("Room")));
         QVERIFY(form);
@@ -171,15 +209,31 @@ private slots:
             RoomBehindWebPage(f, GbPage(QStringLiteral("Room"), QString::fromLatin1(Spins)));
         QVERIFY(form);
         TTab* room = form->Manage()->Tab(1);
-        // The looks right after the load see the work of drawing the pages.
-        const quint64 loaded = TestProgram().PingClock().Looks();
-        QTRY_VERIFY_WITH_TIMEOUT(TestProgram().PingClock().Looks() >= loaded + 2,
+        // Once the work of drawing the pages is over, the clock is at its slow pace and the
+        // kernel watches the page.
+        QTRY_VERIFY_WITH_TIMEOUT(!TestProgram().PingClock().Quick() && room->Watching(),
                                  3 * Period + HangPatience);
         const quint64 asked = room->Asked();
-        room->Browser()->page()->runJavaScript(QStringLiteral("hang();"));
-        QTRY_VERIFY_WITH_TIMEOUT(room->Asked() > asked, HangPatience);
         const quint64 looks = TestProgram().PingClock().Looks();
+        room->Browser()->page()->runJavaScript(QStringLiteral("hang();"));
         QTRY_COMPARE_WITH_TIMEOUT(room->Trouble(), TTab::TTrouble::Hung, HangPatience);
+        QCOMPARE(room->Asked(), asked + 1);
+        QCOMPARE(TestProgram().PingClock().Looks(), looks);
+    }
+
+    // A page that comes into sight is asked then, not at the next of the slow looks.
+    void ComingIntoSightAsksAtOnce()
+    {
+        TFormFixture f;
+        TMainWindow* form = RoomBehindWebPage(f, GbPage(QStringLiteral("Room")));
+        QVERIFY(form);
+        TTab* room = form->Manage()->Tab(1);
+        QTRY_VERIFY_WITH_TIMEOUT(!TestProgram().PingClock().Quick() && room->Watching(),
+                                 HangPatience);
+        const quint64 asked = room->Asked();
+        const quint64 looks = TestProgram().PingClock().Looks();
+        form->MainPageCtrl()->setCurrentIndex(1);
+        QTRY_VERIFY_WITH_TIMEOUT(room->Asked() > asked, HangPatience);
         QCOMPARE(TestProgram().PingClock().Looks(), looks);
     }
 
@@ -189,6 +243,7 @@ private slots:
     void SleepingHangIsFoundInSight()
     {
         TQuickHangs quick;
+        TQuietLooks looksOf(TQuickHangs::PingPeriodMs);
         TFormFixture f;
         TRoomServer::TPage held;
         held.Body = "late";

@@ -11,6 +11,7 @@
 #include "platform/browser.h"
 #include "platform/pageprocess.h"
 #include "platform/wakewatch.h"
+#include "platform/workalarm.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -92,6 +93,8 @@ int PingPeriod = TTab::PingPeriodMs;
 int HangBound = TTab::HangBoundMs;
 int QuietPeriod = TTab::QuietPeriodMs;
 int QuietAwayPeriod = TTab::QuietAwayPeriodMs;
+int QuietLook = TTab::QuietLookMs;
+bool WorkAlarms = true;
 
 } // namespace
 
@@ -143,6 +146,18 @@ TTab::TTab(TProgram& program, TTabKind kind, const std::optional<TLogin>& login,
     FBoundTimer.setSingleShot(true);
     FBoundTimer.setTimerType(Qt::PreciseTimer);
     connect(&FBoundTimer, &QTimer::timeout, this, [this] { CheckBound(); });
+    // The page's process worked: it is asked now, and watched again a period later, so
+    // that a page at work is asked no more often than one that is loading.
+    if (WorkAlarms) {
+        FAlarm = new TWorkAlarm(program.WorkAlarms(), this);
+        FRearmTimer.setSingleShot(true);
+        connect(&FRearmTimer, &QTimer::timeout, this, [this] { FAlarm->Arm(QuietCpuMs); });
+        connect(FAlarm, &TWorkAlarm::Worked, this, [this] {
+            FWorked = true;
+            FRearmTimer.start(PingPeriod);
+            Ping();
+        });
+    }
     // Back on the network, or awake again: a pause waited for nothing more.
     connect(&program.WakeWatch(), &TWakeWatch::Back, this, [this] {
         if (FRetryTimer.isActive())
@@ -162,10 +177,16 @@ void TTab::SetHangTimes(int pingPeriodMs, int hangBoundMs)
     HangBound = hangBoundMs;
 }
 
-void TTab::SetQuietPeriods(int shownMs, int awayMs)
+void TTab::SetQuietPeriods(int shownMs, int awayMs, int lookMs)
 {
     QuietPeriod = shownMs;
     QuietAwayPeriod = awayMs;
+    QuietLook = lookMs;
+}
+
+void TTab::SetWorkAlarms(bool on)
+{
+    WorkAlarms = on;
 }
 
 QIcon TTab::Picture() const
@@ -207,7 +228,7 @@ void TTab::SetBrowser(TEmbeddedWB* browser)
     connect(page, &QWebEnginePage::urlChanged, this, &TTab::ApplyZoom);
     connect(page, &QWebEnginePage::loadFinished, this, &TTab::ApplyZoom);
     connect(browser, &TEmbeddedWB::LeaveAsked, this, &TTab::ShowLeaveBar);
-    FProgram.PingClock().Watch(browser, this, PingPeriod, [this] { Ping(); });
+    FProgram.PingClock().Watch(browser, this, PingPeriod, QuietLook, [this] { Ping(); });
 
     connect(browser, &TEmbeddedWB::TitleChange, this, [this](TEmbeddedWB*, const QString& title) {
         emit TitleChanged(title);
@@ -316,8 +337,11 @@ void TTab::SetLoading(bool loading, int progress)
 {
     if (FLoading == loading && FProgress == progress)
         return;
+    const bool began = loading && !FLoading;
     FLoading = loading;
     FProgress = progress;
+    if (began || !loading)
+        UpdatePace();
     emit LoadChanged();
 }
 
@@ -395,8 +419,10 @@ void TTab::ProcessGone()
 void TTab::Ping()
 {
     QWebEnginePage* page = FBrowser ? FBrowser->page() : nullptr;
-    if (!page || FTrouble == TTrouble::ProcessGone)
+    if (!page || FTrouble == TTrouble::ProcessGone) {
+        UpdatePace();
         return;
+    }
     // Only a page with a process of its own can be asked; a page between processes
     // starts over with the next one.
     const qint64 pid = page->renderProcessPid();
@@ -408,9 +434,17 @@ void TTab::Ping()
         FBoundTimer.stop();
         FCpuMs = -1;
         FLastAsked.invalidate();
+        FWorked = false;
+        FRearmTimer.stop();
+        FAlarmOn = FAlarm && FAlarm->Watch(pid) && FAlarm->Arm(QuietCpuMs);
     }
-    if (pid <= 0)
-        return;
+    if (pid > 0)
+        Ask(page, pid);
+    UpdatePace();
+}
+
+void TTab::Ask(QWebEnginePage* page, qint64 pid)
+{
     const bool cameIntoSight = isVisible() && !FInSight;
     FInSight = isVisible();
 
@@ -437,17 +471,48 @@ void TTab::Ping()
     });
 }
 
+void TTab::UpdatePace()
+{
+    // Without its alarm a page is read at every quick look.
+    const bool quick = FLoading || FClosing || FAskedSince.isValid() ||
+                       (FPingPid > 0 && !FAlarmOn && FTrouble != TTrouble::ProcessGone);
+    if (FBrowser)
+        FProgram.PingClock().SetQuick(FBrowser, quick);
+}
+
+void TTab::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!FInSight)
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                Ping();
+        });
+}
+
+void TTab::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    FInSight = false;
+}
+
 bool TTab::WorthAsking(qint64 pid, bool cameIntoSight)
 {
-    // Read at every look, so that the next look sees only what the process did since.
-    const qint64 cpuMs = PageProcess::CpuMs(pid);
-    const qint64 lastMs = std::exchange(FCpuMs, cpuMs);
+    bool worked = false;
+    if (FAlarmOn) {
+        worked = std::exchange(FWorked, false);
+    } else {
+        // Read at every look, so that the next look sees only what the process did since.
+        const qint64 cpuMs = PageProcess::CpuMs(pid);
+        const qint64 lastMs = std::exchange(FCpuMs, cpuMs);
+        worked = cpuMs < 0 || lastMs < 0 || cpuMs - lastMs > QuietCpuMs;
+    }
     if (FLoading || FClosing)
         return true;
     // A script that runs without end keeps its process at work; a process that has done
     // next to nothing (answering the last question is far less than QuietCpuMs) runs none,
     // and a shown page that draws nothing new needs no script either.
-    if (cpuMs < 0 || lastMs < 0 || cpuMs - lastMs > QuietCpuMs)
+    if (worked)
         return true;
     // A page can also stop answering while its process sleeps (a script waiting on a
     // request that never ends). That matters once the user turns to the page, so it is
@@ -486,6 +551,7 @@ void TTab::BeginClose()
     StopRetry();
     if (FTrouble == TTrouble::Hung && FBrowser)
         PageProcess::End(FBrowser->page());
+    UpdatePace();
 }
 
 void TTab::Answered(quint64 round)
@@ -495,6 +561,7 @@ void TTab::Answered(quint64 round)
     FUnanswered = 0;
     FAskedSince.invalidate();
     FBoundTimer.stop();
+    UpdatePace();
     if (FTrouble == TTrouble::Hung)
         ClearTrouble();
 }

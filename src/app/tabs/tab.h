@@ -23,18 +23,19 @@
 // again at once; when it ends again within a minute of that, the same pauses apply. A page
 // the user stopped waits for the user. The network coming back or the machine waking
 // (TWakeWatch) ends every pause at once; closing the tab ends the tries.
-// A hung page is found without ever waiting for it: every PingPeriodMs the page's
-// process is handed a trivial script, and a script left unanswered for HangBoundMs means
-// the page no longer answers. The answer, when it comes, is an event like any other; a
-// late one takes the notice away again. Asking wakes the page's process, so a page is
-// asked each period only while it is loading or being closed, or when its process has
-// worked since the last look (more than QuietCpuMs, from /proc), shown or not; a quiet
-// page is asked as it comes into sight, and otherwise every QuietPeriodMs while shown and
-// every QuietAwayPeriodMs out of sight. A page that hangs in a loop is thus found within a
-// period and the bound wherever it is; one that stops answering while its process sleeps
-// (a script waiting on a request that never ends) within the bound and a period once the
-// user turns to it, or else within its quiet period and the bound. An idle program leaves
-// its pages asleep and only reads /proc each period.
+// A hung page is found without ever waiting for it: the page's process is handed a trivial
+// script, and a script left unanswered for HangBoundMs means the page no longer answers.
+// The answer, when it comes, is an event like any other; a late one takes the notice away
+// again. Asking wakes the page's process, so a page is asked only when there is cause:
+// while it loads or is being closed (every PingPeriodMs), as soon as its process has worked
+// (more than QuietCpuMs; the kernel tells, TWorkAlarm, and then again no sooner than
+// PingPeriodMs later), and as it comes into sight. A quiet page is asked besides every
+// QuietPeriodMs while shown and every QuietAwayPeriodMs out of sight. A page that hangs in a
+// loop is thus found within the bound (and at most a period) wherever it is; one that stops
+// answering while its process sleeps (a script waiting on a request that never ends) within
+// the bound once the user turns to it, or else within its quiet period and the bound. While
+// every page is quiet the watch looks only every QuietLookMs; where the system has no such
+// alarm it reads each page's processor time from /proc at every PingPeriodMs instead.
 // The tab finds text on its page (TFindBar, below the page) and zooms its page. A room's
 // zoom is kept for the room and its user, a web tab's for the site (host) it shows, in the
 // program's state when the tab is given one; a page loaded again, or a tab opened again,
@@ -59,10 +60,12 @@
 #include <optional>
 
 class QWebEngineLoadingInfo;
+class QWebEnginePage;
 class TEmbeddedWB;
 class TFindBar;
 class TProgram;
 class TProgramState;
+class TWorkAlarm;
 
 enum class TTabKind { Room, Web };
 
@@ -105,6 +108,7 @@ public:
     static constexpr int QuietCpuMs = 50;
     static constexpr int QuietPeriodMs = 30000;
     static constexpr int QuietAwayPeriodMs = 300000;
+    static constexpr int QuietLookMs = 30000;
     static constexpr int FirstPauseMs = 5000;
     static constexpr int MinuteMs = 60000;
 
@@ -115,8 +119,12 @@ public:
     // How often a page is asked whether it still answers, and how long it may leave that
     // unanswered before it counts as hung, for tabs made from now on; tests shorten them.
     static void SetHangTimes(int pingPeriodMs, int hangBoundMs);
-    // How often a quiet page is asked while shown and while out of sight; tests change them.
-    static void SetQuietPeriods(int shownMs, int awayMs);
+    // How often a quiet page is asked while shown and while out of sight, and how often the
+    // watch looks while all are quiet, for tabs made from now on; tests change them.
+    static void SetQuietPeriods(int shownMs, int awayMs, int lookMs = QuietLookMs);
+    // Whether tabs made from now on are told by the kernel that their page's process works;
+    // without, they read /proc at every look. Tests see both.
+    static void SetWorkAlarms(bool on);
 
     // A room tab with its login, or a web tab (login none). program: what the tabs share,
     // which outlives them.
@@ -179,6 +187,8 @@ public:
     // How many times the page has been asked whether it answers; tests count them, and the
     // looks of the hang watch (TPingClock::Looks).
     quint64 Asked() const { return FAsked; }
+    // The kernel tells the tab when its page's process works next (TWorkAlarm).
+    bool Watching() const { return FAlarmOn && !FRearmTimer.isActive(); }
 
     // Something new on the page while the tab was not looked at.
     bool IsUnread() const { return FUnread; }
@@ -204,6 +214,11 @@ signals:
     // The tab will try again by itself in pauseMs (0: at once).
     void RetryPlanned(int pauseMs);
 
+protected:
+    // A page that comes into sight is asked at once, whatever the clock's pace.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     // The words of a tab's notices, which differ by kind.
     struct TTexts {
@@ -223,6 +238,10 @@ private:
     void SetLoading(bool loading, int progress);
     void ProcessGone();
     void Ping();
+    // Asks the page pid shows whether it still answers, when there is cause.
+    void Ask(QWebEnginePage* page, qint64 pid);
+    // The pace the page needs of the clock.
+    void UpdatePace();
     // Tells the page hung once its oldest question has waited out the bound; on a tab being
     // closed, ends its process instead and is true.
     bool CheckBound();
@@ -269,6 +288,10 @@ private:
     QTimer FBoundTimer;        // runs while a question waits, until the bound
     QElapsedTimer FLastAsked;  // invalid before the first question to this process
     qint64 FCpuMs = -1;        // the process's processor time at the last look
+    TWorkAlarm* FAlarm = nullptr;
+    bool FAlarmOn = false; // the alarm watches the page's process
+    bool FWorked = false;  // the process worked since the page was last found worth asking
+    QTimer FRearmTimer;    // after the alarm, until it is set again
     bool FInSight = false;     // shown at the last look
     quint64 FAsked = 0;
 
