@@ -10,14 +10,17 @@
 
 namespace {
 
-// The first real-time signal nobody in the program handles. The lowest few are left to
-// the system's own libraries.
+// The first real-time signal nobody in the program handles, and that no other TWorkAlarms
+// of this thread has blocked for itself. The lowest few are left to the system's libraries.
 int FreeSignal()
 {
+    sigset_t blocked;
+    if (::pthread_sigmask(SIG_BLOCK, nullptr, &blocked) != 0)
+        return 0;
     for (int s = SIGRTMIN + 2; s <= SIGRTMAX; ++s) {
         struct sigaction old {};
-        if (::sigaction(s, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) &&
-            old.sa_handler == SIG_DFL)
+        if (sigismember(&blocked, s) == 0 && ::sigaction(s, nullptr, &old) == 0 &&
+            !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL)
             return s;
     }
     return 0;
@@ -113,12 +116,4 @@ bool TWorkAlarm::Arm(int cpuMs)
     when.it_value.tv_sec = cpuMs / 1000;
     when.it_value.tv_nsec = long(cpuMs % 1000) * 1000000;
     return ::timer_settime(TimerOf(FTimer), 0, &when, nullptr) == 0;
-}
-
-void TWorkAlarm::Stop()
-{
-    if (FId != 0) {
-        const itimerspec never{};
-        ::timer_settime(TimerOf(FTimer), 0, &never, nullptr);
-    }
 }

@@ -49,7 +49,6 @@ public:
     // Worked(), once, when the process watched has used cpuMs more processor time than it
     // has now; false when nothing is watched.
     bool Arm(int cpuMs);
-    void Stop();
 
 signals:
     void Worked();

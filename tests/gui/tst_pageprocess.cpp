@@ -3,8 +3,10 @@
 #include "guitest.h"
 #include "platform/pageprocess.h"
 #include "platform/procstat.h"
+#include "platform/workalarm.h"
 
 #include <QProcess>
+#include <QSignalSpy>
 
 #include <csignal>
 #include <unistd.h>
@@ -128,6 +130,51 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(PageProcess::CpuMs(child.processId()) >= start + 100, 20000);
         child.kill();
         child.waitForFinished();
+    }
+
+    // An alarm goes off once the process it watches has worked as much more as it was set
+    // for, once each time it is set, and not while the process sleeps; two sets of alarms
+    // in one program each get their own. A process that is not there cannot be watched.
+    void WorkAlarmTellsWork()
+    {
+        TWorkAlarms alarms;
+        TWorkAlarms others;
+        QVERIFY(alarms.Available());
+        QVERIFY(others.Available());
+        TWorkAlarm none(alarms);
+        QVERIFY(!none.Watch(0x3ffffff0));
+        QVERIFY(!none.Arm(50));
+
+        QProcess sleeper;
+        sleeper.start(QStringLiteral("sh"),
+                      {QStringLiteral("-c"), QStringLiteral("read line; while :; do :; done")});
+        QProcess worker;
+        worker.start(QStringLiteral("sh"),
+                     {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+        QVERIFY(sleeper.waitForStarted() && worker.waitForStarted());
+        TWorkAlarm asleep(alarms);
+        TWorkAlarm atWork(others);
+        QSignalSpy woke(&asleep, &TWorkAlarm::Worked);
+        QSignalSpy worked(&atWork, &TWorkAlarm::Worked);
+        QVERIFY(asleep.Watch(sleeper.processId()) && asleep.Arm(50));
+        QVERIFY(atWork.Watch(worker.processId()));
+        for (int i = 1; i <= 3; ++i) {
+            QVERIFY(atWork.Arm(50));
+            QTRY_COMPARE_WITH_TIMEOUT(worked.count(), i, 20000);
+        }
+        QCOMPARE(woke.count(), 0);
+
+        sleeper.write("go\n");
+        QTRY_COMPARE_WITH_TIMEOUT(woke.count(), 1, 20000);
+        // Watching another process forgets the one before: the worker works on unseen.
+        QVERIFY(atWork.Arm(50));
+        QVERIFY(atWork.Watch(sleeper.processId()));
+        QVERIFY(atWork.Arm(100));
+        QTRY_COMPARE_WITH_TIMEOUT(worked.count(), 4, 20000);
+        sleeper.kill();
+        worker.kill();
+        sleeper.waitForFinished();
+        worker.waitForFinished();
     }
 };
 
