@@ -5,6 +5,12 @@
 // Quorvex, bare), each with a program started anew, so that a busy spell of the machine
 // falls on both alike. /proc is read once as a window starts and once as it ends, so the
 // benchmark's own polling adds nothing to what it measures.
+// Some starts of the engine, of either program alike, keep its display compositor ticking
+// sixty times a second for the life of the process, with nothing to draw: some ten times
+// what either program takes otherwise. A window in which it ticks is set aside and the
+// program started again (at most Tries times a round), so that the ratio compares the
+// programs rather than the engine's luck; how many were set aside, and the figures with
+// them, are printed too.
 //   bench_idle [PROGRAM...]   other builds of quorvex_scripted (an earlier one, say) are
 //                             measured too, in the same turns, and printed beside it.
 
@@ -32,6 +38,10 @@ constexpr int Rounds = 2;
 // After "opened" the pages still draw, fetch their parts and settle their caches; the
 // window starts once that is over.
 constexpr int SettleMs = 10000;
+constexpr int Tries = 4;
+// The compositor's tick takes over a millisecond a second; without it the thread takes a few
+// microseconds.
+constexpr double TickingUsPerSecond = 200;
 
 using Bench::TSubject;
 
@@ -140,9 +150,25 @@ qint64 Switches(const QString& statusPath)
     return n;
 }
 
+// The processor time of the engine's display compositor thread in the program's own process.
+qint64 CompositorNs(pid_t pid)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    qint64 ns = 0;
+    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + QLatin1Char('/') + tid + QStringLiteral("/comm"));
+        QFile sched(tasks + QLatin1Char('/') + tid + QStringLiteral("/schedstat"));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("VizCompositor") &&
+            sched.open(QIODevice::ReadOnly))
+            ns += sched.readAll().split(' ').value(0).toLongLong();
+    }
+    return ns;
+}
+
 struct TReading {
     qint64 Ns = 0;
     qint64 CpuNs = 0;
+    qint64 CompositorNs = 0;
     QHash<QString, qint64> Threads;
     qint64 MainThread = 0; // switches of the main (UI) thread
     int Processes = 0;
@@ -153,6 +179,7 @@ TReading Read(pid_t pid)
     TReading r;
     r.Ns = Bench::NowNs();
     r.CpuNs = TreeCpuNs(pid);
+    r.CompositorNs = CompositorNs(pid);
     if (qEnvironmentVariableIsSet("QUORVEX_IDLE_THREADS"))
         r.Threads = ThreadNs(pid);
     r.MainThread = Switches(QStringLiteral("/proc/%1/status").arg(pid));
@@ -164,6 +191,7 @@ struct TWindow {
     double CpuPercent = 0;  // of one core
     double MainWakeups = 0; // a second
     int Processes = 0;
+    bool Ticking = false;   // the engine's compositor ticked throughout
 };
 
 bool Measure(TSubject& subject, TWindow& w)
@@ -181,6 +209,7 @@ bool Measure(TSubject& subject, TWindow& w)
     w.CpuPercent = 100.0 * double(end.CpuNs - start.CpuNs) / 1e9 / seconds;
     w.MainWakeups = double(end.MainThread - start.MainThread) / seconds;
     w.Processes = end.Processes;
+    w.Ticking = double(end.CompositorNs - start.CompositorNs) / 1000 / seconds > TickingUsPerSecond;
     if (!end.Threads.isEmpty()) {
         std::printf("  window of %s: %.3f%% of one core\n",
                     qPrintable(QFileInfo(subject.Program()).fileName()), w.CpuPercent);
@@ -205,13 +234,27 @@ QString JoinOf(const QList<TWindow>& windows, double TWindow::*field, int decima
     return Bench::Join(values, decimals);
 }
 
-void Print(const QString& name, const QList<TWindow>& windows)
+// The windows of one program: all of them, and those in which the compositor did not tick.
+struct TRun {
+    QList<TWindow> All;
+    QList<TWindow> Clear;
+};
+
+void Print(const QString& name, const TRun& run)
 {
+    QList<TWindow> ticking;
+    for (const TWindow& w : run.All)
+        if (w.Ticking)
+            ticking.append(w);
     std::printf("  %s\n           %% of one core, per window: %s  (%d processes)\n",
-                qPrintable(name), qPrintable(JoinOf(windows, &TWindow::CpuPercent, 2)),
-                windows.isEmpty() ? 0 : windows.first().Processes);
+                qPrintable(name), qPrintable(JoinOf(run.Clear, &TWindow::CpuPercent, 3)),
+                run.All.isEmpty() ? 0 : run.All.first().Processes);
     std::printf("           main thread wake-ups a second: %s\n",
-                qPrintable(JoinOf(windows, &TWindow::MainWakeups, 1)));
+                qPrintable(JoinOf(run.Clear, &TWindow::MainWakeups, 1)));
+    std::printf("           set aside, the compositor ticking: %lld of %lld windows%s%s\n",
+                static_cast<long long>(ticking.size()), static_cast<long long>(run.All.size()),
+                ticking.isEmpty() ? "" : ", at ",
+                qPrintable(JoinOf(ticking, &TWindow::CpuPercent, 3)));
 }
 
 } // namespace
@@ -238,45 +281,57 @@ int main(int argc, char** argv)
     env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
                QString::fromLatin1(sink.ChromiumFlag()));
 
-    const QStringList programs =
-        QStringList{bin + QStringLiteral("/quorvex_scripted")} + app.arguments().mid(1);
-    QList<QList<TWindow>> builds(programs.size());
-    QList<TWindow> bare;
+    // The builds of Quorvex, then the bare program.
+    QList<std::pair<QString, QStringList>> subjects;
+    subjects.append({bin + QStringLiteral("/quorvex_scripted"), {appDir}});
+    for (const QString& other : app.arguments().mid(1))
+        subjects.append({other, {appDir}});
+    subjects.append({bin + QStringLiteral("/bare_engine"), bareArgs});
+    QList<TRun> runs(subjects.size());
     for (int round = 0; round < Rounds; ++round) {
-        for (qsizetype i = 0; i < programs.size(); ++i) {
-            TSubject subject(programs.at(i), {appDir}, env);
-            TWindow w;
-            if (!Measure(subject, w)) {
-                std::fprintf(stderr, "%s did not answer\n", qPrintable(programs.at(i)));
-                return 1;
+        for (qsizetype i = 0; i < subjects.size(); ++i) {
+            for (int t = 0; t < Tries; ++t) {
+                TSubject subject(subjects.at(i).first, subjects.at(i).second, env);
+                TWindow w;
+                if (!Measure(subject, w)) {
+                    std::fprintf(stderr, "%s did not answer\n",
+                                 qPrintable(subjects.at(i).first));
+                    return 1;
+                }
+                runs[i].All.append(w);
+                if (!w.Ticking) {
+                    runs[i].Clear.append(w);
+                    break;
+                }
             }
-            builds[i].append(w);
-        }
-        {
-            TSubject subject(bin + QStringLiteral("/bare_engine"), bareArgs, env);
-            TWindow w;
-            if (!Measure(subject, w)) {
-                std::fprintf(stderr, "the bare program did not answer\n");
-                return 1;
-            }
-            bare.append(w);
         }
     }
 
-    std::printf("idle, home page and 20 room tabs, %d windows of %d s each, in turns:\n", Rounds,
+    std::printf("idle, home page and 20 room tabs, windows of %d s each, in turns:\n",
                 WindowMs / 1000);
-    for (qsizetype i = 0; i < programs.size(); ++i)
-        Print(i == 0 ? QStringLiteral("quorvex") : programs.at(i), builds.at(i));
-    Print(QStringLiteral("bare"), bare);
-    const QList<TWindow>& quorvex = builds.first();
-    const double q = Mean(quorvex, &TWindow::CpuPercent);
-    const double b = Mean(bare, &TWindow::CpuPercent);
-    for (qsizetype i = 1; i < programs.size(); ++i)
-        std::printf("  %s/bare = %.2fx\n", qPrintable(programs.at(i)),
-                    b > 0 ? Mean(builds.at(i), &TWindow::CpuPercent) / b : 0.0);
-    std::printf("idle: quorvex/bare = %.2fx (processor time of the whole tree, %.2f%% vs %.2f%% "
+    for (qsizetype i = 0; i < subjects.size(); ++i)
+        Print(i == 0                       ? QStringLiteral("quorvex")
+              : i == subjects.size() - 1 ? QStringLiteral("bare")
+                                         : subjects.at(i).first,
+              runs.at(i));
+    const TRun& quorvex = runs.first();
+    const TRun& bare = runs.last();
+    const double b = Mean(bare.Clear, &TWindow::CpuPercent);
+    for (qsizetype i = 1; i + 1 < subjects.size(); ++i)
+        std::printf("  %s/bare = %.2fx\n", qPrintable(subjects.at(i).first),
+                    b > 0 ? Mean(runs.at(i).Clear, &TWindow::CpuPercent) / b : 0.0);
+    const double q = Mean(quorvex.Clear, &TWindow::CpuPercent);
+    const double qAll = Mean(quorvex.All, &TWindow::CpuPercent);
+    const double bAll = Mean(bare.All, &TWindow::CpuPercent);
+    std::printf("  with the windows set aside: quorvex/bare = %.2fx (%.3f%% vs %.3f%%)\n",
+                bAll > 0 ? qAll / bAll : 0.0, qAll, bAll);
+    std::printf("idle: quorvex/bare = %.2fx (processor time of the whole tree, %.3f%% vs %.3f%% "
                 "of one core; main thread %.1f vs %.1f wake-ups a second; target 1.30x)\n",
-                b > 0 ? q / b : 0.0, q, b, Mean(quorvex, &TWindow::MainWakeups),
-                Mean(bare, &TWindow::MainWakeups));
+                b > 0 ? q / b : 0.0, q, b, Mean(quorvex.Clear, &TWindow::MainWakeups),
+                Mean(bare.Clear, &TWindow::MainWakeups));
+    if (quorvex.Clear.size() < Rounds || bare.Clear.size() < Rounds) {
+        std::fprintf(stderr, "the engine's compositor ticked in every try of a round\n");
+        return 1;
+    }
     return 0;
 }

@@ -22,6 +22,8 @@ public:
     // quick period later.
     void SetQuick(QObject* page, bool quick);
     bool Quick() const { return !FQuick.isEmpty(); }
+    // The time from one look to the next, at the pace of now.
+    int Interval() const { return FTimer.interval(); }
     // How many times the clock has gone off; tests count the looks of the hang watch.
     quint64 Looks() const { return FLooks; }
 

@@ -229,6 +229,7 @@ void TTab::SetBrowser(TEmbeddedWB* browser)
     connect(page, &QWebEnginePage::loadFinished, this, &TTab::ApplyZoom);
     connect(browser, &TEmbeddedWB::LeaveAsked, this, &TTab::ShowLeaveBar);
     FProgram.PingClock().Watch(browser, this, PingPeriod, QuietLook, [this] { Ping(); });
+    UpdatePace();
 
     connect(browser, &TEmbeddedWB::TitleChange, this, [this](TEmbeddedWB*, const QString& title) {
         emit TitleChanged(title);
@@ -520,7 +521,10 @@ bool TTab::WorthAsking(qint64 pid, bool cameIntoSight)
     // more seldom still.
     if (cameIntoSight || !FLastAsked.isValid())
         return true;
-    return FLastAsked.elapsed() >= (FInSight ? QuietPeriod : QuietAwayPeriod);
+    // The looks come a little early or late (a coarse timer), so a period is up half a
+    // look early rather than a whole look late.
+    return FLastAsked.elapsed() + FProgram.PingClock().Interval() / 2 >=
+           (FInSight ? QuietPeriod : QuietAwayPeriod);
 }
 
 bool TTab::CheckBound()
