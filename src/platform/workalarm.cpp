@@ -2,25 +2,38 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <ctime>
-#include <pthread.h>
-#include <sys/signalfd.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-// The first real-time signal nobody in the program handles, and that no other TWorkAlarms
-// of this thread has blocked for itself. The lowest few are left to the system's libraries.
+// Where the handler of each signal in use writes the ids of the alarms that went off.
+std::atomic<int> PipeOf[_NSIG];
+
+void OnAlarm(int signal, siginfo_t* info, void*)
+{
+    const int saved = errno;
+    const int fd = signal > 0 && signal < _NSIG ? PipeOf[signal].load() : -1;
+    if (fd >= 0) {
+        const int id = info->si_value.sival_int;
+        // A full pipe holds thousands of ids not yet read; one more would tell nothing new.
+        [[maybe_unused]] const ssize_t n = ::write(fd, &id, sizeof id);
+    }
+    errno = saved;
+}
+
+// The first real-time signal nobody in the program handles (another TWorkAlarms included).
+// The lowest few are left to the system's libraries.
 int FreeSignal()
 {
-    sigset_t blocked;
-    if (::pthread_sigmask(SIG_BLOCK, nullptr, &blocked) != 0)
-        return 0;
-    for (int s = SIGRTMIN + 2; s <= SIGRTMAX; ++s) {
+    for (int s = SIGRTMIN + 2; s <= SIGRTMAX && s < _NSIG; ++s) {
         struct sigaction old {};
-        if (sigismember(&blocked, s) == 0 && ::sigaction(s, nullptr, &old) == 0 &&
-            !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL)
+        if (::sigaction(s, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) &&
+            old.sa_handler == SIG_DFL)
             return s;
     }
     return 0;
@@ -38,34 +51,47 @@ TWorkAlarms::TWorkAlarms(QObject* parent)
     , FSignal(FreeSignal())
     , FThread(::gettid())
 {
-    if (FSignal == 0)
+    int fds[2];
+    if (FSignal == 0 || ::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
         return;
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, FSignal);
-    // Blocked in this thread only, and sent to it only: it stays pending until read.
-    if (::pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
+    PipeOf[FSignal] = fds[1];
+    struct sigaction action {};
+    action.sa_sigaction = OnAlarm;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    if (::sigaction(FSignal, &action, nullptr) != 0) {
+        PipeOf[FSignal] = -1;
+        ::close(fds[0]);
+        ::close(fds[1]);
         return;
-    FFd = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-    if (FFd < 0)
-        return;
+    }
+    FFd = fds[0];
+    FWriteFd = fds[1];
     FNotifier = new QSocketNotifier(FFd, QSocketNotifier::Read, this);
     connect(FNotifier, &QSocketNotifier::activated, this, &TWorkAlarms::Read);
 }
 
 TWorkAlarms::~TWorkAlarms()
 {
+    if (FFd < 0)
+        return;
+    // Ignored from now on rather than set back: a signal still on its way would end the
+    // program by default.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(FSignal, &ignore, nullptr);
+    PipeOf[FSignal] = -1;
     delete FNotifier;
-    if (FFd >= 0)
-        ::close(FFd);
+    ::close(FFd);
+    ::close(FWriteFd);
 }
 
 void TWorkAlarms::Read()
 {
-    signalfd_siginfo info;
-    while (::read(FFd, &info, sizeof info) == ssize_t(sizeof info)) {
+    int id = 0;
+    while (::read(FFd, &id, sizeof id) == ssize_t(sizeof id)) {
         // A signal of a timer since deleted names an id no alarm has any more.
-        TWorkAlarm* alarm = FAlarms.value(int(info.ssi_int));
+        TWorkAlarm* alarm = FAlarms.value(id);
         if (alarm)
             emit alarm->Worked();
     }

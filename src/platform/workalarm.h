@@ -4,9 +4,10 @@
 // process has used so much more: an idle process is never read, and the program sleeps
 // until one works. The hang watch sets one on each page's process.
 // The timers' signal is sent to the thread that made TWorkAlarms (the program's main
-// thread), is blocked there and is read from a signalfd in its event loop, so no signal
-// handler runs and no other thread is disturbed. Where the system refuses any of this,
-// Watch() is false and the caller reads the processor time itself.
+// thread) only, so no other thread is disturbed; its handler writes the alarm's id to a
+// pipe that the thread's event loop reads. No signal is blocked, so the programs the
+// program starts find theirs as usual. Where the system refuses any of this, Watch() is
+// false and the caller reads the processor time itself.
 
 #include <QHash>
 #include <QObject>
@@ -29,7 +30,8 @@ private:
     void Read();
 
     int FSignal = 0;
-    int FFd = -1;
+    int FFd = -1; // the pipe's end read here
+    int FWriteFd = -1;
     pid_t FThread = 0;
     QSocketNotifier* FNotifier = nullptr;
     int FLastId = 0;
