@@ -11,6 +11,8 @@
 
 #include <QTabWidget>
 #include <QWebEnginePage>
+#include <QWheelEvent>
+#include <QApplication>
 #include <optional>
 
 namespace {
@@ -234,6 +236,54 @@ private slots:
         const quint64 looks = TestProgram().PingClock().Looks();
         form->MainPageCtrl()->setCurrentIndex(1);
         QTRY_VERIFY_WITH_TIMEOUT(room->Asked() > asked, HangPatience);
+        QCOMPARE(TestProgram().PingClock().Looks(), looks);
+    }
+
+    // A key, a click or the wheel on the shown page asks it then, not at a look, and once a
+    // period however often the user acts.
+    void ActingOnThePageAsksIt_data()
+    {
+        QTest::addColumn<int>("act");
+        QTest::newRow("key") << 0;
+        QTest::newRow("click") << 1;
+        QTest::newRow("wheel") << 2;
+    }
+    void ActingOnThePageAsksIt()
+    {
+        QFETCH(int, act);
+        TFormFixture f;
+        TMainWindow* form = RoomBehindWebPage(f, GbPage(QStringLiteral("Room")));
+        QVERIFY(form);
+        TTab* room = form->Manage()->Tab(1);
+        form->MainPageCtrl()->setCurrentIndex(1);
+        // Once the question asked as it came into sight has its answer, the clock is back
+        // at its slow pace.
+        QTRY_VERIFY_WITH_TIMEOUT(room->Browser()->focusProxy() && room->Asked() > 0 &&
+                                     room->Watching() &&
+                                     TestProgram().PingClock().Interval() == TTab::QuietLookMs,
+                                 HangPatience);
+        QWidget* input = room->Browser()->focusProxy();
+        const auto actOn = [&] {
+            if (act == 0) {
+                QTest::keyClick(input, Qt::Key_Shift);
+            } else if (act == 1) {
+                QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(5, 5));
+            } else {
+                QWheelEvent wheel(QPointF(5, 5), input->mapToGlobal(QPointF(5, 5)), QPoint(),
+                                  QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                                  Qt::NoScrollPhase, false);
+                QApplication::sendEvent(input, &wheel);
+            }
+        };
+        // Asked as the user acts (not later, when the work of taking the act may set off
+        // the alarm); a second act within the period asks nothing more.
+        const quint64 looks = TestProgram().PingClock().Looks();
+        quint64 asked = room->Asked();
+        actOn();
+        QCOMPARE(room->Asked(), asked + 1);
+        asked = room->Asked();
+        actOn();
+        QCOMPARE(room->Asked(), asked);
         QCOMPARE(TestProgram().PingClock().Looks(), looks);
     }
 

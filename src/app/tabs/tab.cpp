@@ -13,6 +13,7 @@
 #include "platform/wakewatch.h"
 #include "platform/workalarm.h"
 
+#include <QChildEvent>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -230,6 +231,11 @@ void TTab::SetBrowser(TEmbeddedWB* browser)
     connect(browser, &TEmbeddedWB::LeaveAsked, this, &TTab::ShowLeaveBar);
     FProgram.PingClock().Watch(browser, this, PingPeriod, QuietLook, [this] { Ping(); });
     UpdatePace();
+    // The engine's widget that takes the page's input is a child of the view, made anew with
+    // each page process.
+    browser->installEventFilter(this);
+    for (QWidget* child : browser->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->installEventFilter(this);
 
     connect(browser, &TEmbeddedWB::TitleChange, this, [this](TEmbeddedWB*, const QString& title) {
         emit TitleChanged(title);
@@ -497,8 +503,36 @@ void TTab::hideEvent(QHideEvent* event)
     FInSight = false;
 }
 
+bool TTab::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        if (watched == FBrowser) {
+            QObject* child = static_cast<QChildEvent*>(event)->child();
+            if (child->isWidgetType())
+                child->installEventFilter(this);
+        }
+        break;
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+        // A page that does not answer matters most when the user acts on it.
+        if (watched != FBrowser && isVisible() &&
+            (!FActedAt.isValid() || FActedAt.elapsed() >= PingPeriod)) {
+            FActedAt.start();
+            FActedOn = true;
+            Ping();
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 bool TTab::WorthAsking(qint64 pid, bool cameIntoSight)
 {
+    const bool actedOn = std::exchange(FActedOn, false);
     bool worked = false;
     if (FAlarmOn) {
         worked = std::exchange(FWorked, false);
@@ -513,7 +547,7 @@ bool TTab::WorthAsking(qint64 pid, bool cameIntoSight)
     // A script that runs without end keeps its process at work; a process that has done
     // next to nothing (answering the last question is far less than QuietCpuMs) runs none,
     // and a shown page that draws nothing new needs no script either.
-    if (worked)
+    if (worked || actedOn)
         return true;
     // A page can also stop answering while its process sleeps (a script waiting on a
     // request that never ends). That matters once the user turns to the page, so it is

@@ -26,16 +26,19 @@
 // A hung page is found without ever waiting for it: the page's process is handed a trivial
 // script, and a script left unanswered for HangBoundMs means the page no longer answers.
 // The answer, when it comes, is an event like any other; a late one takes the notice away
-// again. Asking wakes the page's process, so a page is asked only when there is cause:
-// while it loads or is being closed (every PingPeriodMs), as soon as its process has worked
-// (more than QuietCpuMs; the kernel tells, TWorkAlarm, and then again no sooner than
-// PingPeriodMs later), and as it comes into sight. A quiet page is asked besides every
+// again. Asking wakes the page's process and several of the engine's threads (about a
+// millisecond and a half of processor time in all), so a page is asked only when there is
+// cause: while it loads or is being closed (every PingPeriodMs), as soon as its process has
+// worked (more than QuietCpuMs; the kernel tells, TWorkAlarm, and then again no sooner than
+// PingPeriodMs later), as it comes into sight, and as the user acts on it (a key, a click,
+// the wheel; again no sooner than PingPeriodMs later). A quiet page is asked besides every
 // QuietPeriodMs while shown and every QuietAwayPeriodMs out of sight. A page that hangs in a
 // loop is thus found within the bound (and at most a period) wherever it is; one that stops
 // answering while its process sleeps (a script waiting on a request that never ends) within
-// the bound once the user turns to it, or else within its quiet period and the bound. While
-// every page is quiet the watch looks only every QuietLookMs; where the system has no such
-// alarm it reads each page's processor time from /proc at every PingPeriodMs instead.
+// the bound once the user turns to it or acts on it, or else within its quiet period and the
+// bound. While every page is quiet the watch looks only every QuietLookMs; where the system
+// has no such alarm it reads each page's processor time from /proc at every PingPeriodMs
+// instead.
 // The tab finds text on its page (TFindBar, below the page) and zooms its page. A room's
 // zoom is kept for the room and its user, a web tab's for the site (host) it shows, in the
 // program's state when the tab is given one; a page loaded again, or a tab opened again,
@@ -106,8 +109,8 @@ public:
     static constexpr int PingPeriodMs = 3000;
     static constexpr int HangBoundMs = 6000;
     static constexpr int QuietCpuMs = 50;
-    static constexpr int QuietPeriodMs = 30000;
-    static constexpr int QuietAwayPeriodMs = 300000;
+    static constexpr int QuietPeriodMs = 300000;
+    static constexpr int QuietAwayPeriodMs = 1800000;
     static constexpr int QuietLookMs = 30000;
     static constexpr int FirstPauseMs = 5000;
     static constexpr int MinuteMs = 60000;
@@ -218,6 +221,8 @@ protected:
     // A page that comes into sight is asked at once, whatever the clock's pace.
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // The user's keys, clicks and wheel on the page.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The words of a tab's notices, which differ by kind.
@@ -291,6 +296,8 @@ private:
     TWorkAlarm* FAlarm = nullptr;
     bool FAlarmOn = false; // the alarm watches the page's process
     bool FWorked = false;  // the process worked since the page was last found worth asking
+    bool FActedOn = false; // the user acted on the page since
+    QElapsedTimer FActedAt; // since the user's act that last asked the page
     QTimer FRearmTimer;    // after the alarm, until it is set again
     bool FInSight = false;     // shown at the last look
     quint64 FAsked = 0;
