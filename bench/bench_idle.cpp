@@ -1,9 +1,9 @@
 // Idle: the processor time Quorvex's whole process tree (the program and every engine
 // process below it) takes with the home page and twenty room tabs open and nothing
 // happening, against the bare program with the same home page and the same twenty pages;
-// also how often the main thread of each wakes. The windows alternate (Quorvex, bare,
-// Quorvex, bare), each with a program started anew, so that a busy spell of the machine
-// falls on both alike. /proc is read once as a window starts and once as it ends, so the
+// also how often the main thread of each wakes. Three windows of each alternate (Quorvex,
+// bare, Quorvex, bare...), each with a program started anew, so that a busy spell of the
+// machine falls on both alike, and the ratio is that of the medians. /proc is read once as a window starts and once as it ends, so the
 // benchmark's own polling adds nothing to what it measures.
 // Some starts of the engine, of either program alike, keep its display compositor ticking
 // sixty times a second for the life of the process, with nothing to draw: some ten times
@@ -34,7 +34,7 @@
 namespace {
 
 constexpr int WindowMs = 60000;
-constexpr int Rounds = 2;
+constexpr int Rounds = 3;
 // After "opened" the pages still draw, fetch their parts and settle their caches; the
 // window starts once that is over.
 constexpr int SettleMs = 10000;
@@ -218,12 +218,14 @@ bool Measure(TSubject& subject, TWindow& w)
     return true;
 }
 
-double Mean(const QList<TWindow>& windows, double TWindow::*field)
+// The median of the windows: a window in which a page of either program happened to do
+// something moves it less than it would the mean.
+double MedianOf(const QList<TWindow>& windows, double TWindow::*field)
 {
-    double sum = 0;
+    QList<double> values;
     for (const TWindow& w : windows)
-        sum += w.*field;
-    return windows.isEmpty() ? 0 : sum / double(windows.size());
+        values.append(w.*field);
+    return values.isEmpty() ? 0 : Bench::Median(values);
 }
 
 QString JoinOf(const QList<TWindow>& windows, double TWindow::*field, int decimals)
@@ -323,18 +325,18 @@ int main(int argc, char** argv)
         }
     const TRun& quorvex = runs.first();
     const TRun& bare = runs.last();
-    const double b = Mean(bare.Clear, &TWindow::CpuPercent);
+    const double b = MedianOf(bare.Clear, &TWindow::CpuPercent);
     for (qsizetype i = 1; i + 1 < subjects.size(); ++i)
         std::printf("  %s/bare = %.2fx\n", qPrintable(subjects.at(i).first),
-                    b > 0 ? Mean(runs.at(i).Clear, &TWindow::CpuPercent) / b : 0.0);
-    const double q = Mean(quorvex.Clear, &TWindow::CpuPercent);
-    const double qAll = Mean(quorvex.All, &TWindow::CpuPercent);
-    const double bAll = Mean(bare.All, &TWindow::CpuPercent);
+                    b > 0 ? MedianOf(runs.at(i).Clear, &TWindow::CpuPercent) / b : 0.0);
+    const double q = MedianOf(quorvex.Clear, &TWindow::CpuPercent);
+    const double qAll = MedianOf(quorvex.All, &TWindow::CpuPercent);
+    const double bAll = MedianOf(bare.All, &TWindow::CpuPercent);
     std::printf("  with the windows set aside: quorvex/bare = %.2fx (%.3f%% vs %.3f%%)\n",
                 bAll > 0 ? qAll / bAll : 0.0, qAll, bAll);
     std::printf("idle: quorvex/bare = %.2fx (processor time of the whole tree, %.3f%% vs %.3f%% "
                 "of one core; main thread %.1f vs %.1f wake-ups a second; target 1.30x)\n",
-                b > 0 ? q / b : 0.0, q, b, Mean(quorvex.Clear, &TWindow::MainWakeups),
-                Mean(bare.Clear, &TWindow::MainWakeups));
+                b > 0 ? q / b : 0.0, q, b, MedianOf(quorvex.Clear, &TWindow::MainWakeups),
+                MedianOf(bare.Clear, &TWindow::MainWakeups));
     return 0;
 }
