@@ -104,21 +104,29 @@ QString KindOf(pid_t pid, pid_t root)
     return QStringLiteral("other");
 }
 
+// Each thread of the process by its name, with the processor time it has used
+// (schedstat, nanoseconds).
+QList<std::pair<QByteArray, qint64>> ThreadsOf(pid_t pid)
+{
+    QList<std::pair<QByteArray, qint64>> threads;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + QLatin1Char('/') + tid + QStringLiteral("/comm"));
+        QFile sched(tasks + QLatin1Char('/') + tid + QStringLiteral("/schedstat"));
+        if (comm.open(QIODevice::ReadOnly) && sched.open(QIODevice::ReadOnly))
+            threads.append({comm.readAll().trimmed(),
+                            sched.readAll().split(' ').value(0).toLongLong()});
+    }
+    return threads;
+}
+
 QHash<QString, qint64> ThreadNs(pid_t root)
 {
     QHash<QString, qint64> byName;
     for (pid_t pid : Bench::ProcessTree(root)) {
         const QString kind = KindOf(pid, root);
-        const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-        for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile comm(tasks + QLatin1Char('/') + tid + QStringLiteral("/comm"));
-            QFile sched(tasks + QLatin1Char('/') + tid + QStringLiteral("/schedstat"));
-            if (!comm.open(QIODevice::ReadOnly) || !sched.open(QIODevice::ReadOnly))
-                continue;
-            const QString name =
-                kind + QLatin1Char(' ') + QString::fromUtf8(comm.readAll().trimmed());
-            byName[name] += sched.readAll().split(' ').value(0).toLongLong();
-        }
+        for (const auto& [name, ns] : ThreadsOf(pid))
+            byName[kind + QLatin1Char(' ') + QString::fromUtf8(name)] += ns;
     }
     return byName;
 }
@@ -153,16 +161,11 @@ qint64 Switches(const QString& statusPath)
 // The processor time of the engine's display compositor thread in the program's own process.
 qint64 CompositorNs(pid_t pid)
 {
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-    qint64 ns = 0;
-    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks + QLatin1Char('/') + tid + QStringLiteral("/comm"));
-        QFile sched(tasks + QLatin1Char('/') + tid + QStringLiteral("/schedstat"));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("VizCompositor") &&
-            sched.open(QIODevice::ReadOnly))
-            ns += sched.readAll().split(' ').value(0).toLongLong();
-    }
-    return ns;
+    qint64 total = 0;
+    for (const auto& [name, ns] : ThreadsOf(pid))
+        if (name.startsWith("VizCompositor"))
+            total += ns;
+    return total;
 }
 
 struct TReading {
