@@ -1,16 +1,23 @@
 // Idle: the processor time Quorvex's whole process tree (the program and every engine
 // process below it) takes with the home page and twenty room tabs open and nothing
 // happening, against the bare program with the same home page and the same twenty pages;
-// also how often the main thread of each wakes. Three windows of each alternate (Quorvex,
+// also how often the main thread of each wakes. The windows of each alternate (Quorvex,
 // bare, Quorvex, bare...), each with a program started anew, so that a busy spell of the
-// machine falls on both alike, and the ratio is that of the medians. /proc is read once as a window starts and once as it ends, so the
-// benchmark's own polling adds nothing to what it measures.
+// machine falls on both alike. /proc is read only as a window starts and as it ends, so
+// the benchmark's own polling adds nothing to what it measures.
+// Each start has two windows. The first is the minute after the pages came in (and 10 s
+// to draw): the engine is still settling then, both programs alike; it reclaims some sixty
+// idle worker threads and collects the pages' garbage, at ten times the cost of what comes
+// after. The second is the idle that lasts, the five minutes that follow: five minutes, so
+// that the engine's work that comes round every two and every five minutes falls into
+// every window alike. The ratio is that of the idle that lasts; the first minute's is
+// printed beside it.
 // Some starts of the engine, of either program alike, keep its display compositor ticking
 // sixty times a second for the life of the process, with nothing to draw: some ten times
-// what either program takes otherwise. A window in which it ticks is set aside and the
-// program started again (at most Tries times a round), so that the ratio compares the
-// programs rather than the engine's luck; how many were set aside, and the figures with
-// them, are printed too.
+// what either program takes otherwise. A start in which it ticks through the first window
+// is set aside and the program started again (at most Tries times a round), so that the
+// ratio compares the programs rather than the engine's luck; how many were set aside, and
+// their first minute, are printed too.
 //   bench_idle [PROGRAM...]   other builds of quorvex_scripted (an earlier one, say) are
 //                             measured too, in the same turns, and printed beside it.
 
@@ -33,11 +40,12 @@
 
 namespace {
 
-constexpr int WindowMs = 60000;
-constexpr int Rounds = 3;
-// After "opened" the pages still draw, fetch their parts and settle their caches; the
-// window starts once that is over.
+// After "opened" the pages still draw and fetch their parts; the first window starts once
+// that is over.
 constexpr int SettleMs = 10000;
+constexpr int FirstWindowMs = 60000;
+constexpr int WindowMs = 300000;
+constexpr int Rounds = 2;
 constexpr int Tries = 4;
 // The compositor's tick takes over a millisecond a second; without it the thread takes a few
 // microseconds.
@@ -191,13 +199,32 @@ TReading Read(pid_t pid)
 }
 
 struct TWindow {
-    double CpuPercent = 0;  // of one core
-    double MainWakeups = 0; // a second
+    double FirstPercent = 0; // of one core, in the minute after the pages came in
+    double CpuPercent = 0;   // of one core, in the idle that lasts
+    double MainWakeups = 0;  // a second, in the idle that lasts
     int Processes = 0;
-    bool Ticking = false;   // the engine's compositor ticked throughout
+    bool Ticking = false; // the engine's compositor ticked: the start is set aside
 };
 
-bool Measure(TSubject& subject, TWindow& w)
+struct TSpan {
+    double Seconds = 0;
+    double CpuPercent = 0;
+    bool Ticking = false;
+};
+
+TSpan Between(const TReading& start, const TReading& end)
+{
+    TSpan span;
+    span.Seconds = double(end.Ns - start.Ns) / 1e9;
+    span.CpuPercent = 100.0 * double(end.CpuNs - start.CpuNs) / 1e9 / span.Seconds;
+    span.Ticking =
+        double(end.CompositorNs - start.CompositorNs) / 1000 / span.Seconds > TickingUsPerSecond;
+    return span;
+}
+
+// The last try of a round waits a tick out: a program whose every start ticks is measured
+// with it.
+bool Measure(TSubject& subject, TWindow& w, bool lastTry)
 {
     if (!subject.Expect("ready", 60000))
         return false;
@@ -205,30 +232,37 @@ bool Measure(TSubject& subject, TWindow& w)
     if (!subject.Expect("opened", 180000))
         return false;
     Rest(SettleMs);
-    const TReading start = Read(subject.Pid());
+    const TReading opened = Read(subject.Pid());
+    Rest(FirstWindowMs);
+    const TReading settled = Read(subject.Pid());
+    const TSpan first = Between(opened, settled);
+    w.FirstPercent = first.CpuPercent;
+    w.Processes = settled.Processes;
+    // A tick that is there from the start is not waited out for five minutes more.
+    w.Ticking = first.Ticking;
+    if (w.Ticking && !lastTry)
+        return true;
     Rest(WindowMs);
     const TReading end = Read(subject.Pid());
-    const double seconds = double(end.Ns - start.Ns) / 1e9;
-    w.CpuPercent = 100.0 * double(end.CpuNs - start.CpuNs) / 1e9 / seconds;
-    w.MainWakeups = double(end.MainThread - start.MainThread) / seconds;
-    w.Processes = end.Processes;
-    w.Ticking = double(end.CompositorNs - start.CompositorNs) / 1000 / seconds > TickingUsPerSecond;
+    const TSpan lasting = Between(settled, end);
+    w.CpuPercent = lasting.CpuPercent;
+    w.MainWakeups = double(end.MainThread - settled.MainThread) / lasting.Seconds;
+    w.Ticking = w.Ticking || lasting.Ticking;
     if (!end.Threads.isEmpty()) {
-        std::printf("  window of %s: %.3f%% of one core\n",
-                    qPrintable(QFileInfo(subject.Program()).fileName()), w.CpuPercent);
-        PrintThreads(start.Threads, end.Threads, seconds);
+        std::printf("  window of %s: %.3f%% of one core (the first minute %.3f%%)\n",
+                    qPrintable(QFileInfo(subject.Program()).fileName()), w.CpuPercent,
+                    w.FirstPercent);
+        PrintThreads(settled.Threads, end.Threads, lasting.Seconds);
     }
     return true;
 }
 
-// The median of the windows: a window in which a page of either program happened to do
-// something moves it less than it would the mean.
-double MedianOf(const QList<TWindow>& windows, double TWindow::*field)
+double MeanOf(const QList<TWindow>& windows, double TWindow::*field)
 {
-    QList<double> values;
+    double sum = 0;
     for (const TWindow& w : windows)
-        values.append(w.*field);
-    return values.isEmpty() ? 0 : Bench::Median(values);
+        sum += w.*field;
+    return windows.isEmpty() ? 0 : sum / double(windows.size());
 }
 
 QString JoinOf(const QList<TWindow>& windows, double TWindow::*field, int decimals)
@@ -239,7 +273,7 @@ QString JoinOf(const QList<TWindow>& windows, double TWindow::*field, int decima
     return Bench::Join(values, decimals);
 }
 
-// The windows of one program: all of them, and those in which the compositor did not tick.
+// The starts of one program: all of them, and those in which the compositor did not tick.
 struct TRun {
     QList<TWindow> All;
     QList<TWindow> Clear;
@@ -251,15 +285,18 @@ void Print(const QString& name, const TRun& run)
     for (const TWindow& w : run.All)
         if (w.Ticking)
             ticking.append(w);
-    std::printf("  %s\n           %% of one core, per window: %s  (%d processes)\n",
-                qPrintable(name), qPrintable(JoinOf(run.Clear, &TWindow::CpuPercent, 3)),
+    std::printf("  %s  (%d processes)\n", qPrintable(name),
                 run.All.isEmpty() ? 0 : run.All.first().Processes);
+    std::printf("           %% of one core, the idle that lasts (%d s): %s\n", WindowMs / 1000,
+                qPrintable(JoinOf(run.Clear, &TWindow::CpuPercent, 4)));
+    std::printf("           %% of one core, the first minute after the pages came in: %s\n",
+                qPrintable(JoinOf(run.Clear, &TWindow::FirstPercent, 3)));
     std::printf("           main thread wake-ups a second: %s\n",
-                qPrintable(JoinOf(run.Clear, &TWindow::MainWakeups, 1)));
-    std::printf("           set aside, the compositor ticking: %lld of %lld windows%s%s\n",
+                qPrintable(JoinOf(run.Clear, &TWindow::MainWakeups, 2)));
+    std::printf("           set aside, the compositor ticking: %lld of %lld starts%s%s\n",
                 static_cast<long long>(ticking.size()), static_cast<long long>(run.All.size()),
-                ticking.isEmpty() ? "" : ", at ",
-                qPrintable(JoinOf(ticking, &TWindow::CpuPercent, 3)));
+                ticking.isEmpty() ? "" : ", their first minute at ",
+                qPrintable(JoinOf(ticking, &TWindow::FirstPercent, 3)));
 }
 
 } // namespace
@@ -298,7 +335,7 @@ int main(int argc, char** argv)
             for (int t = 0; t < Tries; ++t) {
                 TSubject subject(subjects.at(i).first, subjects.at(i).second, env);
                 TWindow w;
-                if (!Measure(subject, w)) {
+                if (!Measure(subject, w, t == Tries - 1)) {
                     std::fprintf(stderr, "%s did not answer\n",
                                  qPrintable(subjects.at(i).first));
                     return 1;
@@ -312,34 +349,38 @@ int main(int argc, char** argv)
         }
     }
 
-    std::printf("idle, home page and 20 room tabs, windows of %d s each, in turns:\n",
-                WindowMs / 1000);
+    std::printf("idle, home page and 20 room tabs, %d starts of each in turns:\n", Rounds);
     for (qsizetype i = 0; i < subjects.size(); ++i)
         Print(i == 0                       ? QStringLiteral("quorvex")
               : i == subjects.size() - 1 ? QStringLiteral("bare")
                                          : subjects.at(i).first,
               runs.at(i));
-    // A program whose every try ticked is measured with its ticking windows.
+    // A round whose every try ticked counts its last try, which waited the tick out.
     for (TRun& run : runs)
-        if (run.Clear.isEmpty()) {
-            std::printf("  (the compositor ticked in every window of %s: all are counted)\n",
+        if (run.Clear.size() < Rounds) {
+            std::printf("  (the compositor ticked in every try of a round of %s: its last try is "
+                        "counted)\n",
                         qPrintable(QFileInfo(subjects.at(&run - runs.data()).first).fileName()));
-            run.Clear = run.All;
+            for (const TWindow& w : run.All)
+                if (w.Ticking && w.CpuPercent > 0 && run.Clear.size() < Rounds)
+                    run.Clear.append(w);
         }
     const TRun& quorvex = runs.first();
     const TRun& bare = runs.last();
-    const double b = MedianOf(bare.Clear, &TWindow::CpuPercent);
+    const double b = MeanOf(bare.Clear, &TWindow::CpuPercent);
     for (qsizetype i = 1; i + 1 < subjects.size(); ++i)
         std::printf("  %s/bare = %.2fx\n", qPrintable(subjects.at(i).first),
-                    b > 0 ? MedianOf(runs.at(i).Clear, &TWindow::CpuPercent) / b : 0.0);
-    const double q = MedianOf(quorvex.Clear, &TWindow::CpuPercent);
-    const double qAll = MedianOf(quorvex.All, &TWindow::CpuPercent);
-    const double bAll = MedianOf(bare.All, &TWindow::CpuPercent);
-    std::printf("  with the windows set aside: quorvex/bare = %.2fx (%.3f%% vs %.3f%%)\n",
-                bAll > 0 ? qAll / bAll : 0.0, qAll, bAll);
-    std::printf("idle: quorvex/bare = %.2fx (processor time of the whole tree, %.3f%% vs %.3f%% "
-                "of one core; main thread %.1f vs %.1f wake-ups a second; target 1.30x)\n",
-                b > 0 ? q / b : 0.0, q, b, MedianOf(quorvex.Clear, &TWindow::MainWakeups),
-                MedianOf(bare.Clear, &TWindow::MainWakeups));
+                    b > 0 ? MeanOf(runs.at(i).Clear, &TWindow::CpuPercent) / b : 0.0);
+    const double qFirst = MeanOf(quorvex.Clear, &TWindow::FirstPercent);
+    const double bFirst = MeanOf(bare.Clear, &TWindow::FirstPercent);
+    std::printf("  the first minute after the pages came in: quorvex/bare = %.2fx (%.3f%% vs "
+                "%.3f%%)\n",
+                bFirst > 0 ? qFirst / bFirst : 0.0, qFirst, bFirst);
+    const double q = MeanOf(quorvex.Clear, &TWindow::CpuPercent);
+    std::printf("idle: quorvex/bare = %.2fx (processor time of the whole tree in the idle that "
+                "lasts, %.4f%% vs %.4f%% of one core; main thread %.2f vs %.2f wake-ups a "
+                "second; target 1.30x)\n",
+                b > 0 ? q / b : 0.0, q, b, MeanOf(quorvex.Clear, &TWindow::MainWakeups),
+                MeanOf(bare.Clear, &TWindow::MainWakeups));
     return 0;
 }
