@@ -349,12 +349,6 @@ int main(int argc, char** argv)
         }
     }
 
-    std::printf("idle, home page and 20 room tabs, %d starts of each in turns:\n", Rounds);
-    for (qsizetype i = 0; i < subjects.size(); ++i)
-        Print(i == 0                       ? QStringLiteral("quorvex")
-              : i == subjects.size() - 1 ? QStringLiteral("bare")
-                                         : subjects.at(i).first,
-              runs.at(i));
     // A round whose every try ticked counts its last try, which waited the tick out.
     for (TRun& run : runs)
         if (run.Clear.size() < Rounds) {
@@ -365,6 +359,12 @@ int main(int argc, char** argv)
                 if (w.Ticking && w.CpuPercent > 0 && run.Clear.size() < Rounds)
                     run.Clear.append(w);
         }
+    std::printf("idle, home page and 20 room tabs, %d starts of each in turns:\n", Rounds);
+    for (qsizetype i = 0; i < subjects.size(); ++i)
+        Print(i == 0                       ? QStringLiteral("quorvex")
+              : i == subjects.size() - 1 ? QStringLiteral("bare")
+                                         : subjects.at(i).first,
+              runs.at(i));
     const TRun& quorvex = runs.first();
     const TRun& bare = runs.last();
     const double b = MeanOf(bare.Clear, &TWindow::CpuPercent);
