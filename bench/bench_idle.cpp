@@ -45,7 +45,7 @@ namespace {
 constexpr int SettleMs = 10000;
 constexpr int FirstWindowMs = 60000;
 constexpr int WindowMs = 300000;
-constexpr int Rounds = 2;
+constexpr int Rounds = 4;
 constexpr int Tries = 4;
 // The compositor's tick takes over a millisecond a second; without it the thread takes a few
 // microseconds.

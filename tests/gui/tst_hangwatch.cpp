@@ -200,6 +200,35 @@ private slots:
         QCOMPARE(room->Asked(), roomAsked);
     }
 
+    // While every page is quiet the clock sleeps until the first of them is due, however long
+    // its quiet look: each question to the shown page takes the look that asks it and the one
+    // that finds it answered, and no look comes between.
+    void QuietClockWakesWhenDue()
+    {
+        TQuickHangs quick;
+        constexpr int Shown = 4 * TQuickHangs::PingPeriodMs;
+        TQuietPeriods periods(Shown, 1000 * Shown, 1000 * Shown);
+        TFormFixture f;
+        TMainWindow* form = RoomBehindWebPage(f, GbPage(QStringLiteral("Room")));
+        QVERIFY(form);
+        const TTab* room = form->Manage()->Tab(1);
+        const TTab* site = form->Manage()->Tab(2);
+        QTRY_VERIFY_WITH_TIMEOUT(!TestProgram().PingClock().Quick() && room->Watching() &&
+                                     site->Watching(),
+                                 HangPatience);
+        const quint64 roomAsked = room->Asked();
+        const quint64 siteAsked = site->Asked();
+        const quint64 looks = TestProgram().PingClock().Looks();
+        QTRY_VERIFY_WITH_TIMEOUT(site->Asked() >= siteAsked + 3, HangPatience);
+        const quint64 asked = site->Asked() - siteAsked;
+        // A look at the quick pace all along would have taken twice as many.
+        QVERIFY2(TestProgram().PingClock().Looks() - looks <= 2 * asked + 1,
+                 qPrintable(QStringLiteral("%1 looks for %2 questions")
+                                .arg(TestProgram().PingClock().Looks() - looks)
+                                .arg(asked)));
+        QCOMPARE(room->Asked(), roomAsked);
+    }
+
     // A page found at work is told hung once its question has waited out the bound, not a
     // look later.
     void HangIsToldAtTheBound()
@@ -260,7 +289,7 @@ private slots:
         // at its slow pace.
         QTRY_VERIFY_WITH_TIMEOUT(room->Browser()->focusProxy() && room->Asked() > 0 &&
                                      room->Watching() &&
-                                     TestProgram().PingClock().Interval() == TTab::QuietLookMs,
+                                     TestProgram().PingClock().Interval() > TTab::PingPeriodMs,
                                  HangPatience);
         QWidget* input = room->Browser()->focusProxy();
         const auto actOn = [&] {

@@ -229,7 +229,8 @@ void TTab::SetBrowser(TEmbeddedWB* browser)
     connect(page, &QWebEnginePage::urlChanged, this, &TTab::ApplyZoom);
     connect(page, &QWebEnginePage::loadFinished, this, &TTab::ApplyZoom);
     connect(browser, &TEmbeddedWB::LeaveAsked, this, &TTab::ShowLeaveBar);
-    FProgram.PingClock().Watch(browser, this, PingPeriod, QuietLook, [this] { Ping(); });
+    FProgram.PingClock().Watch(
+        browser, this, PingPeriod, QuietLook, [this] { Ping(); }, [this] { return QuietDueMs(); });
     UpdatePace();
     // The engine's widget that takes the page's input is a child of the view, made anew with
     // each page process.
@@ -555,10 +556,26 @@ bool TTab::WorthAsking(qint64 pid, bool cameIntoSight)
     // more seldom still.
     if (cameIntoSight || !FLastAsked.isValid())
         return true;
-    // The looks come a little early or late (a coarse timer), so a period is up half a
-    // look early rather than a whole look late.
-    return FLastAsked.elapsed() + FProgram.PingClock().Interval() / 2 >=
-           (FInSight ? QuietPeriod : QuietAwayPeriod);
+    // The looks come a little early or late (a coarse timer, up to a twentieth of the wait),
+    // so a period is up that much early rather than a look late; the quiet pages due about
+    // the same time are asked at one look.
+    const int period = QuietPeriodNow();
+    return FLastAsked.elapsed() + period / 20 >= period;
+}
+
+int TTab::QuietPeriodNow() const
+{
+    return FInSight ? QuietPeriod : QuietAwayPeriod;
+}
+
+qint64 TTab::QuietDueMs() const
+{
+    // Only a page with a process of its own is asked.
+    if (FPingPid <= 0 || FTrouble == TTrouble::ProcessGone)
+        return -1;
+    if (!FLastAsked.isValid())
+        return 0;
+    return std::max<qint64>(0, QuietPeriodNow() - FLastAsked.elapsed());
 }
 
 bool TTab::CheckBound()

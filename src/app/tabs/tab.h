@@ -36,9 +36,9 @@
 // loop is thus found within the bound (and at most a period) wherever it is; one that stops
 // answering while its process sleeps (a script waiting on a request that never ends) within
 // the bound once the user turns to it or acts on it, or else within its quiet period and the
-// bound. While every page is quiet the watch looks only every QuietLookMs; where the system
-// has no such alarm it reads each page's processor time from /proc at every PingPeriodMs
-// instead.
+// bound. While every page is quiet the watch sleeps until the first of them is due, and no
+// longer than QuietLookMs; where the system has no such alarm it reads each page's
+// processor time from /proc at every PingPeriodMs instead.
 // The tab finds text on its page (TFindBar, below the page) and zooms its page. A room's
 // zoom is kept for the room and its user, a web tab's for the site (host) it shows, in the
 // program's state when the tab is given one; a page loaded again, or a tab opened again,
@@ -111,7 +111,7 @@ public:
     static constexpr int QuietCpuMs = 50;
     static constexpr int QuietPeriodMs = 300000;
     static constexpr int QuietAwayPeriodMs = 1800000;
-    static constexpr int QuietLookMs = 30000;
+    static constexpr int QuietLookMs = 300000;
     static constexpr int FirstPauseMs = 5000;
     static constexpr int MinuteMs = 60000;
 
@@ -122,8 +122,8 @@ public:
     // How often a page is asked whether it still answers, and how long it may leave that
     // unanswered before it counts as hung, for tabs made from now on; tests shorten them.
     static void SetHangTimes(int pingPeriodMs, int hangBoundMs);
-    // How often a quiet page is asked while shown and while out of sight, and how often the
-    // watch looks while all are quiet, for tabs made from now on; tests change them.
+    // How often a quiet page is asked while shown and while out of sight, and the longest the
+    // watch sleeps while all are quiet, for tabs made from now on; tests change them.
     static void SetQuietPeriods(int shownMs, int awayMs, int lookMs = QuietLookMs);
     // Whether tabs made from now on are told by the kernel that their page's process works;
     // without, they read /proc at every look. Tests see both.
@@ -252,6 +252,10 @@ private:
     bool CheckBound();
     // Whether a page that owes no answer is to be asked now.
     bool WorthAsking(qint64 pid, bool cameIntoSight);
+    // The time in ms until the page, left quiet, is next asked (negative: never), and how
+    // long it may be left quiet now.
+    qint64 QuietDueMs() const;
+    int QuietPeriodNow() const;
     void Answered(quint64 round);
     void NoticeAction();
     void NoticeOther();
